@@ -1,0 +1,123 @@
+// fdpreserv INFILE OUTFILE: reads a decomposition and its dependencies, writes the normalised
+// report and says whether the decomposition preserves the dependencies.
+//
+// Exit statuses (a POSIX shell sees the low eight bits):
+//    0  report written
+//   -1  wrong number of arguments                                  (255)
+//   -2  input or output cannot be opened, or they are the same file (254)
+//   -3  input cannot be read, report cannot be written, or memory ran out (253)
+// Every failure writes one line to standard error; nothing else goes to the console.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "app/line_parser.h"
+#include "app/line_reader.h"
+#include "app/output_file.h"
+#include "model/decomposition.h"
+
+namespace {
+
+constexpr int kUsage = -1;
+constexpr int kCannotOpen = -2;
+constexpr int kCannotComplete = -3;
+
+int fail(int status, std::string_view message, std::string_view path = {}) {
+  // No allocation here: this also reports running out of memory.
+  for (std::string_view part : {message, path, std::string_view("\n")}) {
+    if (!part.empty()) std::fwrite(part.data(), 1, part.size(), stderr);
+  }
+  std::fflush(stderr);
+  return status;
+}
+
+// Owns the input descriptor so that every early return releases it.
+struct InputDescriptor {
+  int fd;
+  ~InputDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool sameRegularFile(const struct stat& input, const char* outputPath) {
+  struct stat output {};
+  return S_ISREG(input.st_mode) && ::stat(outputPath, &output) == 0 && S_ISREG(output.st_mode) &&
+         input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+}
+
+int run(const char* inputPath, const char* outputPath) {
+  InputDescriptor input{::open(inputPath, O_RDONLY | O_CLOEXEC)};
+  struct stat inputStat {};
+  // A directory opens for reading but holds no text: it counts as a file that cannot be opened.
+  if (input.fd < 0 || ::fstat(input.fd, &inputStat) != 0 || S_ISDIR(inputStat.st_mode)) {
+    return fail(kCannotOpen, "cannot open this file: ", inputPath);
+  }
+  // Truncating the output would destroy the input before it is read.
+  if (sameRegularFile(inputStat, outputPath)) {
+    return fail(kCannotOpen, "input and output are the same file: ", outputPath);
+  }
+  const int outputFd = ::open(outputPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (outputFd < 0) return fail(kCannotOpen, "cannot open this file: ", outputPath);
+  fdp::OutputFile output(outputFd);
+
+  fdp::LineReader reader = fdp::LineReader::fromDescriptor(input.fd);
+  const fdp::LineParser parser;
+  fdp::Decomposition record;
+  std::vector<std::string_view> lhs;
+  std::vector<std::string_view> rhs;
+  std::string_view line;
+  std::string& text = output.buffer();
+  const auto cannotWrite = [&] {
+    return fail(kCannotComplete, "cannot write this file: ", outputPath);
+  };
+  const auto cannotRead = [&] {
+    return fail(kCannotComplete, "cannot read this file: ", inputPath);
+  };
+
+  while (reader.next(line) && !line.empty()) {
+    parser.splitNames(line, lhs);
+    record.addSchema(lhs);
+  }
+  if (reader.failed()) return cannotRead();
+  for (std::size_t i = 0; i < record.schemaCount(); ++i) {
+    record.appendSchemaText(i, text);
+    text += '\n';
+    if (!output.flushIfLarge()) return cannotWrite();
+  }
+  text += '\n';
+  if (!output.flush()) return cannotWrite();
+
+  while (reader.next(line)) {
+    parser.splitNames(parser.rightSide(line), rhs);
+    parser.splitNames(parser.leftSide(line), lhs);
+    record.addDependency(lhs, rhs);
+    record.appendDependencyText(record.dependencyCount() - 1, text);
+    text += '\n';
+    if (!output.flushIfLarge()) return cannotWrite();
+  }
+  if (reader.failed()) return cannotRead();
+  text += '\n';
+  if (!output.flush()) return cannotWrite();
+
+  if (!record.preservesDependencies()) text += "nem ";
+  text += "fuggosegorzo\n";
+  if (!output.close()) return cannotWrite();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return fail(kUsage, "usage: fdpreserv.exe infile.txt outfile.txt");
+  try {
+    return run(argv[1], argv[2]);
+  } catch (const std::bad_alloc&) {
+    return fail(kCannotComplete, "out of memory");
+  }
+}

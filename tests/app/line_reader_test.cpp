@@ -1,0 +1,74 @@
+#include "app/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace fdp {
+namespace {
+
+// Serves a text in pieces of at most `piece` bytes, then fails once `failAfter` bytes are served.
+LineReader::Source pieces(std::string text, std::size_t piece,
+                          std::size_t failAfter = std::string::npos) {
+  return [text = std::move(text), piece, failAfter,
+          at = std::size_t{0}](std::span<char> buffer) mutable -> std::ptrdiff_t {
+    if (at >= failAfter) return -1;
+    const std::size_t n = std::min({piece, buffer.size(), text.size() - at, failAfter - at});
+    std::copy_n(text.data() + at, n, buffer.data());
+    at += n;
+    return static_cast<std::ptrdiff_t>(n);
+  };
+}
+
+std::vector<std::string> readAll(LineReader& reader) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.next(line)) lines.emplace_back(line);
+  return lines;
+}
+
+TEST(LineReaderTest, SplitsAtLineFeedsWhateverThePieceSize) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"A", {"A"}},
+      {"A\n", {"A"}},
+      {"A\n\n", {"A", ""}},
+      {"A\r\nB\r\n", {"A\r", "B\r"}},
+      {"\n\n\n", {"", "", ""}},
+      {std::string("x\0y\nz", 5), {std::string("x\0y", 3), "z"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {1, 2, 7, 1 << 20}) {
+      SCOPED_TRACE(testing::Message()
+                   << "text " << testing::PrintToString(c.text) << " piece " << piece);
+      LineReader reader(pieces(c.text, piece));
+      EXPECT_EQ(readAll(reader), c.lines);
+      EXPECT_FALSE(reader.failed());
+    }
+  }
+}
+
+TEST(LineReaderTest, LinesLongerThanTheBufferArriveWhole) {
+  const std::string longLine(1'000'000, 'x');
+  LineReader reader(pieces(longLine + "\nshort", 100'000));
+  EXPECT_EQ(readAll(reader), (std::vector<std::string>{longLine, "short"}));
+}
+
+TEST(LineReaderTest, ReadErrorIsNotTheEndOfInput) {
+  // The error strikes inside the second line: the first arrives, the unfinished one does not.
+  LineReader reader(pieces("A->B\nC->D\n", 3, 7));
+  EXPECT_EQ(readAll(reader), (std::vector<std::string>{"A->B"}));
+  EXPECT_TRUE(reader.failed());
+  std::string_view line;
+  EXPECT_FALSE(reader.next(line));
+}
+
+}  // namespace
+}  // namespace fdp
