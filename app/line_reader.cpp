@@ -12,7 +12,10 @@ constexpr std::size_t kChunk = 256 * 1024;
 
 }  // namespace
 
-LineReader::LineReader(Source source) : source_(std::move(source)), buffer_(kChunk) {}
+LineReader::LineReader(Source source)
+    : source_(std::move(source)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kChunk)),
+      capacity_(kChunk) {}
 
 LineReader LineReader::fromDescriptor(int fd) {
   return LineReader([fd](std::span<char> buffer) -> std::ptrdiff_t {
@@ -26,12 +29,17 @@ LineReader LineReader::fromDescriptor(int fd) {
 bool LineReader::fill() {
   if (begin_ > 0) {
     // Keep the unfinished line at the front so that it can grow in place.
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  const std::ptrdiff_t got = source_(std::span(buffer_).subspan(end_));
+  if (end_ == capacity_) {
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+    std::memcpy(grown.get(), buffer_.get(), end_);
+    buffer_ = std::move(grown);
+    capacity_ *= 2;
+  }
+  const std::ptrdiff_t got = source_(std::span(buffer_.get() + end_, capacity_ - end_));
   if (got < 0) {
     failed_ = true;
     return false;
@@ -47,11 +55,11 @@ bool LineReader::fill() {
 bool LineReader::next(std::string_view& line) {
   if (failed_) return false;
   for (;;) {
-    const char* from = buffer_.data() + begin_ + scanned_;
+    const char* from = buffer_.get() + begin_ + scanned_;
     const auto* feed = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_ - scanned_));
     if (feed != nullptr) {
-      const std::size_t length = static_cast<std::size_t>(feed - (buffer_.data() + begin_));
-      line = std::string_view(buffer_.data() + begin_, length);
+      const std::size_t length = static_cast<std::size_t>(feed - (buffer_.get() + begin_));
+      line = std::string_view(buffer_.get() + begin_, length);
       begin_ += length + 1;
       scanned_ = 0;
       return true;
@@ -60,7 +68,7 @@ bool LineReader::next(std::string_view& line) {
     if (atEnd_ || !fill()) {
       if (failed_ || begin_ == end_) return false;
       // The last line has no line feed.
-      line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+      line = std::string_view(buffer_.get() + begin_, end_ - begin_);
       begin_ = end_;
       scanned_ = 0;
       return true;

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace fdp {
 
@@ -29,7 +29,9 @@ class LineReader {
   bool fill();
 
   Source source_;
-  std::vector<char> buffer_;
+  // Left uninitialised: zeroing it cost more than reading a small input.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::size_t scanned_ = 0;  // bytes after begin_ known to hold no line feed

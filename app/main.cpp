@@ -15,12 +15,10 @@
 #include <cstdio>
 #include <new>
 #include <string_view>
-#include <vector>
 
-#include "app/line_parser.h"
 #include "app/line_reader.h"
 #include "app/output_file.h"
-#include "model/decomposition.h"
+#include "app/report_run.h"
 
 namespace {
 
@@ -67,47 +65,14 @@ int run(const char* inputPath, const char* outputPath) {
   fdp::OutputFile output(outputFd);
 
   fdp::LineReader reader = fdp::LineReader::fromDescriptor(input.fd);
-  const fdp::LineParser parser;
-  fdp::Decomposition record;
-  std::vector<std::string_view> lhs;
-  std::vector<std::string_view> rhs;
-  std::string_view line;
-  std::string& text = output.buffer();
-  const auto cannotWrite = [&] {
-    return fail(kCannotComplete, "cannot write this file: ", outputPath);
-  };
-  const auto cannotRead = [&] {
-    return fail(kCannotComplete, "cannot read this file: ", inputPath);
-  };
-
-  while (reader.next(line) && !line.empty()) {
-    parser.splitNames(line, lhs);
-    record.addSchema(lhs);
+  switch (fdp::writeReport(reader, output)) {
+    case fdp::ReportOutcome::kWritten:
+      break;
+    case fdp::ReportOutcome::kCannotRead:
+      return fail(kCannotComplete, "cannot read this file: ", inputPath);
+    case fdp::ReportOutcome::kCannotWrite:
+      return fail(kCannotComplete, "cannot write this file: ", outputPath);
   }
-  if (reader.failed()) return cannotRead();
-  for (std::size_t i = 0; i < record.schemaCount(); ++i) {
-    record.appendSchemaText(i, text);
-    text += '\n';
-    if (!output.flushIfLarge()) return cannotWrite();
-  }
-  text += '\n';
-  if (!output.flush()) return cannotWrite();
-
-  while (reader.next(line)) {
-    parser.splitNames(parser.rightSide(line), rhs);
-    parser.splitNames(parser.leftSide(line), lhs);
-    record.addDependency(lhs, rhs);
-    record.appendDependencyText(record.dependencyCount() - 1, text);
-    text += '\n';
-    if (!output.flushIfLarge()) return cannotWrite();
-  }
-  if (reader.failed()) return cannotRead();
-  text += '\n';
-  if (!output.flush()) return cannotWrite();
-
-  if (!record.preservesDependencies()) text += "nem ";
-  text += "fuggosegorzo\n";
-  if (!output.close()) return cannotWrite();
   return 0;
 }
 

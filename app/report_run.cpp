@@ -1,0 +1,57 @@
+#include "app/report_run.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/line_parser.h"
+#include "model/decomposition.h"
+
+namespace fdp {
+
+ReportOutcome writeReport(LineReader& reader, OutputFile& output) {
+  const LineParser parser;
+  Decomposition record;
+  std::vector<std::string_view> lhs;
+  std::vector<std::string_view> rhs;
+  std::string_view line;
+  std::string& text = output.buffer();
+
+  while (reader.next(line) && !line.empty()) {
+    parser.splitNames(line, lhs);
+    record.addSchema(lhs);
+  }
+  if (reader.failed()) return ReportOutcome::kCannotRead;
+  for (std::size_t i = 0; i < record.schemaCount(); ++i) {
+    record.appendSchemaText(i, text);
+    text += '\n';
+    if (!output.flushIfLarge()) return ReportOutcome::kCannotWrite;
+  }
+  text += '\n';
+  if (!output.flush()) return ReportOutcome::kCannotWrite;
+
+  while (reader.next(line)) {
+    parser.splitNames(parser.rightSide(line), rhs);
+    parser.splitNames(parser.leftSide(line), lhs);
+    record.addDependency(lhs, rhs);
+    record.appendDependencyText(record.dependencyCount() - 1, text);
+    text += '\n';
+    if (!output.flushIfLarge()) return ReportOutcome::kCannotWrite;
+  }
+  if (reader.failed()) return ReportOutcome::kCannotRead;
+  text += '\n';
+  if (!output.flush()) return ReportOutcome::kCannotWrite;
+
+  const std::size_t beforeVerdict = output.written();
+  if (!record.preservesDependencies()) text += "nem ";
+  text += "fuggosegorzo\n";
+  if (!output.flush()) {
+    // A short write can stop anywhere in the verdict line, even just before its line feed.
+    output.cutTo(beforeVerdict);
+    return ReportOutcome::kCannotWrite;
+  }
+  if (!output.close()) return ReportOutcome::kCannotWrite;
+  return ReportOutcome::kWritten;
+}
+
+}  // namespace fdp
