@@ -64,6 +64,17 @@ case $scenario in
     # Reading the start of a process's own memory fails with an I/O error.
     expect 253 "cannot read this file: /proc/self/mem" -- /proc/self/mem out.txt
     ! grep -q fuggosegorzo out.txt || fail "a verdict was written after a read error" ;;
+  verdict_cut_short)
+    # A file size limit of 1024 bytes lets the verdict through all but its line feed; the
+    # short write must not leave "fuggosegorzo" in a failed report.
+    { head -c 1009 /dev/zero | tr '\0' a; echo; } > in.txt
+    status=0
+    (ulimit -f 1; trap '' XFSZ; exec "$tool" in.txt out.txt) >stdout 2>stderr || status=$?
+    [[ $status -eq 253 ]] || fail "exit status $status, expected 253 ($(cat stderr))"
+    printf 'cannot write this file: out.txt\n' | cmp -s - stderr ||
+      fail "standard error was: $(cat stderr)"
+    ! grep -q fuggosegorzo out.txt || fail "a verdict was left after a failed write"
+    [[ $(stat -c %s out.txt) -eq 1012 ]] || fail "report holds $(stat -c %s out.txt) bytes, not 1012" ;;
   standard_streams)
     status=0
     printf 'B,A\n\nA->B\n' | "$tool" /dev/stdin /dev/stdout >stdout 2>stderr || status=$?
