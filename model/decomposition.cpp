@@ -43,20 +43,6 @@ void Decomposition::addDependency(std::span<const std::string_view> lhs,
   rhsEnds_.push_back(dependencyIds_.size());
 }
 
-std::span<const AttributeId> Decomposition::schemaIds(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : schemaEnds_[index - 1];
-  return std::span(schemaIds_).subspan(begin, schemaEnds_[index] - begin);
-}
-
-std::span<const AttributeId> Decomposition::lhsIds(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : rhsEnds_[index - 1];
-  return std::span(dependencyIds_).subspan(begin, lhsEnds_[index] - begin);
-}
-
-std::span<const AttributeId> Decomposition::rhsIds(std::size_t index) const {
-  return std::span(dependencyIds_).subspan(lhsEnds_[index], rhsEnds_[index] - lhsEnds_[index]);
-}
-
 AttributeSet Decomposition::setOf(std::span<const AttributeId> ids) const {
   std::vector<std::string> names;
   names.reserve(ids.size());

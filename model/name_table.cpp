@@ -1,14 +1,40 @@
 #include "model/name_table.h"
 
 #include <cstring>
-#include <functional>
 
 namespace fdp {
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
 
-std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
+std::uint64_t load(const char* bytes, std::size_t count) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, count);
+  return word;
+}
+
+// Names are short: a word-at-a-time multiply-xorshift hash beats a general byte hash here.
+std::size_t hashOf(std::string_view name) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ name.size();
+  const char* p = name.data();
+  std::size_t n = name.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    h = (h ^ load(p, 8)) * 0xff51afd7ed558ccdULL;
+    h ^= h >> 32;
+  }
+  h = (h ^ load(p, n)) * 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h);
+}
+
+std::uint64_t prefixOf(std::string_view name) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const auto byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0U;
+    prefix = (prefix << 8) | byte;
+  }
+  return prefix;
+}
 
 }  // namespace
 
@@ -38,6 +64,7 @@ AttributeId NameTable::intern(std::string_view name) {
   const auto id = static_cast<AttributeId>(names_.size());
   names_.push_back(store(name));
   hashes_.push_back(hash);
+  prefixes_.push_back(prefixOf(name));
   slots_[slot] = id + 1;
   return id;
 }
