@@ -9,7 +9,8 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 
 std::uint64_t load(const char* bytes, std::size_t count) {
   std::uint64_t word = 0;
-  std::memcpy(&word, bytes, count);
+  // An empty view may carry no pointer at all.
+  if (count != 0) std::memcpy(&word, bytes, count);
   return word;
 }
 
