@@ -70,9 +70,16 @@ std::string Decomposition::dependencyText(const FunctionalDependency& dependency
 }
 
 void Decomposition::appendIdsText(std::span<const AttributeId> ids, std::string& out) const {
+  if (ids.empty()) return;
+  std::size_t length = ids.size() - 1;
+  for (AttributeId id : ids) length += names_.name(id).size();
+  const std::size_t at = out.size();
+  out.resize(at + length);
+  char* to = out.data() + at;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i != 0) out += ',';
-    out += names_.name(ids[i]);
+    if (i != 0) *to++ = ',';
+    const std::string_view name = names_.name(ids[i]);
+    to = std::copy(name.begin(), name.end(), to);
   }
 }
 
