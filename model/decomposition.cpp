@@ -43,20 +43,6 @@ void Decomposition::addDependency(std::span<const std::string_view> lhs,
   rhsEnds_.push_back(dependencyIds_.size());
 }
 
-std::span<const AttributeId> Decomposition::schemaIds(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : schemaEnds_[index - 1];
-  return std::span(schemaIds_).subspan(begin, schemaEnds_[index] - begin);
-}
-
-std::span<const AttributeId> Decomposition::lhsIds(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : rhsEnds_[index - 1];
-  return std::span(dependencyIds_).subspan(begin, lhsEnds_[index] - begin);
-}
-
-std::span<const AttributeId> Decomposition::rhsIds(std::size_t index) const {
-  return std::span(dependencyIds_).subspan(lhsEnds_[index], rhsEnds_[index] - lhsEnds_[index]);
-}
-
 AttributeSet Decomposition::setOf(std::span<const AttributeId> ids) const {
   std::vector<std::string> names;
   names.reserve(ids.size());
@@ -84,9 +70,16 @@ std::string Decomposition::dependencyText(const FunctionalDependency& dependency
 }
 
 void Decomposition::appendIdsText(std::span<const AttributeId> ids, std::string& out) const {
+  if (ids.empty()) return;
+  std::size_t length = ids.size() - 1;
+  for (AttributeId id : ids) length += names_.name(id).size();
+  const std::size_t at = out.size();
+  out.resize(at + length);
+  char* to = out.data() + at;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i != 0) out += ',';
-    out += names_.name(ids[i]);
+    if (i != 0) *to++ = ',';
+    const std::string_view name = names_.name(ids[i]);
+    to = std::copy(name.begin(), name.end(), to);
   }
 }
 

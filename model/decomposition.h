@@ -53,9 +53,17 @@ class Decomposition {
   // Numbered view of the record, for the engines built on it. Every range is sorted in name
   // order and holds no repeats.
   const NameTable& names() const { return names_; }
-  std::span<const AttributeId> schemaIds(std::size_t index) const;
-  std::span<const AttributeId> lhsIds(std::size_t index) const;
-  std::span<const AttributeId> rhsIds(std::size_t index) const;
+  std::span<const AttributeId> schemaIds(std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : schemaEnds_[index - 1];
+    return {schemaIds_.data() + begin, schemaEnds_[index] - begin};
+  }
+  std::span<const AttributeId> lhsIds(std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : rhsEnds_[index - 1];
+    return {dependencyIds_.data() + begin, lhsEnds_[index] - begin};
+  }
+  std::span<const AttributeId> rhsIds(std::size_t index) const {
+    return {dependencyIds_.data() + lhsEnds_[index], rhsEnds_[index] - lhsEnds_[index]};
+  }
 
  private:
   void appendSorted(std::span<const std::string_view> names, std::vector<AttributeId>& out);

@@ -24,16 +24,20 @@ class NameTable {
   std::size_t size() const { return names_.size(); }
 
   /// True when the name of a sorts before the name of b.
-  bool less(AttributeId a, AttributeId b) const { return names_[a] < names_[b]; }
+  bool less(AttributeId a, AttributeId b) const {
+    // The first eight bytes as a big-endian number decide most comparisons without memcmp.
+    if (prefixes_[a] != prefixes_[b]) return prefixes_[a] < prefixes_[b];
+    return names_[a] < names_[b];
+  }
 
  private:
   std::string_view store(std::string_view name);
-  std::size_t slotOf(std::string_view name, std::size_t hash) const;
+  std::size_t slotOf(std::string_view name, std::uint32_t hash) const;
   void grow();
 
   std::vector<std::string_view> names_;
-  std::vector<std::size_t> hashes_;
-  std::vector<AttributeId> slots_;  // id + 1; 0 marks an empty slot
+  std::vector<std::uint64_t> prefixes_;
+  std::vector<std::uint64_t> slots_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* free_ = nullptr;
   std::size_t freeSize_ = 0;

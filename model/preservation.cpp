@@ -21,11 +21,7 @@ AttributeSet Decomposition::closure(const AttributeSet& x) const {
 }
 
 bool Decomposition::preservesDependencies() const {
-  PreservationEngine engine(*this);
-  for (std::size_t d = 0; d < dependencyCount(); ++d) {
-    if (!engine.preserves(d)) return false;
-  }
-  return true;
+  return PreservationEngine(*this).preservesAll();
 }
 
 }  // namespace fdp

@@ -1,58 +1,393 @@
 #include "model/preservation_engine.h"
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 namespace fdp {
+namespace {
+
+// Strongly connected components of the graph with an edge a -> b for every dependency whose left
+// side is the single attribute a and whose right side holds b. Returns the component of each
+// attribute; members of one component all have the same closure.
+std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record) {
+  const std::size_t n = record.names().size();
+  std::vector<std::size_t> edgesBegin(n + 1, 0);
+  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+    if (record.lhsIds(d).size() == 1)
+      edgesBegin[record.lhsIds(d)[0] + 1] += record.rhsIds(d).size();
+  }
+  for (std::size_t a = 1; a <= n; ++a) edgesBegin[a] += edgesBegin[a - 1];
+  std::vector<AttributeId> edges(edgesBegin[n]);
+  std::vector<std::size_t> fill(edgesBegin.begin(), edgesBegin.end() - 1);
+  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+    if (record.lhsIds(d).size() != 1) continue;
+    for (AttributeId b : record.rhsIds(d)) edges[fill[record.lhsIds(d)[0]]++] = b;
+  }
+
+  // Tarjan's algorithm with an explicit call stack.
+  constexpr std::uint32_t kUnvisited = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> order(n, kUnvisited), low(n, 0), component(n, kUnvisited);
+  std::vector<AttributeId> stack;
+  std::vector<std::pair<AttributeId, std::size_t>> calls;  // node and its next edge
+  std::uint32_t counter = 0, components = 0;
+  for (AttributeId root = 0; root < n; ++root) {
+    if (order[root] != kUnvisited) continue;
+    calls.push_back({root, edgesBegin[root]});
+    order[root] = low[root] = counter++;
+    stack.push_back(root);
+    while (!calls.empty()) {
+      auto& [node, next] = calls.back();
+      if (next < edgesBegin[node + 1]) {
+        const AttributeId to = edges[next++];
+        if (order[to] == kUnvisited) {
+          order[to] = low[to] = counter++;
+          stack.push_back(to);
+          calls.push_back({to, edgesBegin[to]});
+        } else if (component[to] == kUnvisited) {
+          low[node] = std::min(low[node], order[to]);
+        }
+        continue;
+      }
+      const AttributeId done = node;
+      calls.pop_back();
+      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+      if (low[done] != order[done]) continue;
+      for (AttributeId member = kUnvisited; member != done;) {
+        member = stack.back();
+        stack.pop_back();
+        component[member] = components;
+      }
+      ++components;
+    }
+  }
+  return component;
+}
+
+}  // namespace
 
 PreservationEngine::PreservationEngine(const Decomposition& record)
-    : record_(record), closure_(record), inZ_(record.names().size(), 0) {}
+    : record_(record),
+      verdict_(record.dependencyCount(), Quick::kUndecided),
+      zMark_(record.names().size(), 0),
+      targetMark_(record.names().size(), 0),
+      pendingEpoch_(record.schemaCount(), 0),
+      pending_(record.schemaCount(), 0),
+      queued_(record.schemaCount(), 0),
+      stepMark_(record.names().size(), 0) {
+  buildSchemaIndex();
+  for (std::size_t d = 0; d < record.dependencyCount(); ++d) verdict_[d] = decideQuickly(d);
+}
 
-bool PreservationEngine::inZ(AttributeId attribute) const { return inZ_[attribute] != 0; }
+void PreservationEngine::prepareGrowth() {
+  if (leftClosure_) return;
+  leftClosure_.emplace(record_);
+  stepClosure_.emplace(record_);
+  provenEpoch_.assign(record_.dependencyCount(), 0);
+  provenMissing_.assign(record_.dependencyCount(), 0);
+  buildGroups();
+  leftClosure_->start({});
+  for (AttributeId a : leftClosure_->members()) {
+    if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
+  }
+}
+
+void PreservationEngine::buildSchemaIndex() {
+  const std::size_t n = record_.names().size();
+  schemasBegin_.assign(n + 1, 0);
+  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
+    for (AttributeId a : record_.schemaIds(s)) ++schemasBegin_[a + 1];
+  }
+  for (std::size_t a = 1; a <= n; ++a) schemasBegin_[a] += schemasBegin_[a - 1];
+  schemasOf_.resize(schemasBegin_[n]);
+  std::vector<std::size_t> fill(schemasBegin_.begin(), schemasBegin_.end() - 1);
+  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
+    for (AttributeId a : record_.schemaIds(s))
+      schemasOf_[fill[a]++] = static_cast<std::uint32_t>(s);
+  }
+}
+
+void PreservationEngine::buildGroups() {
+  const std::vector<std::uint32_t> component = singleAttributeComponents(record_);
+  std::vector<std::uint32_t> componentSize(record_.names().size(), 0);
+  for (std::uint32_t c : component) ++componentSize[c];
+  std::vector<std::pair<std::uint32_t, AttributeId>> members;
+  std::vector<std::size_t> groupsPerAttribute(record_.names().size() + 1, 0);
+  groupBegin_.push_back(0);
+  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
+    members.clear();
+    for (AttributeId a : record_.schemaIds(s)) {
+      if (componentSize[component[a]] > 1) members.push_back({component[a], a});
+    }
+    std::sort(members.begin(), members.end());
+    for (std::size_t i = 0; i < members.size();) {
+      std::size_t j = i;
+      while (j < members.size() && members[j].first == members[i].first) ++j;
+      if (j - i > 1) {
+        for (std::size_t k = i; k < j; ++k) {
+          groupMembers_.push_back(members[k].second);
+          ++groupsPerAttribute[members[k].second + 1];
+        }
+        groupBegin_.push_back(groupMembers_.size());
+        groupSchema_.push_back(static_cast<std::uint32_t>(s));
+      }
+      i = j;
+    }
+  }
+  for (std::size_t a = 1; a < groupsPerAttribute.size(); ++a) {
+    groupsPerAttribute[a] += groupsPerAttribute[a - 1];
+  }
+  groupsBegin_ = groupsPerAttribute;
+  groupsOf_.resize(groupMembers_.size());
+  std::vector<std::size_t> fill(groupsBegin_.begin(), groupsBegin_.end() - 1);
+  for (std::uint32_t g = 0; g < groupSchema_.size(); ++g) {
+    for (std::size_t k = groupBegin_[g]; k < groupBegin_[g + 1]; ++k) {
+      groupsOf_[fill[groupMembers_[k]]++] = g;
+    }
+  }
+  groupFired_.assign(groupSchema_.size(), 0);
+}
+
+void PreservationEngine::nextEpoch() {
+  if (epoch_ == std::numeric_limits<std::uint32_t>::max()) {
+    for (auto* stamps :
+         {&zMark_, &targetMark_, &pendingEpoch_, &queued_, &groupFired_, &provenEpoch_}) {
+      std::fill(stamps->begin(), stamps->end(), 0);
+    }
+    epoch_ = 0;
+  }
+  ++epoch_;
+}
+
+bool PreservationEngine::insideOneSchema(std::size_t index) {
+  const auto lhs = record_.lhsIds(index);
+  const auto rhs = record_.rhsIds(index);
+  // Start from the schemas of the attribute held by the fewest and keep those holding the rest.
+  AttributeId rarest = lhs.empty() ? rhs[0] : lhs[0];
+  for (auto side : {lhs, rhs}) {
+    for (AttributeId a : side) {
+      if (schemasOf(a).size() < schemasOf(rarest).size()) rarest = a;
+    }
+  }
+  candidates_.assign(schemasOf(rarest).begin(), schemasOf(rarest).end());
+  for (auto side : {lhs, rhs}) {
+    for (AttributeId a : side) {
+      if (a == rarest || candidates_.empty()) continue;
+      const auto list = schemasOf(a);
+      if (list.size() > 8 * candidates_.size()) {
+        std::erase_if(candidates_, [list](std::uint32_t s) {
+          return !std::binary_search(list.begin(), list.end(), s);
+        });
+      } else {
+        // Both lists ascend: one merge keeps the common schemas.
+        auto kept = candidates_.begin();
+        auto other = list.begin();
+        for (std::uint32_t s : candidates_) {
+          while (other != list.end() && *other < s) ++other;
+          if (other == list.end()) break;
+          if (*other == s) *kept++ = s;
+        }
+        candidates_.erase(kept, candidates_.end());
+      }
+    }
+  }
+  return !candidates_.empty();
+}
+
+PreservationEngine::Quick PreservationEngine::decideQuickly(std::size_t index) {
+  if (++stepStamp_ == 0) {
+    std::fill(stepMark_.begin(), stepMark_.end(), 0);
+    stepStamp_ = 1;
+  }
+  for (AttributeId a : record_.lhsIds(index)) stepMark_[a] = stepStamp_;
+  bool trivial = true;
+  for (AttributeId a : record_.rhsIds(index)) {
+    if (stepMark_[a] == stepStamp_) continue;
+    trivial = false;
+    if (schemasBegin_[a] == schemasBegin_[a + 1]) return Quick::kLost;
+  }
+  if (trivial || insideOneSchema(index)) return Quick::kPreserved;
+  return Quick::kUndecided;
+}
+
+void PreservationEngine::join(AttributeId attribute) {
+  if (zMark_[attribute] == epoch_) return;
+  zMark_[attribute] = epoch_;
+  z_.push_back(attribute);
+  if (targetMark_[attribute] == epoch_) --missing_;
+}
+
+void PreservationEngine::settleJoins(std::vector<SchemaStep>* steps, bool useProven) {
+  while (settled_ < z_.size() && !targetReached()) {
+    const AttributeId a = z_[settled_++];
+    for (std::size_t i = schemasBegin_[a]; i < schemasBegin_[a + 1]; ++i) {
+      const std::uint32_t s = schemasOf_[i];
+      if (--pending_[s] != 0 && queued_[s] != epoch_) {
+        queued_[s] = epoch_;
+        queue_.push_back(s);
+      }
+    }
+    for (std::size_t i = groupsBegin_[a]; i < groupsBegin_[a + 1]; ++i) {
+      const std::uint32_t g = groupsOf_[i];
+      if (groupFired_[g] == epoch_) continue;
+      groupFired_[g] = epoch_;
+      const std::size_t before = z_.size();
+      for (std::size_t k = groupBegin_[g]; k < groupBegin_[g + 1]; ++k) join(groupMembers_[k]);
+      if (steps != nullptr && z_.size() != before) {
+        std::vector<AttributeId> gained(z_.begin() + static_cast<std::ptrdiff_t>(before), z_.end());
+        std::sort(gained.begin(), gained.end(),
+                  [this](AttributeId x, AttributeId y) { return record_.names().less(x, y); });
+        steps->push_back({groupSchema_[g], {a}, std::move(gained)});
+      }
+    }
+    if (!useProven) continue;
+    for (std::uint32_t d : leftClosure_->dependenciesUsing(a)) {
+      if (verdict_[d] != Quick::kPreserved) continue;
+      if (provenEpoch_[d] != epoch_) {
+        provenEpoch_[d] = epoch_;
+        provenMissing_[d] = static_cast<std::uint32_t>(record_.lhsIds(d).size());
+      }
+      if (--provenMissing_[d] == 0) {
+        for (AttributeId b : record_.rhsIds(d)) join(b);
+      }
+    }
+  }
+}
+
+void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>* steps) {
+  const auto members = record_.schemaIds(schema);
+  if (++stepStamp_ == 0) {
+    std::fill(stepMark_.begin(), stepMark_.end(), 0);
+    stepStamp_ = 1;
+  }
+  from_.clear();
+  for (AttributeId a : members) {
+    stepMark_[a] = stepStamp_;
+    if (inZ(a)) from_.push_back(a);
+  }
+  // Only the attributes of the bound outside Z can be gained; stop once all of them are found.
+  const std::uint32_t wanted = pending_[schema];
+  std::uint32_t found = 0;
+  stepClosure_->start(from_, [&](AttributeId b) {
+    return stepMark_[b] == stepStamp_ && !inZ(b) && ++found == wanted;
+  });
+  std::vector<AttributeId> gained;
+  for (AttributeId a : members) {
+    if (!inZ(a) && stepClosure_->contains(a)) gained.push_back(a);
+  }
+  for (AttributeId a : gained) join(a);
+  if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
+}
+
+void PreservationEngine::grow(std::span<const AttributeId> start,
+                              std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
+                              bool useProven, bool giveUpWhenUnreachable) {
+  prepareGrowth();
+  nextEpoch();
+  z_.clear();
+  settled_ = 0;
+  queue_.clear();
+  targetSize_ = target.size();
+  missing_ = target.size();
+  for (AttributeId t : target) targetMark_[t] = epoch_;
+  for (AttributeId a : start) join(a);
+  if (targetReached()) return;
+
+  // Z never leaves the closure of its start.
+  leftClosure_->start(start);
+  if (giveUpWhenUnreachable) {
+    for (AttributeId t : target) {
+      if (!leftClosure_->contains(t)) return;
+    }
+  }
+  for (AttributeId a : leftClosure_->members()) {
+    for (std::size_t i = schemasBegin_[a]; i < schemasBegin_[a + 1]; ++i) {
+      const std::uint32_t s = schemasOf_[i];
+      if (pendingEpoch_[s] != epoch_) {
+        pendingEpoch_[s] = epoch_;
+        pending_[s] = 0;
+      }
+      ++pending_[s];
+    }
+  }
+  // What follows from nothing is gained by any schema that holds it.
+  for (AttributeId a : freeAttributes_) {
+    if (inZ(a)) continue;
+    join(a);
+    if (steps != nullptr) steps->push_back({schemasOf_[schemasBegin_[a]], {}, {a}});
+  }
+  for (;;) {
+    settleJoins(steps, useProven);
+    if (targetReached() || queue_.empty()) return;
+    const std::uint32_t s = queue_.front();
+    queue_.pop_front();
+    queued_[s] = 0;
+    if (pending_[s] != 0) stepSchema(s, steps);
+  }
+}
 
 std::span<const AttributeId> PreservationEngine::reach(std::span<const AttributeId> start,
                                                        std::span<const AttributeId> target,
                                                        std::vector<SchemaStep>* steps) {
-  for (AttributeId a : z_) inZ_[a] = 0;
-  z_.clear();
-  for (AttributeId a : start) {
-    if (!inZ_[a]) {
-      inZ_[a] = 1;
-      z_.push_back(a);
-    }
-  }
-  std::size_t missing = 0;
-  for (AttributeId a : target) missing += inZ_[a] ? 0 : 1;
-  if (!target.empty() && missing == 0) return z_;
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
-      common_.clear();
-      for (AttributeId a : record_.schemaIds(s)) {
-        if (inZ_[a]) common_.push_back(a);
-      }
-      closure_.start(common_);
-      const std::size_t before = z_.size();
-      for (AttributeId a : record_.schemaIds(s)) {
-        if (!inZ_[a] && closure_.contains(a)) {
-          inZ_[a] = 1;
-          z_.push_back(a);
-          grew = true;
-        }
-      }
-      if (z_.size() == before) continue;
-      if (steps != nullptr) steps->push_back({s, common_, {z_.begin() + before, z_.end()}});
-      for (std::size_t i = before; i < z_.size(); ++i) {
-        for (AttributeId t : target) missing -= t == z_[i] ? 1 : 0;
-      }
-      if (!target.empty() && missing == 0) return z_;
-    }
-  }
+  grow(start, target, steps, steps == nullptr, false);
   return z_;
 }
 
 bool PreservationEngine::preserves(std::size_t index) {
+  if (verdict_[index] != Quick::kUndecided) return verdict_[index] == Quick::kPreserved;
   const auto rhs = record_.rhsIds(index);
-  reach(record_.lhsIds(index), rhs);
-  for (AttributeId a : rhs) {
-    if (!inZ_[a]) return false;
+  grow(record_.lhsIds(index), rhs, nullptr, true, true);
+  const bool preserved =
+      std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); });
+  verdict_[index] = preserved ? Quick::kPreserved : Quick::kLost;
+  return preserved;
+}
+
+bool PreservationEngine::preservesAll() {
+  std::vector<std::uint32_t> open;
+  for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+    if (verdict_[d] == Quick::kLost) return false;
+    if (verdict_[d] == Quick::kUndecided) open.push_back(static_cast<std::uint32_t>(d));
+  }
+  // Dependencies with equal left sides share one Z, grown towards all their right sides.
+  const auto lhsLess = [this](std::uint32_t x, std::uint32_t y) {
+    const auto a = record_.lhsIds(x);
+    const auto b = record_.lhsIds(y);
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+  };
+  std::stable_sort(open.begin(), open.end(), lhsLess);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;  // first index, run begin
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    if (i == 0 || lhsLess(open[i - 1], open[i])) {
+      groups.push_back({open[i], static_cast<std::uint32_t>(i)});
+    }
+  }
+  std::sort(groups.begin(), groups.end());
+  std::vector<AttributeId> target;
+  for (const auto& [first, begin] : groups) {
+    std::size_t end = begin;
+    while (end < open.size() && !lhsLess(open[begin], open[end])) ++end;
+    if (++stepStamp_ == 0) {
+      std::fill(stepMark_.begin(), stepMark_.end(), 0);
+      stepStamp_ = 1;
+    }
+    target.clear();
+    for (std::size_t i = begin; i < end; ++i) {
+      for (AttributeId a : record_.rhsIds(open[i])) {
+        if (stepMark_[a] == stepStamp_) continue;
+        stepMark_[a] = stepStamp_;
+        target.push_back(a);
+      }
+    }
+    grow(record_.lhsIds(first), target, nullptr, true, true);
+    for (std::size_t i = begin; i < end; ++i) {
+      const auto rhs = record_.rhsIds(open[i]);
+      if (!std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); })) {
+        verdict_[open[i]] = Quick::kLost;
+        return false;
+      }
+      verdict_[open[i]] = Quick::kPreserved;
+    }
   }
   return true;
 }

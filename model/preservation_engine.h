@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,13 +22,20 @@ struct SchemaStep {
   std::vector<AttributeId> gained;
 };
 
-/// The record must outlive the engine and stay unchanged.
+/// The final Z of a dependency is the least set above its left side that no schema step changes,
+/// whatever the order of the steps. The engine reaches it with cheap exact shortcuts: dependencies
+/// inside one schema and dependencies already proven serve as rules, attributes of one schema
+/// that determine each other through single-attribute dependencies join together, and a schema is
+/// stepped only when Z gained one of its attributes and the closure of the left side still holds
+/// some attribute of it outside Z. The record must outlive the engine and stay unchanged.
 class PreservationEngine {
  public:
   explicit PreservationEngine(const Decomposition& record);
 
   /// Whether dependency `index` follows from the dependencies that hold inside single schemas.
   bool preserves(std::size_t index);
+  /// Whether every dependency is preserved; stops at the first one that is not.
+  bool preservesAll();
 
   /// Grows Z from `start` by schema steps: until every attribute of `target` is in Z, or to the
   /// least set that no schema step changes when the target is out of reach (or empty). Records
@@ -36,14 +46,61 @@ class PreservationEngine {
                                      std::vector<SchemaStep>* steps = nullptr);
 
   /// Whether the attribute is in the Z of the last reach.
-  bool inZ(AttributeId attribute) const;
+  bool inZ(AttributeId attribute) const { return zMark_[attribute] == epoch_; }
 
  private:
+  enum class Quick { kPreserved, kLost, kUndecided };
+  Quick decideQuickly(std::size_t index);
+  bool insideOneSchema(std::size_t index);
+  void buildSchemaIndex();
+  void buildGroups();
+  void nextEpoch();
+  void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
+            std::vector<SchemaStep>* steps, bool useProven, bool giveUpWhenUnreachable);
+  void join(AttributeId attribute);
+  void settleJoins(std::vector<SchemaStep>* steps, bool useProven);
+  void stepSchema(std::size_t schema, std::vector<SchemaStep>* steps);
+  bool targetReached() const { return targetSize_ != 0 && missing_ == 0; }
+  std::span<const std::uint32_t> schemasOf(AttributeId a) const {
+    return {schemasOf_.data() + schemasBegin_[a], schemasBegin_[a + 1] - schemasBegin_[a]};
+  }
+
   const Decomposition& record_;
-  ClosureEngine closure_;
-  std::vector<char> inZ_;
+  // Built on the first growth: many inputs are decided without one.
+  void prepareGrowth();
+  std::optional<ClosureEngine> leftClosure_;  // closure of the left side: a bound on Z
+  std::optional<ClosureEngine> stepClosure_;  // closure of Z ∩ R for one schema step
+  std::vector<Quick> verdict_;                // per dependency, as far as known
+  std::vector<std::size_t> schemasBegin_;     // per attribute, into schemasOf_
+  std::vector<std::uint32_t> schemasOf_;      // schemas holding each attribute, ascending
+  // Per schema, groups of its attributes that determine each other through single-attribute
+  // dependencies; any member in Z brings the rest.
+  std::vector<std::size_t> groupBegin_;  // per group, into groupMembers_; one extra at the end
+  std::vector<AttributeId> groupMembers_;
+  std::vector<std::uint32_t> groupSchema_;
+  std::vector<std::size_t> groupsBegin_;  // per attribute, into groupsOf_
+  std::vector<std::uint32_t> groupsOf_;
+  std::vector<AttributeId> freeAttributes_;  // in the closure of nothing and in some schema
+
+  // Scratch state of one reach, valid while its stamp equals epoch_.
+  std::uint32_t epoch_ = 0;
+  std::vector<std::uint32_t> zMark_;
+  std::vector<std::uint32_t> targetMark_;
+  std::vector<std::uint32_t> pendingEpoch_;  // per schema
+  std::vector<std::uint32_t> pending_;       // per schema: attributes of the bound not in Z
+  std::vector<std::uint32_t> queued_;        // per schema
+  std::vector<std::uint32_t> groupFired_;    // per group
+  std::vector<std::uint32_t> provenEpoch_;   // per dependency
+  std::vector<std::uint32_t> provenMissing_;
+  std::vector<std::uint32_t> stepMark_;  // per attribute, stamped per step
+  std::uint32_t stepStamp_ = 0;
   std::vector<AttributeId> z_;
-  std::vector<AttributeId> common_;
+  std::size_t settled_ = 0;
+  std::size_t targetSize_ = 0;
+  std::size_t missing_ = 0;
+  std::deque<std::uint32_t> queue_;
+  std::vector<AttributeId> from_;
+  std::vector<std::uint32_t> candidates_;
 };
 
 }  // namespace fdp
