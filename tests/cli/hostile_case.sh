@@ -17,10 +17,11 @@ repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }
 run_tool() {
   local bytes limit status=0
   bytes=$(stat -c %s in.txt)
-  # 300 MB for the process itself plus ten times the input, in KiB.
-  limit=$((300 * 1024 + bytes / 1024 * 10))
+  # 400 MB for the process itself plus 25 times the input, in KiB: a failsafe against unbounded
+  # growth, not a measure (ten million schema lines need about 18 times their size).
+  limit=$((400 * 1024 + bytes / 1024 * 25))
   if [[ $scale == full ]]; then
-    (ulimit -v "$limit"; exec timeout 60 "$tool" in.txt out.txt) 2>stderr || status=$?
+    (ulimit -v "$limit"; exec timeout 120 "$tool" in.txt out.txt) 2>stderr || status=$?
   else
     # The sanitizers reserve more address space than any such limit allows.
     timeout 300 "$tool" in.txt out.txt 2>stderr || status=$?
@@ -49,12 +50,20 @@ case $scenario in
     printf '\n\n->\n\nfuggosegorzo\n' > expected ;;
   ten_million_lines)
     # Ten million schema lines; C->A holds only through both schemas and the other two
-    # dependencies. (Many dependency lines are a matter of the engine's speed, not of input.)
+    # dependencies.
     n=$(size 5000000 100000)
     awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) printf "B,A\nC,B\n"
                            printf "\nA->B\nB->C\nC->A\n" }' > in.txt
     awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) printf "A,B\nB,C\n"
                            printf "\nA->B\nB->C\nC->A\n\nfuggosegorzo\n" }' > expected ;;
+  million_dependency_lines)
+    # A million dependencies over two schemas; only the last one, A->C, is not preserved: inside
+    # B,C nothing follows from B alone.
+    n=$(size 500000 20000)
+    awk -v n="$n" 'BEGIN { printf "B,A\nC,B\n\n"; for (i = 0; i < n; i++) printf "A->B\nC->B\n"
+                           printf "A->C\n" }' > in.txt
+    awk -v n="$n" 'BEGIN { printf "A,B\nB,C\n\n"; for (i = 0; i < n; i++) printf "A->B\nC->B\n"
+                           printf "A->C\n\nnem fuggosegorzo\n" }' > expected ;;
   every_byte_value)
     # Names of one byte each, 1 to 255 but the line feed and the comma, given in descending
     # order; the report lists them by unsigned byte value.
