@@ -23,7 +23,7 @@ struct EmbeddedShape {
   int dependencies = 1000;
   int schemas = 100;
   int namesPerSchema = 10;
-  int poolSize = 500;  // names A1..A<poolSize>; schemas overlap when smaller than the sum
+  int poolSize = 1000;  // names A1..A<poolSize>; schemas overlap when smaller than the sum
   int maxLhs = 3;
   int maxRhs = 2;
   std::uint32_t seed = 1;
