@@ -45,6 +45,14 @@ Decomposition parse(std::string_view text) {
   return record;
 }
 
+// Google Benchmark exits with status 0 after SkipWithError; this makes a wrong answer fail the run.
+bool anyWrongAnswer = false;
+
+void wrongAnswer(benchmark::State& state, const char* what) {
+  anyWrongAnswer = true;
+  state.SkipWithError(what);
+}
+
 struct Input {
   std::string text;
   Decomposition record;
@@ -76,7 +84,9 @@ const AttributeSet& referenceClosure(Input& in, const AttributeSet& x) {
   return *in.expectedClosure;
 }
 
-void closureCase(benchmark::State& state, const std::string& family, bool chain) {
+// chainExtra: for a cycle (0) or hub (1), the closure of any left side is the n attributes and
+// the hub; negative for the random families, checked against the slow model.
+void closureCase(benchmark::State& state, const std::string& family, int chainExtra) {
   const int size = static_cast<int>(state.range(0));
   Input& in = input(family, size, false);
   const AttributeSet x = firstLeftSide(in.record);
@@ -85,10 +95,9 @@ void closureCase(benchmark::State& state, const std::string& family, bool chain)
     result = in.record.closure(x);
     benchmark::DoNotOptimize(result);
   }
-  // On a cycle or hub the closure of any left side is every attribute there is.
-  const bool right =
-      chain ? result.size() == in.record.names().size() : result == referenceClosure(in, x);
-  if (!right) state.SkipWithError("wrong closure");
+  const bool right = chainExtra >= 0 ? result.size() == static_cast<std::size_t>(size + chainExtra)
+                                     : result == referenceClosure(in, x);
+  if (!right) wrongAnswer(state, "wrong closure");
   state.counters["attributes"] = static_cast<double>(result.size());
 }
 
@@ -101,13 +110,13 @@ void preservesCase(benchmark::State& state, const std::string& family) {
     verdict = in.record.preservesDependencies();
     benchmark::DoNotOptimize(verdict);
   }
-  if (verdict == lost) state.SkipWithError("wrong verdict");
+  if (verdict == lost) wrongAnswer(state, "wrong verdict");
   state.counters["dependencies"] = static_cast<double>(in.record.dependencyCount());
 }
 
-void BM_ClosureCycle(benchmark::State& state) { closureCase(state, "cycle", true); }
-void BM_ClosureHub(benchmark::State& state) { closureCase(state, "hub", true); }
-void BM_ClosureEmbedded(benchmark::State& state) { closureCase(state, "embedded", false); }
+void BM_ClosureCycle(benchmark::State& state) { closureCase(state, "cycle", 0); }
+void BM_ClosureHub(benchmark::State& state) { closureCase(state, "hub", 1); }
+void BM_ClosureEmbedded(benchmark::State& state) { closureCase(state, "embedded", -1); }
 void BM_PreservesCycle(benchmark::State& state) { preservesCase(state, "cycle"); }
 void BM_PreservesHub(benchmark::State& state) { preservesCase(state, "hub"); }
 void BM_PreservesEmbedded(benchmark::State& state) { preservesCase(state, "embedded"); }
@@ -127,7 +136,7 @@ BENCHMARK(BM_PreservesEmbedded)
 
 }  // namespace
 
-void BM_ClosureWide(benchmark::State& state) { closureCase(state, "wide", false); }
+void BM_ClosureWide(benchmark::State& state) { closureCase(state, "wide", -1); }
 void BM_PreservesWide(benchmark::State& state) { preservesCase(state, "wide"); }
 
 }  // namespace fdp::bench
@@ -153,5 +162,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return fdp::bench::anyWrongAnswer ? 1 : 0;
 }
