@@ -131,7 +131,7 @@ BENCHMARK(BM_PreservesCycle)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreservesHub)->ArgsProduct({{8, 32, 128, 512}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreservesEmbedded)
-    ->ArgsProduct({{64, 256, 1024, 4096}, {0, 1}})
+    ->ArgsProduct({{64, 256, 1024}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
