@@ -15,9 +15,10 @@ AttributeSet Decomposition::closure(const AttributeSet& x) const {
   }
   ClosureEngine engine(*this);
   engine.start(known);
-  AttributeSet result = x;
-  for (AttributeId id : engine.members()) result.insert(names_.name(id));
-  return result;
+  // Names unknown to the record stay as they are; one sort puts everything in order.
+  std::vector<std::string> names(x.begin(), x.end());
+  for (AttributeId id : engine.members()) names.emplace_back(names_.name(id));
+  return AttributeSet::fromNames(std::move(names));
 }
 
 bool Decomposition::preservesDependencies() const {

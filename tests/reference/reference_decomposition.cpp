@@ -71,9 +71,8 @@ std::string namesText(const Names& names) {
   return text;
 }
 
-ReferenceDecomposition parseInput(const std::string& input) {
+ReferenceDecomposition readInput(std::istream& in) {
   ReferenceDecomposition record;
-  std::istringstream in(input);
   std::string line;
   while (std::getline(in, line) && !line.empty()) record.schemas.push_back(splitNames(line));
   while (std::getline(in, line)) {
@@ -85,8 +84,12 @@ ReferenceDecomposition parseInput(const std::string& input) {
   return record;
 }
 
-std::string reportFor(const std::string& input) {
-  const ReferenceDecomposition record = parseInput(input);
+ReferenceDecomposition parseInput(const std::string& input) {
+  std::istringstream in(input);
+  return readInput(in);
+}
+
+std::string recordText(const ReferenceDecomposition& record) {
   std::string report;
   for (const Names& schema : record.schemas) report += namesText(schema) + "\n";
   report += "\n";
@@ -94,8 +97,13 @@ std::string reportFor(const std::string& input) {
     report += namesText(d.lhs) + "->" + namesText(d.rhs) + "\n";
   }
   report += "\n";
-  report += record.preservesDependencies() ? "fuggosegorzo\n" : "nem fuggosegorzo\n";
   return report;
+}
+
+std::string reportFor(const std::string& input) {
+  const ReferenceDecomposition record = parseInput(input);
+  return recordText(record) +
+         (record.preservesDependencies() ? "fuggosegorzo\n" : "nem fuggosegorzo\n");
 }
 
 }  // namespace fdp::reference

@@ -2,6 +2,7 @@
 // step, closure by repeated passes, preservation by growing Z through the schemas in list order.
 #pragma once
 
+#include <iosfwd>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,9 +32,12 @@ Names intersection(const Names& a, const Names& b);
 Names splitNames(const std::string& text);
 std::string namesText(const Names& names);
 
-/// Reads an input text the slow way: schema lines up to the first empty line, then dependency
-/// lines, each cut at its first arrow.
+/// Reads an input the slow way, line by line with std::getline: schema lines up to the first
+/// empty line, then dependency lines, each cut at its first arrow.
+ReferenceDecomposition readInput(std::istream& in);
 ReferenceDecomposition parseInput(const std::string& input);
+/// The schema and dependency blocks of the report, each ending in an empty line; no verdict.
+std::string recordText(const ReferenceDecomposition& record);
 /// The whole report for an input text, verdict included.
 std::string reportFor(const std::string& input);
 

@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# compare.sh [--quick] [--runs N] [--timeout S] [BUILD_DIR]
+#
+# Times whole runs of BUILD_DIR/fdpreserv against the slow reference program (and other yardsticks)
+# on the same generated files, side by side in one run, and prints a Markdown table. Builds
+# nothing: build first (cmake --build BUILD_DIR). BUILD_DIR defaults to build.
+#
+#   --quick      skip every reference run that takes more than a few seconds (CI smoke use)
+#   --runs N     runs per measurement, median reported (default 5); a measurement stops early
+#                once its runs add up to more than 10 s, so slow programs run once or twice
+#   --timeout S  a run longer than S seconds is stopped and reported as "> S s" (default 120,
+#                20 with --quick)
+#
+# Wall time comes from the shell's clock around each run (it includes starting the timeout and
+# time wrappers, about the same for every program); peak RSS of the program itself from
+# /usr/bin/time. Every report is checked:
+# ours must give the family's known verdict and, where the reference ran the test too, the same
+# bytes.
+set -euo pipefail
+
+quick=0 runs=5 timeout='' build=build
+while (($#)); do
+  case $1 in
+    --quick) quick=1 ;;
+    --runs) runs=$2; shift ;;
+    --timeout) timeout=$2; shift ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) build=$1 ;;
+  esac
+  shift
+done
+timeout=${timeout:-$( ((quick)) && echo 20 || echo 120)}
+
+tool=$build/fdpreserv
+reference=$build/fdpreserv_reference
+generate=$build/bench/fdp_generate
+split=$build/bench/fdp_split_baseline
+for program in "$tool" "$reference" "$generate" "$split" /usr/bin/time; do
+  [[ -x $program ]] || { echo "missing $program: build first (cmake --build $build)" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+budget=10  # seconds of runs after which a measurement stops early
+
+# The shell's clock in microseconds, read without starting a process.
+now_us() { now=${EPOCHREALTIME/./}; now=$((10#$now)); }
+
+# measure MAXRUNS COMMAND...: sets median_us (empty when no run finished), peak_kb, status_text.
+measure() {
+  local max=$1; shift
+  local times=() peak=0 spent=0 i start end status
+  status_text=ok median_us='' peak_kb=''
+  for ((i = 0; i < max; i++)); do
+    status=0
+    now_us; start=$now
+    # timeout signals its whole process group, so a stopped run leaves nothing behind; time
+    # waits for the program itself and reports its own peak.
+    timeout "$timeout" /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
+      status=$?
+    now_us; end=$now
+    if ((status == 124)); then status_text=timeout; break; fi
+    if ((status != 0)); then status_text="failed ($status)"; break; fi
+    times+=($((end - start)))
+    local kb; kb=$(tail -n 1 "$work/time")
+    ((kb > peak)) && peak=$kb
+    spent=$((spent + end - start))
+    ((spent > budget * 1000000)) && break
+  done
+  [[ $status_text == ok && ${#times[@]} -gt 0 ]] || return 0
+  local sorted; mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -n)
+  local n=${#sorted[@]}
+  if ((n % 2)); then
+    median_us=${sorted[n / 2]}
+  else
+    median_us=$(((sorted[n / 2 - 1] + sorted[n / 2]) / 2))
+  fi
+  peak_kb=$peak
+  runs_done=$n
+}
+
+seconds() {  # microseconds as a readable duration
+  awk -v us="$1" 'BEGIN {
+    if (us < 1000000) printf "%.1f ms", us / 1000; else printf "%.2f s", us / 1000000 }'
+}
+bytes() {
+  awk -v b="$1" 'BEGIN {
+    if (b >= 1048576) printf "%.1f MB", b / 1048576
+    else if (b >= 1024) printf "%.1f KB", b / 1024
+    else printf "%d B", b }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf (a / b >= 10 ? "%.0fx" : "%.2fx"), a / b }'; }
+
+# time_cell: the text for the last measurement.
+time_cell() {
+  case $status_text in
+    ok) echo "$(seconds "$median_us") ($runs_done)" ;;
+    timeout) echo "> $timeout s" ;;
+    *) echo "$status_text" ;;
+  esac
+}
+
+declare -A ours_us  # family/size -> our median, for the growth lines
+notes=()
+
+# row FAMILY SIZE GENERATOR_ARGS EXPECTED_VERDICT THEIRS THEIR_RUNS
+#   THEIRS: reference, no-test, skip, or skipped:<why>
+row() {
+  local family=$1 size=$2 args=$3 verdict=$4 theirs=$5 their_runs=$6
+  local file=$work/input.txt
+  # shellcheck disable=SC2086
+  "$generate" $args >"$file"
+  local file_size; file_size=$(stat -c %s "$file")
+
+  local ours_cell peak_cell="" per_file="" check=""
+  measure "$runs" "$tool" "$file" "$work/ours"
+  ours_cell=$(time_cell)
+  local ours=$median_us
+  if [[ -n $ours ]]; then
+    ours_us[$family/$size]=$ours
+    peak_cell=$(bytes $((peak_kb * 1024)))
+    per_file=$(awk -v p="$peak_kb" -v f="$file_size" 'BEGIN { printf "%.1f", p * 1024 / f }')
+    if [[ $(tail -n 1 "$work/ours") == "$verdict" ]]; then check=ok; else check="WRONG VERDICT"; fi
+  fi
+
+  local with="" their_cell="" ratio_cell=""
+  case $theirs in
+    reference | no-test)
+      case $theirs in
+        reference)
+          with="reference"
+          measure "$their_runs" "$reference" "$file" "$work/theirs" ;;
+        no-test)
+          with="reference --no-test (read and echo)"
+          measure "$their_runs" "$reference" --no-test "$file" "$work/theirs" ;;
+        baseline)
+      esac
+      their_cell=$(time_cell)
+      if [[ -n $median_us && -n $ours ]]; then ratio_cell=$(ratio "$median_us" "$ours"); fi
+      if [[ $theirs == reference && -n $median_us && -n $ours ]] &&
+         ! cmp -s "$work/ours" "$work/theirs"; then
+        check="REPORTS DIFFER"
+      fi
+      if [[ $theirs == no-test && -n $median_us && -n $ours ]] &&
+         ! head -n -1 "$work/ours" | cmp -s - "$work/theirs"; then
+        check="REPORTS DIFFER"
+      fi ;;
+    skipped:*) with="reference"; their_cell="skipped (${theirs#skipped:})" ;;
+    *) with="—"; their_cell="—" ;;
+  esac
+  echo "| $family | $size | $ours_cell | $with | $their_cell | $ratio_cell | $peak_cell |" \
+       "$(bytes "$file_size") | $per_file | $check |"
+}
+
+# growth FAMILY FROM TO LIMIT: one line on how our time grows between two sizes.
+growth() {
+  local from=${ours_us[$1/$2]:-} to=${ours_us[$1/$3]:-}
+  if [[ -n $from && -n $to ]]; then
+    notes+=("$1 growth $2 → $3: $(ratio "$to" "$from") (target ≤ $4x)")
+  else
+    notes+=("$1 growth $2 → $3: not measured (a run timed out or was skipped; target ≤ $4x)")
+  fi
+}
+
+# big FAMILY SIZE ARGS VERDICT [NEEDS]: ours only; not run when the run NEEDS (family/size)
+# did not finish, since this one would take longer.
+big() {
+  if [[ -n ${5:-} && -z ${ours_us[$5]:-} ]]; then
+    echo "| $1 | $2 | not run ($5 did not finish) | — | — | | | | | |"
+    return
+  fi
+  row "$1" "$2" "$3" "$4" skip 0
+}
+
+slow_reference() { if ((quick)); then echo "skipped:--quick"; else echo reference; fi; }
+
+preserved=fuggosegorzo
+lost="nem fuggosegorzo"
+
+echo "# fdpreserv against the reference, whole runs"
+echo
+echo "$(nproc) cores; $(uname -sm); $(date -u +%Y-%m-%d); runs per cell at most $runs (count in brackets), timeout $timeout s$( ((quick)) && echo "; --quick")."
+echo
+echo "| family | size | ours median | compared with | their median | ratio (theirs/ours) | our peak RSS | file size | peak/file | check |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+
+row cycle 60 "cycle 60" "$preserved" "$(slow_reference)" 2
+row "cycle lost" 60 "cycle 60 --lost" "$lost" "$(slow_reference)" 2
+big cycle 2500 "cycle 2500" "$preserved"
+big cycle 5000 "cycle 5000" "$preserved" cycle/2500
+big cycle 10000 "cycle 10000" "$preserved" cycle/5000
+big cycle 20000 "cycle 20000" "$preserved" cycle/10000
+big "cycle lost" 20000 "cycle 20000 --lost" "$lost" cycle/20000
+growth cycle 2500 20000 16
+
+row hub 40 "hub 40" "$preserved" "$(slow_reference)" 2
+big hub 2500 "hub 2500" "$preserved"
+big hub 5000 "hub 5000" "$preserved" hub/2500
+big hub 10000 "hub 10000" "$preserved" hub/5000
+big "hub lost" 10000 "hub 10000 --lost" "$lost" hub/10000
+growth hub 2500 10000 20
+
+row embedded 1000 "embedded 1000" "$preserved" "$(slow_reference)" 1
+row "embedded lost" 1000 "embedded 1000 --lost" "$lost" "$(slow_reference)" 1
+
+row wide 100000 "wide 2" "$preserved" no-test "$runs"
+# The floor: only reading the same file and splitting it into names.
+"$generate" wide 2 >"$work/input.txt"
+measure "$runs" "$split" "$work/input.txt"
+baseline_ratio=""
+if [[ -n $median_us && -n ${ours_us[wide/100000]:-} ]]; then
+  baseline_ratio=$(ratio "$median_us" "${ours_us[wide/100000]}")
+fi
+echo "| wide | 100000 | (as above) | read and split only | $(time_cell) | $baseline_ratio | |" \
+     "$(bytes "$(stat -c %s "$work/input.txt")") | | |"
+
+# Start-up: many direct runs of each, interleaved, without the timing wrappers.
+"$generate" textbook 2 >"$work/textbook.txt"
+tool_times=() true_times=()
+for ((i = 0; i < 50; i++)); do
+  now_us; start=$now; "$tool" "$work/textbook.txt" "$work/ours"; now_us
+  tool_times+=($((now - start)))
+  now_us; start=$now; /bin/true "$work/textbook.txt" "$work/ours.true"; now_us
+  true_times+=($((now - start)))
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+tool_median=$(median "${tool_times[@]}")
+true_median=$(median "${true_times[@]}")
+check=ok
+[[ $(tail -n 1 "$work/ours") == "$preserved" ]] || check="WRONG VERDICT"
+echo "| textbook | $(wc -l <"$work/textbook.txt") lines | $(seconds "$tool_median") (50) | /bin/true |" \
+     "$(seconds "$true_median") (50) | +$(awk -v a="$tool_median" -v b="$true_median" \
+     'BEGIN { printf "%.2f ms", (a - b) / 1000 }') | | $(bytes "$(stat -c %s "$work/textbook.txt")") | | $check |"
+
+echo
+for note in "${notes[@]}"; do echo "- $note"; done
+echo "- embedded: random schemas of 10 names from a pool of 1,000, 100 schemas, dependencies inside one schema each (seed 1)."
+echo "- wide: 100,000 dependencies over 10,000 schemas of 30 names (seed 1); its rows compare our whole run with a run that only reads and echoes, and with one that only reads and splits."
+echo "- Lost rows end in one dependency whose right side only a schema of its own holds."

@@ -1,0 +1,166 @@
+// Decomposition::closure and Decomposition::preservesDependencies on the generated families.
+// Every case checks its answer after the timed loop, so a wrong result cannot post a time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "app/line_parser.h"
+#include "bench/generators.h"
+#include "model/decomposition.h"
+#include "tests/reference/reference_decomposition.h"
+
+namespace fdp::bench {
+namespace {
+
+// The driver's reading steps on a text held in memory.
+Decomposition parse(std::string_view text) {
+  const LineParser parser;
+  Decomposition record;
+  std::vector<std::string_view> lhs, rhs;
+  bool schemas = true;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (schemas && line.empty()) {
+      schemas = false;
+    } else if (schemas) {
+      parser.splitNames(line, lhs);
+      record.addSchema(lhs);
+    } else {
+      parser.splitNames(parser.rightSide(line), rhs);
+      parser.splitNames(parser.leftSide(line), lhs);
+      record.addDependency(lhs, rhs);
+    }
+  }
+  return record;
+}
+
+// Google Benchmark exits with status 0 after SkipWithError; this makes a wrong answer fail the run.
+bool anyWrongAnswer = false;
+
+void wrongAnswer(benchmark::State& state, const char* what) {
+  anyWrongAnswer = true;
+  state.SkipWithError(what);
+}
+
+struct Input {
+  std::string text;
+  Decomposition record;
+  std::optional<AttributeSet> expectedClosure;  // of the first left side, once computed
+};
+
+// Inputs are built once per process: the wide one takes a second to generate and read.
+Input& input(const std::string& family, int size, bool lost) {
+  static std::map<std::tuple<std::string, int, bool>, std::unique_ptr<Input>> cache;
+  auto& slot = cache[{family, size, lost}];
+  if (!slot) {
+    slot = std::make_unique<Input>();
+    slot->text = familyInput(family, size, lost, 1);
+    slot->record = parse(slot->text);
+  }
+  return *slot;
+}
+
+AttributeSet firstLeftSide(const Decomposition& record) { return record.dependency(0).lhs; }
+
+// The closure the slow model computes, as the known answer for the random families.
+const AttributeSet& referenceClosure(Input& in, const AttributeSet& x) {
+  if (!in.expectedClosure) {
+    const reference::ReferenceDecomposition slow = reference::parseInput(in.text);
+    const reference::Names closure = slow.closure(reference::Names(x.begin(), x.end()));
+    in.expectedClosure =
+        AttributeSet::fromNames(std::vector<std::string>(closure.begin(), closure.end()));
+  }
+  return *in.expectedClosure;
+}
+
+// chainExtra: for a cycle (0) or hub (1), the closure of any left side is the n attributes and
+// the hub; negative for the random families, checked against the slow model.
+void closureCase(benchmark::State& state, const std::string& family, int chainExtra) {
+  const int size = static_cast<int>(state.range(0));
+  Input& in = input(family, size, false);
+  const AttributeSet x = firstLeftSide(in.record);
+  AttributeSet result;
+  for (auto _ : state) {
+    result = in.record.closure(x);
+    benchmark::DoNotOptimize(result);
+  }
+  const bool right = chainExtra >= 0 ? result.size() == static_cast<std::size_t>(size + chainExtra)
+                                     : result == referenceClosure(in, x);
+  if (!right) wrongAnswer(state, "wrong closure");
+  state.counters["attributes"] = static_cast<double>(result.size());
+}
+
+void preservesCase(benchmark::State& state, const std::string& family) {
+  const int size = static_cast<int>(state.range(0));
+  const bool lost = state.range(1) != 0;
+  const Input& in = input(family, size, lost);
+  bool verdict = false;
+  for (auto _ : state) {
+    verdict = in.record.preservesDependencies();
+    benchmark::DoNotOptimize(verdict);
+  }
+  if (verdict == lost) wrongAnswer(state, "wrong verdict");
+  state.counters["dependencies"] = static_cast<double>(in.record.dependencyCount());
+}
+
+void BM_ClosureCycle(benchmark::State& state) { closureCase(state, "cycle", 0); }
+void BM_ClosureHub(benchmark::State& state) { closureCase(state, "hub", 1); }
+void BM_ClosureEmbedded(benchmark::State& state) { closureCase(state, "embedded", -1); }
+void BM_PreservesCycle(benchmark::State& state) { preservesCase(state, "cycle"); }
+void BM_PreservesHub(benchmark::State& state) { preservesCase(state, "hub"); }
+void BM_PreservesEmbedded(benchmark::State& state) { preservesCase(state, "embedded"); }
+
+// Sizes are capped where today's engine still finishes in seconds; the smoke test runs the
+// smallest of each (8 and 64).
+BENCHMARK(BM_ClosureCycle)->RangeMultiplier(8)->Range(8, 32768);
+BENCHMARK(BM_ClosureHub)->RangeMultiplier(8)->Range(8, 32768);
+BENCHMARK(BM_ClosureEmbedded)->RangeMultiplier(4)->Range(64, 4096);
+BENCHMARK(BM_PreservesCycle)
+    ->ArgsProduct({{8, 32, 128, 512}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesHub)->ArgsProduct({{8, 32, 128, 512}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesEmbedded)
+    ->ArgsProduct({{64, 256, 1024}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+void BM_ClosureWide(benchmark::State& state) { closureCase(state, "wide", -1); }
+void BM_PreservesWide(benchmark::State& state) { preservesCase(state, "wide"); }
+
+}  // namespace fdp::bench
+
+int main(int argc, char** argv) {
+  // The wide input (100,000 dependencies) takes minutes with today's engine: its cases run only
+  // when --wide is given.
+  const auto end = std::remove_if(argv + 1, argv + argc,
+                                  [](const char* arg) { return std::strcmp(arg, "--wide") == 0; });
+  const bool wide = end != argv + argc;
+  argc = static_cast<int>(end - argv);
+  if (wide) {
+    using namespace fdp::bench;
+    benchmark::RegisterBenchmark("BM_ClosureWide", BM_ClosureWide)
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PreservesWide", BM_PreservesWide)
+        ->Args({0, 0})
+        ->Args({0, 1})
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return fdp::bench::anyWrongAnswer ? 1 : 0;
+}
