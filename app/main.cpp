@@ -82,22 +82,18 @@ int run(const char* inputPath, const char* outputPath) {
 
   while (reader.next(line) && !line.empty()) {
     parser.splitNames(line, lhs);
-    record.addSchema(lhs);
-  }
-  if (reader.failed()) return cannotRead();
-  for (std::size_t i = 0; i < record.schemaCount(); ++i) {
-    record.appendSchemaText(i, text);
+    record.addSchema(lhs, text);
     text += '\n';
     if (!output.flushIfLarge()) return cannotWrite();
   }
+  if (reader.failed()) return cannotRead();
   text += '\n';
   if (!output.flush()) return cannotWrite();
 
   while (reader.next(line)) {
     parser.splitNames(parser.rightSide(line), rhs);
     parser.splitNames(parser.leftSide(line), lhs);
-    record.addDependency(lhs, rhs);
-    record.appendDependencyText(record.dependencyCount() - 1, text);
+    record.addDependency(lhs, rhs, text);
     text += '\n';
     if (!output.flushIfLarge()) return cannotWrite();
   }
