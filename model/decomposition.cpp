@@ -5,7 +5,7 @@
 namespace fdp {
 
 void Decomposition::appendSorted(std::span<const std::string_view> names,
-                                 std::vector<AttributeId>& out, std::string* echo) {
+                                 LargeVector<AttributeId>& out, std::string* echo) {
   // Sorting on prefixes computed from the names at hand touches no table memory; the rare ties
   // of eight equal leading bytes fall back to the full names.
   idScratch_.resize(names.size());
@@ -30,7 +30,7 @@ void Decomposition::appendSorted(std::span<const std::string_view> names,
   }
 }
 
-void Decomposition::appendSorted(const AttributeSet& set, std::vector<AttributeId>& out) {
+void Decomposition::appendSorted(const AttributeSet& set, LargeVector<AttributeId>& out) {
   // Already sorted and free of repeats.
   for (const std::string& name : set) out.push_back(names_.intern(name));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/attribute_set.h"
+#include "model/large_allocator.h"
 #include "model/name_table.h"
 
 namespace fdp {
@@ -73,9 +74,9 @@ class Decomposition {
   }
 
  private:
-  void appendSorted(std::span<const std::string_view> names, std::vector<AttributeId>& out,
+  void appendSorted(std::span<const std::string_view> names, LargeVector<AttributeId>& out,
                     std::string* echo = nullptr);
-  void appendSorted(const AttributeSet& set, std::vector<AttributeId>& out);
+  void appendSorted(const AttributeSet& set, LargeVector<AttributeId>& out);
   void appendIdsText(std::span<const AttributeId> ids, std::string& out) const;
   AttributeSet setOf(std::span<const AttributeId> ids) const;
 
@@ -87,11 +88,11 @@ class Decomposition {
   };
   std::vector<Keyed> sortScratch_;  // reused by every line
   std::vector<AttributeId> idScratch_;
-  std::vector<AttributeId> schemaIds_;  // every schema, back to back
-  std::vector<std::size_t> schemaEnds_;
-  std::vector<AttributeId> dependencyIds_;  // left then right side of every dependency
-  std::vector<std::size_t> lhsEnds_;
-  std::vector<std::size_t> rhsEnds_;
+  LargeVector<AttributeId> schemaIds_;  // every schema, back to back
+  LargeVector<std::size_t> schemaEnds_;
+  LargeVector<AttributeId> dependencyIds_;  // left then right side of every dependency
+  LargeVector<std::size_t> lhsEnds_;
+  LargeVector<std::size_t> rhsEnds_;
 };
 
 }  // namespace fdp

@@ -126,7 +126,7 @@ std::string_view NameTable::store(std::string_view name) {
 }
 
 void NameTable::grow() {
-  std::vector<Slot> slots(slots_.empty() ? 16 : slots_.size() * 2);
+  LargeVector<Slot> slots(slots_.empty() ? 16 : slots_.size() * 2);
   const std::size_t mask = slots.size() - 1;
   // In number order every read is sequential; only the writes into the new table jump.
   for (AttributeId id = 0; id < names_.size(); ++id) {

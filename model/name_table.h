@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/large_allocator.h"
+
 namespace fdp {
 
 using AttributeId = std::uint32_t;
@@ -52,10 +54,10 @@ class NameTable {
   std::vector<std::uint32_t> hashScratch_;
   void grow();
 
-  std::vector<std::string_view> names_;
-  std::vector<std::uint64_t> prefixes_;
-  std::vector<std::uint32_t> hashes_;
-  std::vector<Slot> slots_;
+  LargeVector<std::string_view> names_;
+  LargeVector<std::uint64_t> prefixes_;
+  LargeVector<std::uint32_t> hashes_;
+  LargeVector<Slot> slots_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* free_ = nullptr;
   std::size_t freeSize_ = 0;

@@ -76,7 +76,26 @@ PreservationEngine::PreservationEngine(const Decomposition& record)
       queued_(record.schemaCount(), 0),
       stepMark_(record.names().size(), 0) {
   buildSchemaIndex();
-  for (std::size_t d = 0; d < record.dependencyCount(); ++d) verdict_[d] = decideQuickly(d);
+  // The schema lists of a dependency's attributes lie anywhere in memory: ask for those of the
+  // dependencies a little ahead while deciding this one.
+  constexpr std::size_t kAhead = 8;
+  const auto prefetch = [&](std::size_t d, bool lists) {
+    for (auto side : {record.lhsIds(d), record.rhsIds(d)}) {
+      for (AttributeId a : side) {
+        if (lists) {
+          __builtin_prefetch(schemasOf_.data() + schemasBegin_[a]);
+        } else {
+          __builtin_prefetch(schemasBegin_.data() + a);
+        }
+      }
+    }
+  };
+  const std::size_t count = record.dependencyCount();
+  for (std::size_t d = 0; d < count; ++d) {
+    if (d + kAhead < count) prefetch(d + kAhead, false);
+    if (d + kAhead / 2 < count) prefetch(d + kAhead / 2, true);
+    verdict_[d] = decideQuickly(d);
+  }
 }
 
 void PreservationEngine::prepareGrowth() {
