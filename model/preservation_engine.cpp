@@ -104,7 +104,6 @@ void PreservationEngine::prepareGrowth() {
   stepClosure_.emplace(record_);
   provenEpoch_.assign(record_.dependencyCount(), 0);
   provenMissing_.assign(record_.dependencyCount(), 0);
-  buildGroups();
   leftClosure_->start({});
   for (AttributeId a : leftClosure_->members()) {
     if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
@@ -319,6 +318,8 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
       if (!leftClosure_->contains(t)) return;
     }
   }
+  // Only a growth that goes on needs the groups.
+  if (groupBegin_.empty()) buildGroups();
   for (AttributeId a : leftClosure_->members()) {
     for (std::size_t i = schemasBegin_[a]; i < schemasBegin_[a + 1]; ++i) {
       const std::uint32_t s = schemasOf_[i];
