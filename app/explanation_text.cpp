@@ -161,6 +161,10 @@ void TextWriter::join() {
   out_ += kUniverse;
   out_ += "), one row per schema\n";
   if (j.lossless) return;
+  if (j.rows == 0) {
+    out_ += "  final table: no rows, as there is no schema\n";
+    return;
+  }
   if (j.rows > kShownTableSize || j.columns > kShownTableSize) {
     out_ += "  final table: ";
     count(j.rows, "row", "rows");

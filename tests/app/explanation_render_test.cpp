@@ -69,7 +69,7 @@ TEST(ExplanationRenderTest, TextOfSmallInputs) {
        "lossless join: lossy, no row is fully distinguished\n"
        "  chase over the 0 attributes (attributes named in schemas or dependencies), one row per "
        "schema\n"
-       "  final table (a distinguished, bK the symbol of row K) over: \n\n"
+       "  final table: no rows, as there is no schema\n\n"
        "fuggosegorzo\n"},
       {"odd names kept as bytes", "B\r, x,\xff\n\n\xff->B\r\n\0->Q\n"s,
        "1 schema, 5 attributes, 2 dependencies\n\n"
