@@ -19,22 +19,18 @@ ReportOutcome writeReport(LineReader& reader, OutputFile& output) {
 
   while (reader.next(line) && !line.empty()) {
     parser.splitNames(line, lhs);
-    record.addSchema(lhs);
-  }
-  if (reader.failed()) return ReportOutcome::kCannotRead;
-  for (std::size_t i = 0; i < record.schemaCount(); ++i) {
-    record.appendSchemaText(i, text);
+    record.addSchema(lhs, text);
     text += '\n';
     if (!output.flushIfLarge()) return ReportOutcome::kCannotWrite;
   }
+  if (reader.failed()) return ReportOutcome::kCannotRead;
   text += '\n';
   if (!output.flush()) return ReportOutcome::kCannotWrite;
 
   while (reader.next(line)) {
     parser.splitNames(parser.rightSide(line), rhs);
     parser.splitNames(parser.leftSide(line), lhs);
-    record.addDependency(lhs, rhs);
-    record.appendDependencyText(record.dependencyCount() - 1, text);
+    record.addDependency(lhs, rhs, text);
     text += '\n';
     if (!output.flushIfLarge()) return ReportOutcome::kCannotWrite;
   }

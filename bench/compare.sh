@@ -11,9 +11,8 @@
 #   --timeout S  a run longer than S seconds is stopped and reported as "> S s" (default 120,
 #                20 with --quick)
 #
-# Wall time comes from the shell's clock around each run (it includes starting the timeout and
-# time wrappers, about the same for every program); peak RSS of the program itself from
-# /usr/bin/time. Every report is checked:
+# Wall time and the program's own peak RSS come from fdp_time_run, which starts each program
+# directly, so no wrapper's start-up lands in the millisecond rows. Every report is checked:
 # ours must give the family's known verdict and, where the reference ran the test too, the same
 # bytes.
 set -euo pipefail
@@ -36,7 +35,8 @@ tool=$build/fdpreserv
 reference=$build/fdpreserv_reference
 generate=$build/bench/fdp_generate
 split=$build/bench/fdp_split_baseline
-for program in "$tool" "$reference" "$generate" "$split" /usr/bin/time; do
+timer=$build/bench/fdp_time_run
+for program in "$tool" "$reference" "$generate" "$split" "$timer"; do
   [[ -x $program ]] || { echo "missing $program: build first (cmake --build $build)" >&2; exit 2; }
 done
 
@@ -44,28 +44,19 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 budget=10  # seconds of runs after which a measurement stops early
 
-# The shell's clock in microseconds, read without starting a process.
-now_us() { now=${EPOCHREALTIME/./}; now=$((10#$now)); }
-
 # measure MAXRUNS COMMAND...: sets median_us (empty when no run finished), peak_kb, status_text.
 measure() {
   local max=$1; shift
-  local times=() peak=0 spent=0 i start end status
+  local times=() peak=0 spent=0 i status elapsed kb
   status_text=ok median_us='' peak_kb=''
   for ((i = 0; i < max; i++)); do
     status=0
-    now_us; start=$now
-    # timeout signals its whole process group, so a stopped run leaves nothing behind; time
-    # waits for the program itself and reports its own peak.
-    timeout "$timeout" /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
-      status=$?
-    now_us; end=$now
+    read -r status elapsed kb < <("$timer" "$timeout" "$@" 2>"$work/stderr")
     if ((status == 124)); then status_text=timeout; break; fi
     if ((status != 0)); then status_text="failed ($status)"; break; fi
-    times+=($((end - start)))
-    local kb; kb=$(tail -n 1 "$work/time")
+    times+=("$elapsed")
     ((kb > peak)) && peak=$kb
-    spent=$((spent + end - start))
+    spent=$((spent + elapsed))
     ((spent > budget * 1000000)) && break
   done
   [[ $status_text == ok && ${#times[@]} -gt 0 ]] || return 0
@@ -215,22 +206,22 @@ fi
 echo "| wide | 100000 | (as above) | read and split only | $(time_cell) | $baseline_ratio | |" \
      "$(bytes "$(stat -c %s "$work/input.txt")") | | |"
 
-# Start-up: many direct runs of each, interleaved, without the timing wrappers.
+# Start-up: many runs of each, interleaved.
 "$generate" textbook 2 >"$work/textbook.txt"
 tool_times=() true_times=()
-for ((i = 0; i < 50; i++)); do
-  now_us; start=$now; "$tool" "$work/textbook.txt" "$work/ours"; now_us
-  tool_times+=($((now - start)))
-  now_us; start=$now; /bin/true "$work/textbook.txt" "$work/ours.true"; now_us
-  true_times+=($((now - start)))
+for ((i = 0; i < 200; i++)); do
+  read -r _ elapsed _ < <("$timer" 10 "$tool" "$work/textbook.txt" "$work/ours")
+  tool_times+=("$elapsed")
+  read -r _ elapsed _ < <("$timer" 10 /bin/true "$work/textbook.txt" "$work/ours.true")
+  true_times+=("$elapsed")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 tool_median=$(median "${tool_times[@]}")
 true_median=$(median "${true_times[@]}")
 check=ok
 [[ $(tail -n 1 "$work/ours") == "$preserved" ]] || check="WRONG VERDICT"
-echo "| textbook | $(wc -l <"$work/textbook.txt") lines | $(seconds "$tool_median") (50) | /bin/true |" \
-     "$(seconds "$true_median") (50) | +$(awk -v a="$tool_median" -v b="$true_median" \
+echo "| textbook | $(wc -l <"$work/textbook.txt") lines | $(seconds "$tool_median") (200) | /bin/true |" \
+     "$(seconds "$true_median") (200) | +$(awk -v a="$tool_median" -v b="$true_median" \
      'BEGIN { printf "%.2f ms", (a - b) / 1000 }') | | $(bytes "$(stat -c %s "$work/textbook.txt")") | | $check |"
 
 echo

@@ -121,17 +121,19 @@ void BM_PreservesCycle(benchmark::State& state) { preservesCase(state, "cycle");
 void BM_PreservesHub(benchmark::State& state) { preservesCase(state, "hub"); }
 void BM_PreservesEmbedded(benchmark::State& state) { preservesCase(state, "embedded"); }
 
-// Sizes are capped where today's engine still finishes in seconds; the smoke test runs the
-// smallest of each (8 and 64).
+// The smoke test runs the smallest of each (8 and 64). 60 and 40 are the sizes where the slow
+// reference still finishes; the largest show how the cost grows.
 BENCHMARK(BM_ClosureCycle)->RangeMultiplier(8)->Range(8, 32768);
 BENCHMARK(BM_ClosureHub)->RangeMultiplier(8)->Range(8, 32768);
 BENCHMARK(BM_ClosureEmbedded)->RangeMultiplier(4)->Range(64, 4096);
 BENCHMARK(BM_PreservesCycle)
-    ->ArgsProduct({{8, 32, 128, 512}, {0, 1}})
+    ->ArgsProduct({{8, 60, 2500, 5000, 10000, 20000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PreservesHub)->ArgsProduct({{8, 32, 128, 512}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesHub)
+    ->ArgsProduct({{8, 40, 2500, 5000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreservesEmbedded)
-    ->ArgsProduct({{64, 256, 1024}, {0, 1}})
+    ->ArgsProduct({{64, 256, 1000, 4096}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -141,23 +143,10 @@ void BM_PreservesWide(benchmark::State& state) { preservesCase(state, "wide"); }
 
 }  // namespace fdp::bench
 
+BENCHMARK(fdp::bench::BM_ClosureWide)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(fdp::bench::BM_PreservesWide)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv) {
-  // The wide input (100,000 dependencies) takes minutes with today's engine: its cases run only
-  // when --wide is given.
-  const auto end = std::remove_if(argv + 1, argv + argc,
-                                  [](const char* arg) { return std::strcmp(arg, "--wide") == 0; });
-  const bool wide = end != argv + argc;
-  argc = static_cast<int>(end - argv);
-  if (wide) {
-    using namespace fdp::bench;
-    benchmark::RegisterBenchmark("BM_ClosureWide", BM_ClosureWide)
-        ->Arg(0)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PreservesWide", BM_PreservesWide)
-        ->Args({0, 0})
-        ->Args({0, 1})
-        ->Unit(benchmark::kMillisecond);
-  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

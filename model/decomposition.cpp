@@ -5,15 +5,32 @@
 namespace fdp {
 
 void Decomposition::appendSorted(std::span<const std::string_view> names,
-                                 std::vector<AttributeId>& out) {
-  const std::size_t start = out.size();
-  for (std::string_view name : names) out.push_back(names_.intern(name));
-  auto first = out.begin() + static_cast<std::ptrdiff_t>(start);
-  std::sort(first, out.end(), [this](AttributeId a, AttributeId b) { return names_.less(a, b); });
-  out.erase(std::unique(first, out.end()), out.end());
+                                 LargeVector<AttributeId>& out, std::string* echo) {
+  // Sorting on prefixes computed from the names at hand touches no table memory; the rare ties
+  // of eight equal leading bytes fall back to the full names.
+  idScratch_.resize(names.size());
+  names_.internAll(names, idScratch_);
+  sortScratch_.clear();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    sortScratch_.push_back({NameTable::prefixOf(names[i]), idScratch_[i], names[i]});
+  }
+  std::sort(sortScratch_.begin(), sortScratch_.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return a.id != b.id && a.name < b.name;
+  });
+  AttributeId last = 0;
+  for (std::size_t i = 0; i < sortScratch_.size(); ++i) {
+    if (i != 0 && sortScratch_[i].id == last) continue;
+    last = sortScratch_[i].id;
+    out.push_back(last);
+    if (echo == nullptr) continue;
+    // The names just read are still in the cache; the stored copies may not be.
+    if (i != 0) *echo += ',';
+    *echo += sortScratch_[i].name;
+  }
 }
 
-void Decomposition::appendSorted(const AttributeSet& set, std::vector<AttributeId>& out) {
+void Decomposition::appendSorted(const AttributeSet& set, LargeVector<AttributeId>& out) {
   // Already sorted and free of repeats.
   for (const std::string& name : set) out.push_back(names_.intern(name));
 }
@@ -26,6 +43,20 @@ void Decomposition::addSchema(const AttributeSet& schema) {
 void Decomposition::addSchema(std::span<const std::string_view> names) {
   appendSorted(names, schemaIds_);
   schemaEnds_.push_back(schemaIds_.size());
+}
+
+void Decomposition::addSchema(std::span<const std::string_view> names, std::string& echo) {
+  appendSorted(names, schemaIds_, &echo);
+  schemaEnds_.push_back(schemaIds_.size());
+}
+
+void Decomposition::addDependency(std::span<const std::string_view> lhs,
+                                  std::span<const std::string_view> rhs, std::string& echo) {
+  appendSorted(lhs, dependencyIds_, &echo);
+  lhsEnds_.push_back(dependencyIds_.size());
+  echo += "->";
+  appendSorted(rhs, dependencyIds_, &echo);
+  rhsEnds_.push_back(dependencyIds_.size());
 }
 
 void Decomposition::addDependency(const AttributeSet& lhs, const AttributeSet& rhs) {
@@ -79,7 +110,12 @@ void Decomposition::appendIdsText(std::span<const AttributeId> ids, std::string&
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i != 0) *to++ = ',';
     const std::string_view name = names_.name(ids[i]);
-    to = std::copy(name.begin(), name.end(), to);
+    // Names are mostly short: a plain loop beats a call to memmove for each.
+    if (name.size() <= 16) {
+      for (char c : name) *to++ = c;
+    } else {
+      to = std::copy(name.begin(), name.end(), to);
+    }
   }
 }
 

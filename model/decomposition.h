@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/attribute_set.h"
+#include "model/large_allocator.h"
 #include "model/name_table.h"
 
 namespace fdp {
@@ -22,6 +24,12 @@ class Decomposition {
   void addDependency(const AttributeSet& lhs, const AttributeSet& rhs);
   /// Appends a dependency whose sides are given as names in any order, repeats allowed.
   void addDependency(std::span<const std::string_view> lhs, std::span<const std::string_view> rhs);
+  /// As addSchema, and appends the schema's report line (without its line feed) to echo, from
+  /// the names at hand.
+  void addSchema(std::span<const std::string_view> names, std::string& echo);
+  /// As addDependency, and appends the dependency's report line (without its line feed) to echo.
+  void addDependency(std::span<const std::string_view> lhs, std::span<const std::string_view> rhs,
+                     std::string& echo);
 
   std::size_t schemaCount() const { return schemaEnds_.size(); }
   std::size_t dependencyCount() const { return rhsEnds_.size(); }
@@ -66,17 +74,25 @@ class Decomposition {
   }
 
  private:
-  void appendSorted(std::span<const std::string_view> names, std::vector<AttributeId>& out);
-  void appendSorted(const AttributeSet& set, std::vector<AttributeId>& out);
+  void appendSorted(std::span<const std::string_view> names, LargeVector<AttributeId>& out,
+                    std::string* echo = nullptr);
+  void appendSorted(const AttributeSet& set, LargeVector<AttributeId>& out);
   void appendIdsText(std::span<const AttributeId> ids, std::string& out) const;
   AttributeSet setOf(std::span<const AttributeId> ids) const;
 
   NameTable names_;
-  std::vector<AttributeId> schemaIds_;  // every schema, back to back
-  std::vector<std::size_t> schemaEnds_;
-  std::vector<AttributeId> dependencyIds_;  // left then right side of every dependency
-  std::vector<std::size_t> lhsEnds_;
-  std::vector<std::size_t> rhsEnds_;
+  struct Keyed {
+    std::uint64_t prefix;
+    AttributeId id;
+    std::string_view name;
+  };
+  std::vector<Keyed> sortScratch_;  // reused by every line
+  std::vector<AttributeId> idScratch_;
+  LargeVector<AttributeId> schemaIds_;  // every schema, back to back
+  LargeVector<std::size_t> schemaEnds_;
+  LargeVector<AttributeId> dependencyIds_;  // left then right side of every dependency
+  LargeVector<std::size_t> lhsEnds_;
+  LargeVector<std::size_t> rhsEnds_;
 };
 
 }  // namespace fdp

@@ -1,5 +1,6 @@
 #include "model/name_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace fdp {
@@ -37,7 +38,14 @@ std::uint32_t hashOf(std::string_view name) {
   return static_cast<std::uint32_t>(h >> 32);
 }
 
-std::uint64_t prefixOf(std::string_view name) {
+std::uint32_t tagOf(std::uint32_t hash, std::size_t length) {
+  return (hash & ~std::uint32_t{0xff}) |
+         static_cast<std::uint32_t>(std::min<std::size_t>(length, 0xff));
+}
+
+}  // namespace
+
+std::uint64_t NameTable::prefixOf(std::string_view name) {
   std::uint64_t prefix = 0;
   for (std::size_t i = 0; i < 8; ++i) {
     const auto byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0U;
@@ -46,36 +54,55 @@ std::uint64_t prefixOf(std::string_view name) {
   return prefix;
 }
 
-}  // namespace
-
-// A slot holds the name's 32-bit hash above its number plus one; zero marks an empty slot. The
-// hash in the slot settles most probes without touching the name and serves again on growth.
-std::size_t NameTable::slotOf(std::string_view name, std::uint32_t hash) const {
+std::size_t NameTable::slotOf(std::string_view name, std::uint32_t hash,
+                              std::uint64_t prefix) const {
+  const std::uint32_t tag = tagOf(hash, name.size());
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint64_t entry = slots_[slot];
-    if (entry == 0) return slot;
-    if (entry >> 32 == hash && names_[static_cast<AttributeId>(entry) - 1] == name) return slot;
+    const Slot& entry = slots_[slot];
+    if (entry.idPlusOne == 0) return slot;
+    // Equal lengths up to eight and equal prefixes make equal names.
+    if (entry.tag == tag && entry.prefix == prefix &&
+        (name.size() <= 8 || names_[entry.idPlusOne - 1] == name)) {
+      return slot;
+    }
   }
 }
 
 std::optional<AttributeId> NameTable::find(std::string_view name) const {
   if (slots_.empty()) return std::nullopt;
-  const std::uint64_t entry = slots_[slotOf(name, hashOf(name))];
-  if (entry == 0) return std::nullopt;
-  return static_cast<AttributeId>(entry) - 1;
+  const Slot& entry = slots_[slotOf(name, hashOf(name), prefixOf(name))];
+  if (entry.idPlusOne == 0) return std::nullopt;
+  return entry.idPlusOne - 1;
 }
 
 AttributeId NameTable::intern(std::string_view name) {
-  if (2 * (names_.size() + 1) > slots_.size()) grow();
-  const std::uint32_t hash = hashOf(name);
-  const std::size_t slot = slotOf(name, hash);
-  if (slots_[slot] != 0) return static_cast<AttributeId>(slots_[slot]) - 1;
+  return intern(name, hashOf(name), prefixOf(name));
+}
+
+AttributeId NameTable::intern(std::string_view name, std::uint32_t hash, std::uint64_t prefix) {
+  // Grown at three quarters full: probes stay short and the table stays small enough to cache.
+  if (4 * (names_.size() + 1) > 3 * slots_.size()) grow();
+  Slot& entry = slots_[slotOf(name, hash, prefix)];
+  if (entry.idPlusOne != 0) return entry.idPlusOne - 1;
   const auto id = static_cast<AttributeId>(names_.size());
   names_.push_back(store(name));
-  prefixes_.push_back(prefixOf(name));
-  slots_[slot] = (std::uint64_t{hash} << 32) | (id + 1);
+  prefixes_.push_back(prefix);
+  hashes_.push_back(hash);
+  entry = {prefix, tagOf(hash, name.size()), id + 1};
   return id;
+}
+
+void NameTable::internAll(std::span<const std::string_view> names, std::span<AttributeId> ids) {
+  hashScratch_.resize(names.size());
+  const std::size_t mask = slots_.empty() ? 0 : slots_.size() - 1;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    hashScratch_[i] = hashOf(names[i]);
+    if (mask != 0) __builtin_prefetch(&slots_[hashScratch_[i] & mask]);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ids[i] = intern(names[i], hashScratch_[i], prefixOf(names[i]));
+  }
 }
 
 std::string_view NameTable::store(std::string_view name) {
@@ -99,13 +126,13 @@ std::string_view NameTable::store(std::string_view name) {
 }
 
 void NameTable::grow() {
-  std::vector<std::uint64_t> slots(slots_.empty() ? 16 : slots_.size() * 2, 0);
+  LargeVector<Slot> slots(slots_.empty() ? 16 : slots_.size() * 2);
   const std::size_t mask = slots.size() - 1;
-  for (std::uint64_t entry : slots_) {
-    if (entry == 0) continue;
-    std::size_t slot = (entry >> 32) & mask;
-    while (slots[slot] != 0) slot = (slot + 1) & mask;
-    slots[slot] = entry;
+  // In number order every read is sequential; only the writes into the new table jump.
+  for (AttributeId id = 0; id < names_.size(); ++id) {
+    std::size_t slot = hashes_[id] & mask;
+    while (slots[slot].idPlusOne != 0) slot = (slot + 1) & mask;
+    slots[slot] = {prefixes_[id], tagOf(hashes_[id], names_[id].size()), id + 1};
   }
   slots_ = std::move(slots);
 }

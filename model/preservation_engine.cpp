@@ -76,7 +76,26 @@ PreservationEngine::PreservationEngine(const Decomposition& record)
       queued_(record.schemaCount(), 0),
       stepMark_(record.names().size(), 0) {
   buildSchemaIndex();
-  for (std::size_t d = 0; d < record.dependencyCount(); ++d) verdict_[d] = decideQuickly(d);
+  // The schema lists of a dependency's attributes lie anywhere in memory: ask for those of the
+  // dependencies a little ahead while deciding this one.
+  constexpr std::size_t kAhead = 8;
+  const auto prefetch = [&](std::size_t d, bool lists) {
+    for (auto side : {record.lhsIds(d), record.rhsIds(d)}) {
+      for (AttributeId a : side) {
+        if (lists) {
+          __builtin_prefetch(schemasOf_.data() + schemasBegin_[a]);
+        } else {
+          __builtin_prefetch(schemasBegin_.data() + a);
+        }
+      }
+    }
+  };
+  const std::size_t count = record.dependencyCount();
+  for (std::size_t d = 0; d < count; ++d) {
+    if (d + kAhead < count) prefetch(d + kAhead, false);
+    if (d + kAhead / 2 < count) prefetch(d + kAhead / 2, true);
+    verdict_[d] = decideQuickly(d);
+  }
 }
 
 void PreservationEngine::prepareGrowth() {
@@ -85,7 +104,6 @@ void PreservationEngine::prepareGrowth() {
   stepClosure_.emplace(record_);
   provenEpoch_.assign(record_.dependencyCount(), 0);
   provenMissing_.assign(record_.dependencyCount(), 0);
-  buildGroups();
   leftClosure_->start({});
   for (AttributeId a : leftClosure_->members()) {
     if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
@@ -300,6 +318,8 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
       if (!leftClosure_->contains(t)) return;
     }
   }
+  // Only a growth that goes on needs the groups.
+  if (groupBegin_.empty()) buildGroups();
   for (AttributeId a : leftClosure_->members()) {
     for (std::size_t i = schemasBegin_[a]; i < schemasBegin_[a + 1]; ++i) {
       const std::uint32_t s = schemasOf_[i];

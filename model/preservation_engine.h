@@ -71,8 +71,8 @@ class PreservationEngine {
   std::optional<ClosureEngine> leftClosure_;  // closure of the left side: a bound on Z
   std::optional<ClosureEngine> stepClosure_;  // closure of Z ∩ R for one schema step
   std::vector<Quick> verdict_;                // per dependency, as far as known
-  std::vector<std::size_t> schemasBegin_;     // per attribute, into schemasOf_
-  std::vector<std::uint32_t> schemasOf_;      // schemas holding each attribute, ascending
+  LargeVector<std::size_t> schemasBegin_;     // per attribute, into schemasOf_
+  LargeVector<std::uint32_t> schemasOf_;      // schemas holding each attribute, ascending
   // Per schema, groups of its attributes that determine each other through single-attribute
   // dependencies; any member in Z brings the rest.
   std::vector<std::size_t> groupBegin_;  // per group, into groupMembers_; one extra at the end

@@ -1,0 +1,22 @@
+// fdexplain --json: the same content as the text, as one JSON document with one line per schema
+// and per dependency.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "model/explanation.h"
+
+namespace fdp {
+
+/// Appends the document to out, calling itemDone after each line. A name that is not valid UTF-8
+/// is written with U+FFFD for every byte that does not decode, and listed again in hexadecimal
+/// under "undecodable_names"; every other name, NUL and control bytes included, is exact.
+void appendExplanationJson(const Explanation& explanation, std::string& out,
+                           const std::function<void()>& itemDone = {});
+
+/// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
+}  // namespace fdp
