@@ -69,6 +69,8 @@ int run(const char* inputPath, const char* outputPath) {
   fdp::LineReader reader = fdp::LineReader::fromDescriptor(input.fd);
   const fdp::LineParser parser;
   fdp::Decomposition record;
+  if (S_ISREG(inputStat.st_mode))
+    record.reserveForInput(static_cast<std::size_t>(inputStat.st_size));
   std::vector<std::string_view> lhs;
   std::vector<std::string_view> rhs;
   std::string_view line;
