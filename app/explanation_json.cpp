@@ -149,7 +149,10 @@ Json JsonWriter::join() const {
   Json out{{"universe", "attributes named in schemas or dependencies"},
            {"rows", j.rows},
            {"columns", j.columns},
-           {"lossless", j.lossless}};
+           {"decided", j.decided}};
+  // Undecided: "lossless" stays out, so no script can read a guess as an answer.
+  if (!j.decided) return out;
+  out["lossless"] = j.lossless;
   if (j.lossless) {
     out["row"] = j.row + 1;
     return out;

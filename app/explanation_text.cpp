@@ -146,6 +146,14 @@ void TextWriter::counterexample(const DependencyExplanation& d) {
 void TextWriter::join() {
   const JoinTest& j = e_.join;
   out_ += "lossless join: ";
+  if (!j.decided) {
+    out_ += "not decided, the chase stopped at its work limit on a table of ";
+    count(j.rows, "row", "rows");
+    out_ += " and ";
+    count(j.columns, "column", "columns");
+    out_ += "\n";
+    return;
+  }
   if (j.lossless) {
     out_ += "lossless, row ";
     number(j.row + 1);

@@ -8,7 +8,8 @@
 namespace fdp {
 namespace {
 
-constexpr std::size_t kChunk = 256 * 1024;
+// Small enough to come from the heap without a mapping of its own: a short run stays cheap.
+constexpr std::size_t kChunk = 64 * 1024;
 
 }  // namespace
 

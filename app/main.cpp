@@ -65,7 +65,10 @@ int run(const char* inputPath, const char* outputPath) {
   fdp::OutputFile output(outputFd);
 
   fdp::LineReader reader = fdp::LineReader::fromDescriptor(input.fd);
-  switch (fdp::writeReport(reader, output)) {
+  // The size of a regular file lets the record reserve its room once.
+  const std::size_t sizeHint =
+      S_ISREG(inputStat.st_mode) ? static_cast<std::size_t>(inputStat.st_size) : 0;
+  switch (fdp::writeReport(reader, output, sizeHint)) {
     case fdp::ReportOutcome::kWritten:
       break;
     case fdp::ReportOutcome::kCannotRead:

@@ -9,9 +9,10 @@
 
 namespace fdp {
 
-ReportOutcome writeReport(LineReader& reader, OutputFile& output) {
+ReportOutcome writeReport(LineReader& reader, OutputFile& output, std::size_t inputSize) {
   const LineParser parser;
   Decomposition record;
+  if (inputSize != 0) record.reserveForInput(inputSize);
   std::vector<std::string_view> lhs;
   std::vector<std::string_view> rhs;
   std::string_view line;

@@ -12,6 +12,7 @@ enum class ReportOutcome { kWritten, kCannotRead, kCannotWrite };
 /// the output at the end. The verdict is written only when everything before it was read and
 /// written; after a failure nothing more is written, and a verdict line cut short by a failed
 /// write is taken back where the output allows. Running out of memory throws std::bad_alloc.
-ReportOutcome writeReport(LineReader& reader, OutputFile& output);
+/// A nonzero `inputSize` (the input's size, when known) lets the record reserve room once.
+ReportOutcome writeReport(LineReader& reader, OutputFile& output, std::size_t inputSize = 0);
 
 }  // namespace fdp

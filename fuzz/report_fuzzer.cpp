@@ -25,7 +25,9 @@ fdp::ReportOutcome report(std::string_view input, std::string& out,
                           std::size_t writeLimit = std::string::npos) {
   fdp::LineReader reader(fdp::fuzz::memorySource(input, fdp::fuzz::pieceFor(input), readLimit));
   fdp::OutputFile output = fdp::fuzz::memoryOutput(out, writeLimit);
-  return fdp::writeReport(reader, output);
+  // The size hint is only known for some inputs; the report must not depend on it.
+  const std::size_t hint = fdp::fuzz::pieceFor(input) % 2 == 0 ? input.size() : 0;
+  return fdp::writeReport(reader, output, hint);
 }
 
 bool endsWith(std::string_view text, std::string_view end) {

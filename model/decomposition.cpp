@@ -35,6 +35,19 @@ void Decomposition::appendSorted(const AttributeSet& set, LargeVector<AttributeI
   for (const std::string& name : set) out.push_back(names_.intern(name));
 }
 
+void Decomposition::reserveForInput(std::size_t bytes) {
+  // Typical names take several bytes with their comma and lines a dozen or more; a larger input
+  // of unusual shape only grows the lists as usual.
+  const std::size_t cap = std::size_t{1} << 28;
+  const std::size_t names = std::min(bytes / 4, cap);
+  const std::size_t lines = std::min(bytes / 16, cap);
+  schemaIds_.reserve(names);
+  dependencyIds_.reserve(names);
+  schemaEnds_.reserve(lines);
+  lhsEnds_.reserve(lines);
+  rhsEnds_.reserve(lines);
+}
+
 void Decomposition::addSchema(const AttributeSet& schema) {
   appendSorted(schema, schemaIds_);
   schemaEnds_.push_back(schemaIds_.size());

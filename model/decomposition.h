@@ -31,6 +31,10 @@ class Decomposition {
   void addDependency(std::span<const std::string_view> lhs, std::span<const std::string_view> rhs,
                      std::string& echo);
 
+  /// Prepares room for an input of about this many bytes, so that reading it does not move the
+  /// lists again and again. Room that stays unused costs address space, not memory.
+  void reserveForInput(std::size_t bytes);
+
   std::size_t schemaCount() const { return schemaEnds_.size(); }
   std::size_t dependencyCount() const { return rhsEnds_.size(); }
   AttributeSet schema(std::size_t index) const;

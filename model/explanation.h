@@ -41,6 +41,8 @@ struct DependencyExplanation {
 
 /// The chase over every attribute named in a schema or a dependency, one row per schema.
 struct JoinTest {
+  /// False when the chase gave up at its work limit: then neither answer is known.
+  bool decided = true;
   bool lossless = false;
   std::size_t row = 0;  // when lossless: the first row (schema) found fully distinguished
   std::size_t rows = 0;
@@ -65,7 +67,15 @@ struct Explanation {
 /// Verdicts come from PreservationEngine::preserves, so they always match fdpreserv's.
 Explanation explain(const Decomposition& record);
 
+/// The chase gives up after this many steps (symbols created and rows examined), half the size
+/// of the input: a table that fills up cell by cell (thousands of rows by thousands of columns)
+/// would otherwise take minutes and gigabytes.
+std::size_t chaseWorkLimit(const Decomposition& record);
+
 /// The chase alone; the table's columns are the attributes in name order.
-JoinTest chaseJoin(const Decomposition& record);
+JoinTest chaseJoin(const Decomposition& record, std::size_t workLimit);
+inline JoinTest chaseJoin(const Decomposition& record) {
+  return chaseJoin(record, chaseWorkLimit(record));
+}
 
 }  // namespace fdp

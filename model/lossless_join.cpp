@@ -18,9 +18,55 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
+// The node of each (column, row) cell that has one: open addressing over one flat array, which
+// the chase's millions of look-ups need far more than a node-based map's generality.
+class CellMap {
+ public:
+  std::uint32_t find(std::uint64_t key) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t slot = slotFor(key);; slot = (slot + 1) & (slots_.size() - 1)) {
+      if (slots_[slot].value == kNone) return kNone;
+      if (slots_[slot].key == key) return slots_[slot].value;
+    }
+  }
+  /// The value stored for key, storing `value` first when there is none.
+  std::uint32_t findOrInsert(std::uint64_t key, std::uint32_t value) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    for (std::size_t slot = slotFor(key);; slot = (slot + 1) & (slots_.size() - 1)) {
+      if (slots_[slot].value == kNone) {
+        slots_[slot] = {key, value};
+        ++size_;
+        return value;
+      }
+      if (slots_[slot].key == key) return slots_[slot].value;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t value = kNone;
+  };
+  std::size_t slotFor(std::uint64_t key) const {
+    key ^= key >> 31;
+    key *= 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::size_t>(key >> 17) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+    old.swap(slots_);
+    size_ = 0;
+    for (const Slot& entry : old) {
+      if (entry.value != kNone) findOrInsert(entry.key, entry.value);
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
 class Chase {
  public:
-  explicit Chase(const Decomposition& record);
+  Chase(const Decomposition& record, std::size_t workLimit);
   JoinTest run();
 
  private:
@@ -35,7 +81,11 @@ class Chase {
   void apply(std::size_t dependency);
   void enqueueUsers(AttributeId column);
 
+  bool overWorked() const { return work_ > workLimit_; }
+
   const Decomposition& record_;
+  std::size_t workLimit_;
+  std::size_t work_ = 0;
   std::size_t rows_;
   std::size_t columns_;
   // One node per symbol occurrence that a schema or a merge involves.
@@ -44,7 +94,7 @@ class Chase {
   std::vector<std::uint32_t> next_;  // circular list of a class's nodes
   std::vector<std::uint32_t> rowOf_;
   std::vector<char> distinguished_;  // meaningful at roots
-  std::unordered_map<std::uint64_t, std::uint32_t> nodeOf_;
+  CellMap nodeOf_;
   std::vector<std::vector<std::uint32_t>> columnRows_;  // rows with a node in the column
   std::vector<std::size_t> distinguishedCount_;         // per row
   std::optional<std::size_t> fullRow_;
@@ -57,8 +107,9 @@ class Chase {
   std::vector<std::uint32_t> keys_;
 };
 
-Chase::Chase(const Decomposition& record)
+Chase::Chase(const Decomposition& record, std::size_t workLimit)
     : record_(record),
+      workLimit_(workLimit),
       rows_(record.schemaCount()),
       columns_(record.names().size()),
       columnRows_(columns_),
@@ -95,15 +146,14 @@ Chase::Chase(const Decomposition& record)
 }
 
 std::uint32_t Chase::nodeAt(AttributeId column, std::uint32_t row) const {
-  const auto found = nodeOf_.find(key(column, row));
-  return found == nodeOf_.end() ? kNone : found->second;
+  return nodeOf_.find(key(column, row));
 }
 
 std::uint32_t Chase::ensureNode(AttributeId column, std::uint32_t row, bool distinguished) {
-  const auto [slot, fresh] =
-      nodeOf_.try_emplace(key(column, row), static_cast<std::uint32_t>(parent_.size()));
-  if (!fresh) return slot->second;
-  const std::uint32_t node = slot->second;
+  const auto fresh = static_cast<std::uint32_t>(parent_.size());
+  const std::uint32_t node = nodeOf_.findOrInsert(key(column, row), fresh);
+  if (node != fresh) return node;
+  ++work_;
   parent_.push_back(node);
   size_.push_back(1);
   next_.push_back(node);
@@ -172,6 +222,8 @@ void Chase::apply(std::size_t dependency) {
   }
   keys_.clear();
   std::size_t kept = 0;
+  work_ += candidates_.size();
+  if (overWorked()) return;
   for (std::uint32_t row : candidates_) {
     const std::size_t mark = keys_.size();
     bool shared = true;
@@ -202,7 +254,7 @@ void Chase::apply(std::size_t dependency) {
     if (fresh) continue;
     for (AttributeId y : rhs) {
       unite(y, group->second, candidates_[i]);
-      if (fullRow_) return;
+      if (fullRow_ || overWorked()) return;
     }
   }
 }
@@ -212,7 +264,7 @@ JoinTest Chase::run() {
     queued_[d] = 1;
     queue_.push_back(static_cast<std::uint32_t>(d));
   }
-  while (!queue_.empty() && !fullRow_) {
+  while (!queue_.empty() && !fullRow_ && !overWorked()) {
     const std::uint32_t d = queue_.front();
     queue_.pop_front();
     queued_[d] = 0;
@@ -222,6 +274,11 @@ JoinTest Chase::run() {
   result.rows = rows_;
   result.columns = columns_;
   result.lossless = fullRow_.has_value();
+  // A full row settles the answer even past the limit; otherwise the limit leaves it open.
+  if (!result.lossless && overWorked()) {
+    result.decided = false;
+    return result;
+  }
   if (result.lossless) {
     result.row = *fullRow_;
     return result;
@@ -259,6 +316,17 @@ JoinTest Chase::run() {
 
 }  // namespace
 
-JoinTest chaseJoin(const Decomposition& record) { return Chase(record).run(); }
+std::size_t chaseWorkLimit(const Decomposition& record) {
+  std::size_t size = record.schemaCount() + record.names().size();
+  for (std::size_t s = 0; s < record.schemaCount(); ++s) size += record.schemaIds(s).size();
+  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+    size += record.lhsIds(d).size() + record.rhsIds(d).size();
+  }
+  return (std::size_t{1} << 16) + size / 2;
+}
+
+JoinTest chaseJoin(const Decomposition& record, std::size_t workLimit) {
+  return Chase(record, workLimit).run();
+}
 
 }  // namespace fdp

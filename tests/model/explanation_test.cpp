@@ -444,5 +444,23 @@ TEST(ExplanationTest, TwoSchemaChaseFollowsTheSharedAttributeRule) {
   EXPECT_GT(lossy, 1000);
 }
 
+TEST(ExplanationTest, ChaseThatRunsOutOfWorkDecidesNothing) {
+  // The first schema needs two merges to become fully distinguished.
+  const Decomposition record = parse("A,B\nB,C\nC,D\n\nB->C\nC->D\n");
+  ASSERT_TRUE(chaseJoin(record).decided);
+  ASSERT_TRUE(chaseJoin(record).lossless);
+  const JoinTest starved = chaseJoin(record, 0);
+  EXPECT_FALSE(starved.decided);
+  EXPECT_TRUE(starved.table.empty());
+  // A schema holding every attribute settles the answer before any work.
+  const JoinTest settled = chaseJoin(parse("A,B,C\nA\n\nA->B\n"), 0);
+  EXPECT_TRUE(settled.decided);
+  EXPECT_TRUE(settled.lossless);
+  // The limit grows with the input.
+  std::string wide = "N0";
+  for (int i = 1; i < 1000; ++i) wide += ",N" + std::to_string(i);
+  EXPECT_GT(chaseWorkLimit(parse(wide + "\n")), chaseWorkLimit(record) + 400);
+}
+
 }  // namespace
 }  // namespace fdp
