@@ -22,7 +22,8 @@ AttributeSet Decomposition::closure(const AttributeSet& x) const {
 }
 
 bool Decomposition::preservesDependencies() const {
-  return PreservationEngine(*this).preservesAll();
+  // Without dependencies there is nothing to index.
+  return dependencyCount() == 0 || PreservationEngine(*this).preservesAll();
 }
 
 }  // namespace fdp

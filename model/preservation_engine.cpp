@@ -71,9 +71,6 @@ PreservationEngine::PreservationEngine(const Decomposition& record)
       verdict_(record.dependencyCount(), Quick::kUndecided),
       zMark_(record.names().size(), 0),
       targetMark_(record.names().size(), 0),
-      pendingEpoch_(record.schemaCount(), 0),
-      pending_(record.schemaCount(), 0),
-      queued_(record.schemaCount(), 0),
       stepMark_(record.names().size(), 0) {
   buildSchemaIndex();
   // The schema lists of a dependency's attributes lie anywhere in memory: ask for those of the
@@ -104,6 +101,9 @@ void PreservationEngine::prepareGrowth() {
   stepClosure_.emplace(record_);
   provenEpoch_.assign(record_.dependencyCount(), 0);
   provenMissing_.assign(record_.dependencyCount(), 0);
+  pendingEpoch_.assign(record_.schemaCount(), 0);
+  pending_.assign(record_.schemaCount(), 0);
+  queued_.assign(record_.schemaCount(), 0);
   leftClosure_->start({});
   for (AttributeId a : leftClosure_->members()) {
     if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
