@@ -10,51 +10,6 @@
 namespace fdp {
 namespace {
 
-// Finds, for a set of attributes, the first schema holding all of them, through the schemas
-// that hold each attribute: scanning every schema per dependency would be quadratic.
-class SchemaIndex {
- public:
-  explicit SchemaIndex(const Decomposition& record) : begin_(record.names().size() + 1, 0) {
-    for (std::size_t s = 0; s < record.schemaCount(); ++s) {
-      for (AttributeId a : record.schemaIds(s)) ++begin_[a + 1];
-    }
-    std::partial_sum(begin_.begin(), begin_.end(), begin_.begin());
-    holders_.resize(begin_.back());
-    std::vector<std::size_t> fill(begin_.begin(), begin_.end() - 1);
-    sorted_.resize(record.schemaCount());
-    for (std::size_t s = 0; s < record.schemaCount(); ++s) {
-      const auto ids = record.schemaIds(s);
-      for (AttributeId a : ids) holders_[fill[a]++] = s;
-      sorted_[s].assign(ids.begin(), ids.end());
-      std::sort(sorted_[s].begin(), sorted_[s].end());
-    }
-  }
-
-  std::size_t holderCount(AttributeId a) const { return begin_[a + 1] - begin_[a]; }
-
-  /// The first schema holding every attribute; none when the list is empty.
-  std::optional<std::size_t> firstHolding(std::span<const AttributeId> attributes) const {
-    if (attributes.empty()) return std::nullopt;
-    const AttributeId rarest = *std::min_element(
-        attributes.begin(), attributes.end(),
-        [this](AttributeId a, AttributeId b) { return holderCount(a) < holderCount(b); });
-    for (std::size_t h = begin_[rarest]; h < begin_[rarest + 1]; ++h) {
-      const std::vector<AttributeId>& schema = sorted_[holders_[h]];
-      if (std::all_of(attributes.begin(), attributes.end(), [&schema](AttributeId a) {
-            return std::binary_search(schema.begin(), schema.end(), a);
-          })) {
-        return holders_[h];
-      }
-    }
-    return std::nullopt;
-  }
-
- private:
-  std::vector<std::size_t> begin_;    // per attribute: where its schemas start in holders_
-  std::vector<std::size_t> holders_;  // schema numbers, ascending per attribute
-  std::vector<std::vector<AttributeId>> sorted_;  // each schema's numbers, ascending
-};
-
 // Keeps only the steps the right side needs: walking back, a step stays when it gained a needed
 // name, and then the names it started from become needed. Each name is gained by one step only.
 // Both mark vectors are all zero before and after.
@@ -119,11 +74,9 @@ Explanation explain(const Decomposition& record) {
   }
 
   PreservationEngine engine(record);
-  const SchemaIndex schemaIndex(record);
   std::vector<char> scratch(names.size(), 0);
   std::vector<char> marks(names.size(), 0);
   std::vector<char> unheld(names.size(), 0);
-  std::vector<AttributeId> both;
   result.dependencies.reserve(record.dependencyCount());
   for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
     const auto lhs = record.lhsIds(d);
@@ -153,9 +106,7 @@ Explanation explain(const Decomposition& record) {
       out.certificate = Certificate::kTrivial;
       continue;
     }
-    both.assign(lhs.begin(), lhs.end());
-    both.insert(both.end(), rhs.begin(), rhs.end());
-    if (const auto schema = schemaIndex.firstHolding(both)) {
+    if (const auto schema = engine.firstSchemaHolding(d)) {
       out.certificate = Certificate::kInsideSchema;
       out.schema = *schema;
       continue;

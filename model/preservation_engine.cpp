@@ -353,6 +353,13 @@ std::span<const AttributeId> PreservationEngine::reach(std::span<const Attribute
   return z_;
 }
 
+std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t index) {
+  if (record_.lhsIds(index).empty() && record_.rhsIds(index).empty()) return std::nullopt;
+  // The candidates ascend, so the first one left is the first schema.
+  if (!insideOneSchema(index)) return std::nullopt;
+  return candidates_.front();
+}
+
 bool PreservationEngine::preserves(std::size_t index) {
   if (verdict_[index] != Quick::kUndecided) return verdict_[index] == Quick::kPreserved;
   const auto rhs = record_.rhsIds(index);

@@ -36,6 +36,8 @@ class PreservationEngine {
   bool preserves(std::size_t index);
   /// Whether every dependency is preserved; stops at the first one that is not.
   bool preservesAll();
+  /// The first schema holding every attribute of both sides of dependency `index`, if any.
+  std::optional<std::size_t> firstSchemaHolding(std::size_t index);
 
   /// Grows Z from `start` by schema steps: until every attribute of `target` is in Z, or to the
   /// least set that no schema step changes when the target is out of reach (or empty). Records
