@@ -12,6 +12,7 @@
 #include "app/explanation_text.h"
 #include "app/line_parser.h"
 #include "model/explanation.h"
+#include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
 
 namespace fdp {
@@ -19,23 +20,7 @@ namespace {
 
 using namespace std::string_literals;
 
-Decomposition parse(const std::string& input) {
-  const LineParser parser;
-  Decomposition record;
-  std::istringstream in(input);
-  std::string line;
-  std::vector<std::string_view> lhs, rhs;
-  while (std::getline(in, line) && !line.empty()) {
-    parser.splitNames(line, lhs);
-    record.addSchema(lhs);
-  }
-  while (std::getline(in, line)) {
-    parser.splitNames(parser.leftSide(line), lhs);
-    parser.splitNames(parser.rightSide(line), rhs);
-    record.addDependency(lhs, rhs);
-  }
-  return record;
-}
+Decomposition parse(const std::string& input) { return test_support::parseInput(input); }
 
 std::string textOf(const std::string& input) {
   std::string out;

@@ -12,27 +12,12 @@
 #include "app/line_parser.h"
 #include "model/decomposition.h"
 #include "tests/reference/reference_decomposition.h"
+#include "tests/support/parse_input.h"
 
 namespace fdp::bench {
 namespace {
 
-Decomposition parse(const std::string& input) {
-  const LineParser parser;
-  Decomposition record;
-  std::istringstream in(input);
-  std::string line;
-  std::vector<std::string_view> lhs, rhs;
-  while (std::getline(in, line) && !line.empty()) {
-    parser.splitNames(line, lhs);
-    record.addSchema(lhs);
-  }
-  while (std::getline(in, line)) {
-    parser.splitNames(parser.leftSide(line), lhs);
-    parser.splitNames(parser.rightSide(line), rhs);
-    record.addDependency(lhs, rhs);
-  }
-  return record;
-}
+Decomposition parse(const std::string& input) { return test_support::parseInput(input); }
 
 EmbeddedShape smallEmbedded(std::uint32_t seed) {
   return {.dependencies = 60, .schemas = 12, .namesPerSchema = 5, .poolSize = 30, .seed = seed};

@@ -10,28 +10,13 @@
 
 #include "app/line_parser.h"
 #include "tests/reference/reference_decomposition.h"
+#include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
 
 namespace fdp {
 namespace {
 
-Decomposition parse(const std::string& input) {
-  const LineParser parser;
-  Decomposition record;
-  std::istringstream in(input);
-  std::string line;
-  std::vector<std::string_view> lhs, rhs;
-  while (std::getline(in, line) && !line.empty()) {
-    parser.splitNames(line, lhs);
-    record.addSchema(lhs);
-  }
-  while (std::getline(in, line)) {
-    parser.splitNames(parser.leftSide(line), lhs);
-    parser.splitNames(parser.rightSide(line), rhs);
-    record.addDependency(lhs, rhs);
-  }
-  return record;
-}
+Decomposition parse(const std::string& input) { return test_support::parseInput(input); }
 
 reference::Names namesOf(const Decomposition& record, std::span<const AttributeId> ids) {
   reference::Names names;
