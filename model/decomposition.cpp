@@ -9,10 +9,11 @@ void Decomposition::appendSorted(std::span<const std::string_view> names,
   // Sorting on prefixes computed from the names at hand touches no table memory; the rare ties
   // of eight equal leading bytes fall back to the full names.
   idScratch_.resize(names.size());
-  names_.internAll(names, idScratch_);
+  prefixScratch_.resize(names.size());
+  names_.internAll(names, idScratch_, prefixScratch_);
   sortScratch_.clear();
   for (std::size_t i = 0; i < names.size(); ++i) {
-    sortScratch_.push_back({NameTable::prefixOf(names[i]), idScratch_[i], names[i]});
+    sortScratch_.push_back({prefixScratch_[i], idScratch_[i], names[i]});
   }
   std::sort(sortScratch_.begin(), sortScratch_.end(), [](const Keyed& a, const Keyed& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;

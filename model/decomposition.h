@@ -92,6 +92,7 @@ class Decomposition {
   };
   std::vector<Keyed> sortScratch_;  // reused by every line
   std::vector<AttributeId> idScratch_;
+  std::vector<std::uint64_t> prefixScratch_;
   LargeVector<AttributeId> schemaIds_;  // every schema, back to back
   LargeVector<std::size_t> schemaEnds_;
   LargeVector<AttributeId> dependencyIds_;  // left then right side of every dependency

@@ -93,7 +93,8 @@ AttributeId NameTable::intern(std::string_view name, std::uint32_t hash, std::ui
   return id;
 }
 
-void NameTable::internAll(std::span<const std::string_view> names, std::span<AttributeId> ids) {
+void NameTable::internAll(std::span<const std::string_view> names, std::span<AttributeId> ids,
+                          std::span<std::uint64_t> prefixes) {
   hashScratch_.resize(names.size());
   const std::size_t mask = slots_.empty() ? 0 : slots_.size() - 1;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -101,7 +102,8 @@ void NameTable::internAll(std::span<const std::string_view> names, std::span<Att
     if (mask != 0) __builtin_prefetch(&slots_[hashScratch_[i] & mask]);
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
-    ids[i] = intern(names[i], hashScratch_[i], prefixOf(names[i]));
+    prefixes[i] = prefixOf(names[i]);
+    ids[i] = intern(names[i], hashScratch_[i], prefixes[i]);
   }
 }
 

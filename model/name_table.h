@@ -21,9 +21,10 @@ class NameTable {
   /// The number of the name, adding it when it is new. Numbers are dense, in order of first
   /// appearance.
   AttributeId intern(std::string_view name);
-  /// Interns every name, writing their numbers to ids (sized like names). Looking the slots up
-  /// for a whole line at once lets their cache misses overlap.
-  void internAll(std::span<const std::string_view> names, std::span<AttributeId> ids);
+  /// Interns every name, writing their numbers to ids and their prefixOf to prefixes (both sized
+  /// like names). Looking the slots up for a whole line at once lets their cache misses overlap.
+  void internAll(std::span<const std::string_view> names, std::span<AttributeId> ids,
+                 std::span<std::uint64_t> prefixes);
   std::optional<AttributeId> find(std::string_view name) const;
   /// Stays valid for the table's lifetime.
   std::string_view name(AttributeId id) const { return names_[id]; }
