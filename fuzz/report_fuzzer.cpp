@@ -23,7 +23,8 @@ constexpr std::string_view kNo = "\nnem fuggosegorzo\n";
 fdp::ReportOutcome report(std::string_view input, std::string& out,
                           std::size_t readLimit = std::string::npos,
                           std::size_t writeLimit = std::string::npos) {
-  fdp::LineReader reader(fdp::fuzz::memorySource(input, fdp::fuzz::pieceFor(input), readLimit));
+  fdp::LineReader reader(
+      fdp::fuzz::memorySource(std::string(input), fdp::fuzz::pieceFor(input), readLimit));
   fdp::OutputFile output = fdp::fuzz::memoryOutput(out, writeLimit);
   // The size hint is only known for some inputs; the report must not depend on it.
   const std::size_t hint = fdp::fuzz::pieceFor(input) % 2 == 0 ? input.size() : 0;

@@ -6,21 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/memory_io.h"
+
 namespace fdp {
 namespace {
 
-// Serves a text in pieces of at most `piece` bytes, then fails once `failAfter` bytes are served.
-LineReader::Source pieces(std::string text, std::size_t piece,
-                          std::size_t failAfter = std::string::npos) {
-  return [text = std::move(text), piece, failAfter,
-          at = std::size_t{0}](std::span<char> buffer) mutable -> std::ptrdiff_t {
-    if (at >= failAfter) return -1;
-    const std::size_t n = std::min({piece, buffer.size(), text.size() - at, failAfter - at});
-    std::copy_n(text.data() + at, n, buffer.data());
-    at += n;
-    return static_cast<std::ptrdiff_t>(n);
-  };
-}
+using test_support::memorySource;
 
 std::vector<std::string> readAll(LineReader& reader) {
   std::vector<std::string> lines;
@@ -48,7 +39,7 @@ TEST(LineReaderTest, SplitsAtLineFeedsWhateverThePieceSize) {
     for (std::size_t piece : {1, 2, 7, 1 << 20}) {
       SCOPED_TRACE(testing::Message()
                    << "text " << testing::PrintToString(c.text) << " piece " << piece);
-      LineReader reader(pieces(c.text, piece));
+      LineReader reader(memorySource(c.text, piece));
       EXPECT_EQ(readAll(reader), c.lines);
       EXPECT_FALSE(reader.failed());
     }
@@ -57,13 +48,13 @@ TEST(LineReaderTest, SplitsAtLineFeedsWhateverThePieceSize) {
 
 TEST(LineReaderTest, LinesLongerThanTheBufferArriveWhole) {
   const std::string longLine(1'000'000, 'x');
-  LineReader reader(pieces(longLine + "\nshort", 100'000));
+  LineReader reader(memorySource(longLine + "\nshort", 100'000));
   EXPECT_EQ(readAll(reader), (std::vector<std::string>{longLine, "short"}));
 }
 
 TEST(LineReaderTest, ReadErrorIsNotTheEndOfInput) {
   // The error strikes inside the second line: the first arrives, the unfinished one does not.
-  LineReader reader(pieces("A->B\nC->D\n", 3, 7));
+  LineReader reader(memorySource("A->B\nC->D\n", 3, 7));
   EXPECT_EQ(readAll(reader), (std::vector<std::string>{"A->B"}));
   EXPECT_TRUE(reader.failed());
   std::string_view line;

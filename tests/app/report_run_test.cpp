@@ -6,23 +6,12 @@
 #include <string>
 
 #include "tests/reference/reference_decomposition.h"
+#include "tests/support/memory_io.h"
 
 namespace fdp {
 namespace {
 
 constexpr std::size_t kNever = std::string::npos;
-
-// Serves the text in pieces; fails instead of reading past `failAfter` bytes.
-LineReader::Source source(std::string text, std::size_t piece, std::size_t failAfter) {
-  return [text = std::move(text), piece, failAfter,
-          at = std::size_t{0}](std::span<char> buffer) mutable -> std::ptrdiff_t {
-    if (at >= failAfter) return -1;
-    const std::size_t n = std::min({piece, buffer.size(), text.size() - at, failAfter - at});
-    std::copy_n(text.data() + at, n, buffer.data());
-    at += n;
-    return static_cast<std::ptrdiff_t>(n);
-  };
-}
 
 struct RunResult {
   ReportOutcome outcome;
@@ -34,18 +23,8 @@ struct RunResult {
 RunResult run(const std::string& input, std::size_t failAfter = kNever,
               std::size_t writeLimit = kNever, std::size_t piece = 5) {
   RunResult result{ReportOutcome::kWritten, {}};
-  LineReader reader(source(input, piece, failAfter));
-  OutputFile output(
-      [&result, writeLimit](std::span<const char> bytes) -> std::ptrdiff_t {
-        if (result.written.size() >= writeLimit) return -1;
-        const std::size_t n = std::min(bytes.size(), writeLimit - result.written.size());
-        result.written.append(bytes.data(), n);
-        return static_cast<std::ptrdiff_t>(n);
-      },
-      [&result](std::size_t length) {
-        result.written.resize(length);
-        return true;
-      });
+  LineReader reader(test_support::memorySource(input, piece, failAfter));
+  OutputFile output = test_support::memoryOutput(result.written, writeLimit);
   result.outcome = writeReport(reader, output);
   return result;
 }
