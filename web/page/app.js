@@ -178,6 +178,8 @@ function showResults({ report, explanation: e, milliseconds }) {
 
   showWarnings(e.warnings);
   setStatus(`Done in ${Math.max(1, Math.round(milliseconds))} ms.`);
+  // Tells a script (the browser tests, the latency benchmark) which run the page shows.
+  $('results').dataset.run = String(runId);
 }
 
 function download(bytes, name) {
@@ -305,8 +307,10 @@ async function loadFromFragment() {
     loadBytes(bytes, 'The shared input');
     return true;
   } catch {
+    // An empty input rather than a guess at what the link held.
+    loadBytes(new Uint8Array(0), 'The link');
     setNote('The link\'s input is damaged and could not be restored.', false);
-    return false;
+    return true;
   }
 }
 
