@@ -21,14 +21,14 @@ class ClosureEngine {
  public:
   explicit ClosureEngine(const Decomposition& record);
 
-  /// Starts a new closure from the given attributes.
-  void start(std::span<const AttributeId> attributes) {
-    start(attributes, [](AttributeId) { return false; });
+  /// Computes the closure of the given attributes, replacing the previous one.
+  void compute(std::span<const AttributeId> attributes) {
+    computeUntil(attributes, [](AttributeId) { return false; });
   }
-  /// Starts a new closure, calling found(a) for each member as it joins; the computation stops
-  /// early, leaving a part of the closure, once found returns true.
+  /// As compute, calling found(a) for each member as it is added; the computation stops early,
+  /// leaving a part of the closure, once found returns true.
   template <class Found>
-  void start(std::span<const AttributeId> attributes, Found found);
+  void computeUntil(std::span<const AttributeId> attributes, Found found);
   bool contains(AttributeId attribute) const { return members_.contains(attribute); }
   /// The members of the current closure in the order they were found.
   std::span<const AttributeId> members() const { return order_; }
@@ -55,7 +55,7 @@ class ClosureEngine {
 };
 
 template <class Found>
-void ClosureEngine::start(std::span<const AttributeId> attributes, Found found) {
+void ClosureEngine::computeUntil(std::span<const AttributeId> attributes, Found found) {
   members_.clear();
   missing_.clear();
   order_.clear();

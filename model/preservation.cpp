@@ -14,7 +14,7 @@ AttributeSet Decomposition::closure(const AttributeSet& x) const {
     if (auto id = names_.find(name)) known.push_back(*id);
   }
   ClosureEngine engine(*this);
-  engine.start(known);
+  engine.compute(known);
   // Names unknown to the record stay as they are; one sort puts everything in order.
   std::vector<std::string> names(x.begin(), x.end());
   for (AttributeId id : engine.members()) names.emplace_back(names_.name(id));

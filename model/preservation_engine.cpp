@@ -62,7 +62,7 @@ std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record
 
 PreservationEngine::PreservationEngine(const Decomposition& record)
     : record_(record),
-      verdict_(record.dependencyCount(), Quick::kUndecided),
+      verdict_(record.dependencyCount(), Verdict::kUndecided),
       schemasOf_(CompressedIndex<std::uint32_t>::build(record.names().size(),
                                                        [&record](auto emit) {
                                                          for (std::size_t s = 0;
@@ -96,7 +96,7 @@ void PreservationEngine::prepareGrowth() {
   provenMissing_.resize(record_.dependencyCount());
   pending_.resize(record_.schemaCount());
   queued_.resize(record_.schemaCount());
-  leftClosure_->start({});
+  leftClosure_->compute({});
   for (AttributeId a : leftClosure_->members()) {
     if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
   }
@@ -170,26 +170,26 @@ bool PreservationEngine::insideOneSchema(std::size_t index) {
   return !candidates_.empty();
 }
 
-PreservationEngine::Quick PreservationEngine::decideQuickly(std::size_t index) {
+PreservationEngine::Verdict PreservationEngine::decideQuickly(std::size_t index) {
   stepMark_.clear();
   for (AttributeId a : record_.lhsIds(index)) stepMark_.insert(a);
   bool trivial = true;
   for (AttributeId a : record_.rhsIds(index)) {
     if (stepMark_.contains(a)) continue;
     trivial = false;
-    if (schemasOf(a).empty()) return Quick::kLost;
+    if (schemasOf(a).empty()) return Verdict::kLost;
   }
-  if (trivial || insideOneSchema(index)) return Quick::kPreserved;
-  return Quick::kUndecided;
+  if (trivial || insideOneSchema(index)) return Verdict::kPreserved;
+  return Verdict::kUndecided;
 }
 
-void PreservationEngine::join(AttributeId attribute) {
+void PreservationEngine::addToZ(AttributeId attribute) {
   if (!zMark_.insert(attribute)) return;
   z_.push_back(attribute);
   if (targetMark_.contains(attribute)) --missing_;
 }
 
-void PreservationEngine::settleJoins(std::vector<SchemaStep>* steps, bool useProven) {
+void PreservationEngine::settleAdded(std::vector<SchemaStep>* steps, bool useProven) {
   while (settled_ < z_.size() && !targetReached()) {
     const AttributeId a = z_[settled_++];
     for (std::uint32_t s : schemasOf(a)) {
@@ -198,7 +198,7 @@ void PreservationEngine::settleJoins(std::vector<SchemaStep>* steps, bool usePro
     for (std::uint32_t g : groupsOf_[a]) {
       if (!groupFired_.insert(g)) continue;
       const std::size_t before = z_.size();
-      for (AttributeId member : groupMembers_[g]) join(member);
+      for (AttributeId member : groupMembers_[g]) addToZ(member);
       if (steps != nullptr && z_.size() != before) {
         std::vector<AttributeId> gained(z_.begin() + static_cast<std::ptrdiff_t>(before), z_.end());
         std::sort(gained.begin(), gained.end(),
@@ -208,11 +208,11 @@ void PreservationEngine::settleJoins(std::vector<SchemaStep>* steps, bool usePro
     }
     if (!useProven) continue;
     for (std::uint32_t d : leftClosure_->dependenciesUsing(a)) {
-      if (verdict_[d] != Quick::kPreserved) continue;
+      if (verdict_[d] != Verdict::kPreserved) continue;
       std::uint32_t& missing =
           provenMissing_.at(d, static_cast<std::uint32_t>(record_.lhsIds(d).size()));
       if (--missing == 0) {
-        for (AttributeId b : record_.rhsIds(d)) join(b);
+        for (AttributeId b : record_.rhsIds(d)) addToZ(b);
       }
     }
   }
@@ -229,13 +229,13 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
   // Only the attributes of the bound outside Z can be gained; stop once all of them are found.
   const std::uint32_t wanted = pending_.get(schema);
   std::uint32_t found = 0;
-  stepClosure_->start(
+  stepClosure_->computeUntil(
       from_, [&](AttributeId b) { return stepMark_.contains(b) && !inZ(b) && ++found == wanted; });
   std::vector<AttributeId> gained;
   for (AttributeId a : members) {
     if (!inZ(a) && stepClosure_->contains(a)) gained.push_back(a);
   }
-  for (AttributeId a : gained) join(a);
+  for (AttributeId a : gained) addToZ(a);
   if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
 }
 
@@ -252,11 +252,11 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   targetSize_ = target.size();
   missing_ = target.size();
   for (AttributeId t : target) targetMark_.insert(t);
-  for (AttributeId a : start) join(a);
+  for (AttributeId a : start) addToZ(a);
   if (targetReached()) return;
 
   // Z never leaves the closure of its start.
-  leftClosure_->start(start);
+  leftClosure_->compute(start);
   if (giveUpWhenUnreachable) {
     for (AttributeId t : target) {
       if (!leftClosure_->contains(t)) return;
@@ -270,11 +270,11 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   // What follows from nothing is gained by any schema that holds it.
   for (AttributeId a : freeAttributes_) {
     if (inZ(a)) continue;
-    join(a);
+    addToZ(a);
     if (steps != nullptr) steps->push_back({schemasOf(a)[0], {}, {a}});
   }
   for (;;) {
-    settleJoins(steps, useProven);
+    settleAdded(steps, useProven);
     if (targetReached() || queue_.empty()) return;
     const std::uint32_t s = queue_.front();
     queue_.pop_front();
@@ -298,20 +298,20 @@ std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t in
 }
 
 bool PreservationEngine::preserves(std::size_t index) {
-  if (verdict_[index] != Quick::kUndecided) return verdict_[index] == Quick::kPreserved;
+  if (verdict_[index] != Verdict::kUndecided) return verdict_[index] == Verdict::kPreserved;
   const auto rhs = record_.rhsIds(index);
   grow(record_.lhsIds(index), rhs, nullptr, true, true);
   const bool preserved =
       std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); });
-  verdict_[index] = preserved ? Quick::kPreserved : Quick::kLost;
+  verdict_[index] = preserved ? Verdict::kPreserved : Verdict::kLost;
   return preserved;
 }
 
 bool PreservationEngine::preservesAll() {
   std::vector<std::uint32_t> open;
   for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
-    if (verdict_[d] == Quick::kLost) return false;
-    if (verdict_[d] == Quick::kUndecided) open.push_back(static_cast<std::uint32_t>(d));
+    if (verdict_[d] == Verdict::kLost) return false;
+    if (verdict_[d] == Verdict::kUndecided) open.push_back(static_cast<std::uint32_t>(d));
   }
   // Dependencies with equal left sides share one Z, grown towards all their right sides.
   const auto lhsLess = [this](std::uint32_t x, std::uint32_t y) {
@@ -342,10 +342,10 @@ bool PreservationEngine::preservesAll() {
     for (std::size_t i = begin; i < end; ++i) {
       const auto rhs = record_.rhsIds(open[i]);
       if (!std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); })) {
-        verdict_[open[i]] = Quick::kLost;
+        verdict_[open[i]] = Verdict::kLost;
         return false;
       }
-      verdict_[open[i]] = Quick::kPreserved;
+      verdict_[open[i]] = Verdict::kPreserved;
     }
   }
   return true;

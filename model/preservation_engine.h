@@ -27,8 +27,8 @@ struct SchemaStep {
 /// The final Z of a dependency is the least set above its left side that no schema step changes,
 /// whatever the order of the steps. The engine reaches it with cheap exact shortcuts: dependencies
 /// inside one schema and dependencies already proven serve as rules, attributes of one schema
-/// that determine each other through single-attribute dependencies join together, and a schema is
-/// stepped only when Z gained one of its attributes and the closure of the left side still holds
+/// that determine each other through single-attribute dependencies enter Z together, and a schema
+/// is stepped only when Z gained one of its attributes and the closure of the left side still holds
 /// some attribute of it outside Z. The record must outlive the engine and stay unchanged.
 class PreservationEngine {
  public:
@@ -44,7 +44,7 @@ class PreservationEngine {
   /// Grows Z from `start` by schema steps: until every attribute of `target` is in Z, or to the
   /// least set that no schema step changes when the target is out of reach (or empty). Records
   /// the steps taken, in order, when `steps` is given. The result stays valid until the next
-  /// call; its order is the order the attributes joined Z.
+  /// call; its order is the order the attributes entered Z.
   std::span<const AttributeId> reach(std::span<const AttributeId> start,
                                      std::span<const AttributeId> target,
                                      std::vector<SchemaStep>* steps = nullptr);
@@ -53,14 +53,14 @@ class PreservationEngine {
   bool inZ(AttributeId attribute) const { return zMark_.contains(attribute); }
 
  private:
-  enum class Quick { kPreserved, kLost, kUndecided };
-  Quick decideQuickly(std::size_t index);
+  enum class Verdict { kPreserved, kLost, kUndecided };
+  Verdict decideQuickly(std::size_t index);
   bool insideOneSchema(std::size_t index);
   void buildGroups();
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
             std::vector<SchemaStep>* steps, bool useProven, bool giveUpWhenUnreachable);
-  void join(AttributeId attribute);
-  void settleJoins(std::vector<SchemaStep>* steps, bool useProven);
+  void addToZ(AttributeId attribute);
+  void settleAdded(std::vector<SchemaStep>* steps, bool useProven);
   void stepSchema(std::size_t schema, std::vector<SchemaStep>* steps);
   bool targetReached() const { return targetSize_ != 0 && missing_ == 0; }
   std::span<const std::uint32_t> schemasOf(AttributeId a) const { return schemasOf_[a]; }
@@ -70,7 +70,7 @@ class PreservationEngine {
   void prepareGrowth();
   std::optional<ClosureEngine> leftClosure_;  // closure of the left side: a bound on Z
   std::optional<ClosureEngine> stepClosure_;  // closure of Z ∩ R for one schema step
-  std::vector<Quick> verdict_;                // per dependency, as far as known
+  std::vector<Verdict> verdict_;              // per dependency, as far as known
   CompressedIndex<std::uint32_t> schemasOf_;  // per attribute: the schemas holding it, ascending
   // Per schema, groups of its attributes that determine each other through single-attribute
   // dependencies; any member in Z brings the rest.
