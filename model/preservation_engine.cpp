@@ -241,7 +241,7 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
 
 void PreservationEngine::grow(std::span<const AttributeId> start,
                               std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
-                              bool useProven, bool giveUpWhenUnreachable) {
+                              bool useProven) {
   prepareGrowth();
   for (auto* set : {&zMark_, &targetMark_, &queued_, &groupFired_}) set->clear();
   pending_.clear();
@@ -257,11 +257,6 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
 
   // Z never leaves the closure of its start.
   leftClosure_->compute(start);
-  if (giveUpWhenUnreachable) {
-    for (AttributeId t : target) {
-      if (!leftClosure_->contains(t)) return;
-    }
-  }
   // Only a growth that goes on needs the groups.
   if (!groupsBuilt_) buildGroups();
   for (AttributeId a : leftClosure_->members()) {
@@ -286,7 +281,7 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
 std::span<const AttributeId> PreservationEngine::reach(std::span<const AttributeId> start,
                                                        std::span<const AttributeId> target,
                                                        std::vector<SchemaStep>* steps) {
-  grow(start, target, steps, steps == nullptr, false);
+  grow(start, target, steps, steps == nullptr);
   return z_;
 }
 
@@ -300,7 +295,7 @@ std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t in
 bool PreservationEngine::preserves(std::size_t index) {
   if (verdict_[index] != Verdict::kUndecided) return verdict_[index] == Verdict::kPreserved;
   const auto rhs = record_.rhsIds(index);
-  grow(record_.lhsIds(index), rhs, nullptr, true, true);
+  grow(record_.lhsIds(index), rhs, nullptr, true);
   const bool preserved =
       std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); });
   verdict_[index] = preserved ? Verdict::kPreserved : Verdict::kLost;
@@ -338,7 +333,7 @@ bool PreservationEngine::preservesAll() {
         if (stepMark_.insert(a)) target.push_back(a);
       }
     }
-    grow(record_.lhsIds(first), target, nullptr, true, true);
+    grow(record_.lhsIds(first), target, nullptr, true);
     for (std::size_t i = begin; i < end; ++i) {
       const auto rhs = record_.rhsIds(open[i]);
       if (!std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); })) {

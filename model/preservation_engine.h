@@ -58,7 +58,7 @@ class PreservationEngine {
   bool insideOneSchema(std::size_t index);
   void buildGroups();
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
-            std::vector<SchemaStep>* steps, bool useProven, bool giveUpWhenUnreachable);
+            std::vector<SchemaStep>* steps, bool useProven);
   void addToZ(AttributeId attribute);
   void settleAdded(std::vector<SchemaStep>* steps, bool useProven);
   void stepSchema(std::size_t schema, std::vector<SchemaStep>* steps);
