@@ -1,6 +1,7 @@
 #include "model/preservation_engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <utility>
 
@@ -138,6 +139,7 @@ void PreservationEngine::buildGroups() {
 bool PreservationEngine::insideOneSchema(std::size_t index) {
   const auto lhs = record_.lhsIds(index);
   const auto rhs = record_.rhsIds(index);
+  assert(!lhs.empty() || !rhs.empty());
   // Start from the schemas of the attribute held by the fewest and keep those holding the rest.
   AttributeId rarest = lhs.empty() ? rhs[0] : lhs[0];
   for (auto side : {lhs, rhs}) {
@@ -186,13 +188,19 @@ PreservationEngine::Verdict PreservationEngine::decideQuickly(std::size_t index)
 void PreservationEngine::addToZ(AttributeId attribute) {
   if (!zMark_.insert(attribute)) return;
   z_.push_back(attribute);
-  if (targetMark_.contains(attribute)) --missing_;
+  if (targetMark_.contains(attribute)) {
+    assert(missing_ > 0);
+    --missing_;
+  }
 }
 
 void PreservationEngine::settleAdded(std::vector<SchemaStep>* steps, bool useProven) {
   while (settled_ < z_.size() && !targetReached()) {
     const AttributeId a = z_[settled_++];
+    // Z stays inside the closure of its start, where every schema holding it counted it.
+    assert(leftClosure_->contains(a));
     for (std::uint32_t s : schemasOf(a)) {
+      assert(pending_.get(s) > 0);
       if (--pending_.at(s) != 0 && queued_.insert(s)) queue_.push_back(s);
     }
     for (std::uint32_t g : groupsOf_[a]) {
@@ -211,6 +219,7 @@ void PreservationEngine::settleAdded(std::vector<SchemaStep>* steps, bool usePro
       if (verdict_[d] != Verdict::kPreserved) continue;
       std::uint32_t& missing =
           provenMissing_.at(d, static_cast<std::uint32_t>(record_.lhsIds(d).size()));
+      assert(missing > 0);
       if (--missing == 0) {
         for (AttributeId b : record_.rhsIds(d)) addToZ(b);
       }
@@ -228,6 +237,7 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
   }
   // Only the attributes of the bound outside Z can be gained; stop once all of them are found.
   const std::uint32_t wanted = pending_.get(schema);
+  assert(wanted > 0);
   std::uint32_t found = 0;
   stepClosure_->computeUntil(
       from_, [&](AttributeId b) { return stepMark_.contains(b) && !inZ(b) && ++found == wanted; });
