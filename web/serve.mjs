@@ -19,10 +19,16 @@ const types = {
 export const defaultSite = path.resolve(import.meta.dirname, '../build-web/web/site');
 
 /// Starts serving `site` on 127.0.0.1:`port` (0 picks a free port); resolves to the server.
-export function serve(site = defaultSite, port = 0) {
+/// Each path in `failOnce` is answered 503 the first time it is asked for (for tests).
+export function serve(site = defaultSite, port = 0, { failOnce = [] } = {}) {
   const root = path.resolve(site);
+  const toFail = new Set(failOnce);
   const server = http.createServer(async (request, response) => {
     const pathname = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    if (toFail.delete(pathname)) {
+      response.writeHead(503).end();
+      return;
+    }
     const file = path.join(root, pathname.endsWith('/') ? pathname + 'index.html' : pathname);
     // Nothing outside the site folder is served.
     if (file !== root && !file.startsWith(root + path.sep)) {

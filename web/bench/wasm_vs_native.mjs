@@ -37,6 +37,8 @@ function timedProcess(program, args) {
 const format = (ms) => (ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(1)} ms`);
 
 const core = await loadCore();
+const startOnly = [];
+for (let r = 0; r < runs; ++r) startOnly.push(timedProcess(process.execPath, [runOnce, 'start']));
 const cases = [
   { family: 'cycle 10000', args: ['cycle', '10000'] },
   { family: 'wide (100,000 dependencies)', args: ['wide', '2'] },
@@ -73,13 +75,14 @@ for (const { family, args } of cases) {
     const [n, p, w] = [median(times.native), median(times.process), median(times.warm)];
     rows.push(`| ${family} | ${what === 'report' ? 'report' : 'explanation (JSON)'} | ${(bytes.length / 1e6).toFixed(1)} MB | ` +
               `${format(n)} | ${format(p)} | ${(p / n).toFixed(2)}x | ${format(w)} | ${(w / n).toFixed(2)}x |`);
-    console.error(rows.at(-1));
   }
 }
 rmSync(work, { recursive: true, force: true });
 
 console.log(`${os.cpus().length} cores; node ${process.version}; ${new Date().toISOString().slice(0, 10)}; ` +
             `medians of ${runs} runs each, interleaved.\n`);
+console.log(`Starting node and instantiating the module alone takes ${format(median(startOnly))} of each ` +
+            'WebAssembly process.\n');
 console.log('| input | output | size | native (process) | WebAssembly (node process) | ratio | WebAssembly (warm call) | ratio |');
 console.log('|---|---|---|---|---|---|---|---|');
 for (const row of rows) console.log(row);

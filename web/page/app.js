@@ -15,7 +15,8 @@ const decoder = new TextDecoder();
 // and 'large' mode (too big to edit) `bytes` holds it and the editor shows what it can.
 const input = { mode: 'text', bytes: null, label: '' };
 let worker = null;
-let workerReady = null;
+let workerIsReady = false;
+let queued = null;  // a run asked for before the worker was ready
 let runId = 0;
 let running = null;  // {id, timer} while a run is in flight
 let debounce = 0;
@@ -42,17 +43,20 @@ function formatSize(size) {
 
 // --- the worker --------------------------------------------------------------------------------
 
-function startWorker() {
-  worker = new Worker('worker.js');
-  workerReady = new Promise((resolve) => {
-    worker.addEventListener('message', function first(event) {
-      if (event.data.type !== 'ready') return;
-      worker.removeEventListener('message', first);
-      resolve();
-    });
-  });
-  worker.addEventListener('message', onWorkerMessage);
-  worker.addEventListener('error', (event) => {
+function startWorker(attempt = 1) {
+  const started = new Worker('worker.js');
+  worker = started;
+  workerIsReady = false;
+  started.addEventListener('message', onWorkerMessage);
+  started.addEventListener('error', (event) => {
+    event.preventDefault();
+    if (started !== worker) return;
+    // A worker whose scripts failed to arrive is started again; a queued run waits for it.
+    if (!workerIsReady && attempt < 3) {
+      started.terminate();
+      setTimeout(() => { if (started === worker) startWorker(attempt + 1); }, 200 * attempt);
+      return;
+    }
     finishRun();
     setStatus('Internal error: ' + event.message);
   });
@@ -63,6 +67,11 @@ function restartWorker() {
   for (const resolve of pendingMore.values()) resolve([]);
   pendingMore.clear();
   startWorker();
+}
+
+function postRun(message) {
+  if (workerIsReady) worker.postMessage(message);
+  else queued = message;
 }
 
 function setStatus(text) {
@@ -76,7 +85,7 @@ function finishRun() {
   $('results').setAttribute('aria-busy', 'false');
 }
 
-async function run() {
+function run() {
   clearTimeout(debounce);
   // A run still going is for an input that has changed since: drop it.
   if (running) restartWorker();
@@ -91,9 +100,7 @@ async function run() {
     }, kWorkingAfterMs),
   };
   $('results').setAttribute('aria-busy', 'true');
-  await workerReady;
-  if (!running || running.id !== id) return;
-  worker.postMessage({ type: 'run', id, input: bytes });
+  postRun({ type: 'run', id, input: bytes });
 }
 
 function schedule() {
@@ -103,6 +110,7 @@ function schedule() {
 
 function cancel() {
   if (!running) return;
+  queued = null;
   finishRun();
   restartWorker();
   clearResults();
@@ -112,7 +120,11 @@ function cancel() {
 
 function onWorkerMessage(event) {
   const message = event.data;
-  if (message.type === 'result') {
+  if (message.type === 'ready') {
+    workerIsReady = true;
+    if (queued) worker.postMessage(queued);
+    queued = null;
+  } else if (message.type === 'result') {
     if (!running || message.id !== running.id) return;
     finishRun();
     if (message.outOfMemory) {

@@ -10,10 +10,10 @@ import { siteDir } from './core_in_node.mjs';
 
 /// {browser, url, downloads, close()}: the site served and a browser ready to open it.
 /// Downloads land in `downloads`, named by the browser's id for each.
-export async function startBrowser(site = siteDir()) {
+export async function startBrowser(site = siteDir(), serverOptions = {}) {
   const profile = mkdtempSync(path.join(os.tmpdir(), 'fdp-chromium-'));
   const downloads = path.join(profile, 'downloads');
-  const server = await serve(site, 0);
+  const server = await serve(site, 0, serverOptions);
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
@@ -26,6 +26,7 @@ export async function startBrowser(site = siteDir()) {
                  { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true });
   return {
     browser,
+    server,
     url: `http://127.0.0.1:${server.address().port}/`,
     /// Clicks `selector` on the page and resolves to the bytes of the file it downloads.
     async download(page, selector) {

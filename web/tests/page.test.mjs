@@ -7,7 +7,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 
+import { serve } from '../serve.mjs';
 import { afterRun, startBrowser, waitForResults } from './browser.mjs';
+import { siteDir } from './core_in_node.mjs';
 import { generated, nativeExplanation, nativeReport, sourceDir } from './native.mjs';
 
 const casesDir = path.join(sourceDir, 'tests/cli/cases');
@@ -238,6 +240,17 @@ test('a large input runs without freezing the page and can be cancelled', async 
   // The worker that replaces the cancelled one answers the next input.
   await afterRun(page, () => page.select('#example', 'preserved.txt'));
   assert.equal(await text(page, '#verdict-line'), 'fuggosegorzo');
+});
+
+test('a worker script that fails to arrive once is fetched again', async () => {
+  // A server of its own, whose first answer for the worker's second script is an error.
+  const flaky = await serve(siteDir(), 0, { failOnce: ['/core.js'] });
+  try {
+    const page = await openPage(`http://127.0.0.1:${flaky.address().port}/`);
+    assert.equal(await text(page, '#verdict-line'), 'nem fuggosegorzo');
+  } finally {
+    await new Promise((resolve) => flaky.close(resolve));
+  }
 });
 
 test('fits a phone\'s width', async () => {
