@@ -272,6 +272,7 @@ function loadBytes(bytes, label) {
   input.bytes = bytes;
   input.label = label;
   text.readOnly = false;
+  $('example').value = '';
   if (bytes.length > kLargeInput) {
     input.mode = 'large';
     text.value = headOf(bytes);
@@ -306,6 +307,7 @@ function onEdit() {
 async function loadExample(name) {
   const response = await fetch(`examples/${encodeURIComponent(name)}`);
   loadBytes(new Uint8Array(await response.arrayBuffer()), name);
+  $('example').value = name;
 }
 
 async function loadFile(file) {
@@ -413,7 +415,6 @@ async function start() {
   wire();
   await fillExamples();
   if (!(await loadFromFragment())) await loadExample('explain.txt');
-  $('example').value = location.hash ? '' : 'explain.txt';
 }
 
 start();

@@ -145,17 +145,21 @@
 
   function appendMore(out, list, kind, shown, total, more, item) {
     if (shown >= total) return;
-    const button = el('button', { type: 'button', className: 'more' });
+    const button = el('button', { type: 'button', className: 'more', 'data-kind': kind });
     let next = shown;
     const label = () => { button.textContent = `Show more (${next} of ${total} shown)`; };
     label();
+    let busy = false;
+    // Not disabled while busy: a disabled button would lose the keyboard's focus.
     button.addEventListener('click', async () => {
-      button.disabled = true;
+      if (busy) return;
+      busy = true;
       const items = await more(kind, next);
       for (const one of items) list.append(item(one));
       next += items.length;
       if (next >= total || items.length === 0) button.remove();
-      else { label(); button.disabled = false; }
+      else label();
+      busy = false;
     });
     out.append(button);
   }

@@ -220,6 +220,51 @@ test('a lossy join shows the chase\'s final table as fdexplain computes it', asy
   assert.match(await text(page, '.join'), /^Lossy: /);
 });
 
+test('a long explanation comes in pages, numbered as in the input', async () => {
+  // 450 dependencies: the page shows 200 at a time.
+  const count = 450;
+  const lines = [];
+  for (let i = 1; i <= count; ++i) lines.push(`A${i},A${i + 1}`);
+  lines.push('');
+  for (let i = count; i >= 1; --i) lines.push(`A${i}->A${i + 1}`);
+  const file = path.join(scratch, 'chain.txt');
+  writeFileSync(file, lines.join('\n') + '\n');
+  const page = await openPage();
+  await upload(page, file);
+  const more = 'button.more[data-kind=dependencies]';
+  assert.equal(await page.$$eval('ol.dependencies > li', (items) => items.length), 200);
+  await page.click(more);
+  await page.waitForFunction(() => document.querySelectorAll('ol.dependencies > li').length === 400);
+  // The button keeps the focus, so that a keyboard user goes on with Enter.
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.kind), 'dependencies');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((all) => document.querySelectorAll('ol.dependencies > li').length === all,
+                             {}, count);
+  assert.equal(await page.$(more), null, 'the button stays after the last page');
+  const last = await page.$eval('ol.dependencies > li:last-child', (item) => [item.value, item.textContent]);
+  assert.equal(last[0], count);
+  assert.match(last[1], /^preserved A1->A2/);
+  const item201 = await page.$eval('ol.dependencies > li:nth-child(201)', (item) => [item.value, item.textContent]);
+  assert.equal(item201[0], 201);
+  assert.match(item201[1], new RegExp(`A${count - 200}->A${count - 199}`));
+});
+
+test('a huge paste becomes the whole input instead of filling the editor', async () => {
+  const page = await openPage();
+  const huge = 'A,B\n'.repeat(100000) + '\nA->B\n';
+  await afterRun(page, () => page.$eval('#text', (node, pasted) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    node.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, huge));
+  assert.match(await text(page, '#source-text'), /^Pasted text: 390\.6 KB, too large to edit here/);
+  assert.ok((await page.$eval('#text', (node) => node.value.length)) < huge.length);
+  assert.equal(await text(page, '#verdict-words'),
+               'Dependency-preserving: all 1 dependency follows from the dependencies that hold inside single schemas.');
+  assert.equal(await page.$eval('ol.schemas + button.more', (button) => button.textContent),
+               'Show more (200 of 100000 shown)');
+});
+
 test('a large input runs without freezing the page and can be cancelled', async () => {
   const bytes = generated(['hub', '10000']);
   assert.ok(bytes, 'the generator (bench/fdp_generate) is needed: build the release preset first');
