@@ -3,8 +3,9 @@
 // (with bench/fdp_generate) and the web build:
 //   node web/bench/wasm_vs_native.mjs [--runs N]
 // Columns: the native program as a whole process; the WebAssembly build as a whole node process
-// (instantiating the module, reading the file, running, writing the result); and one call into
-// an already warm module, as the page makes while the user types (input already in memory).
+// (instantiating the module, reading the file, running, writing the result); each with the
+// median of its start on an empty input taken off ("work"); and one call into an already warm
+// module, as the page makes while the user types (input already in memory).
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -37,8 +38,15 @@ function timedProcess(program, args) {
 const format = (ms) => (ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(1)} ms`);
 
 const core = await loadCore();
-const startOnly = [];
-for (let r = 0; r < runs; ++r) startOnly.push(timedProcess(process.execPath, [runOnce, 'start']));
+const empty = path.join(work, 'empty.txt');
+writeFileSync(empty, '');
+const starts = { node: [], fdpreserv: [], fdexplain: [] };
+for (let r = 0; r < runs; ++r) {
+  starts.node.push(timedProcess(process.execPath, [runOnce, 'start']));
+  starts.fdpreserv.push(timedProcess(path.join(native, 'fdpreserv'), [empty, path.join(work, 'empty.out')]));
+  starts.fdexplain.push(timedProcess(path.join(native, 'fdexplain'), ['--json', empty]));
+}
+const start = Object.fromEntries(Object.entries(starts).map(([k, v]) => [k, median(v)]));
 const cases = [
   { family: 'cycle 10000', args: ['cycle', '10000'] },
   { family: 'wide (100,000 dependencies)', args: ['wide', '2'] },
@@ -73,16 +81,20 @@ for (const { family, args } of cases) {
       times.warm.push(performance.now() - started);
     }
     const [n, p, w] = [median(times.native), median(times.process), median(times.warm)];
+    const nativeWork = n - start[what === 'report' ? 'fdpreserv' : 'fdexplain'];
+    const wasmWork = p - start.node;
     rows.push(`| ${family} | ${what === 'report' ? 'report' : 'explanation (JSON)'} | ${(bytes.length / 1e6).toFixed(1)} MB | ` +
-              `${format(n)} | ${format(p)} | ${(p / n).toFixed(2)}x | ${format(w)} | ${(w / n).toFixed(2)}x |`);
+              `${format(n)} | ${format(p)} | ${(p / n).toFixed(2)}x | ${format(nativeWork)} | ` +
+              `${format(wasmWork)} | ${(wasmWork / nativeWork).toFixed(2)}x | ${format(w)} | ${(w / nativeWork).toFixed(2)}x |`);
   }
 }
 rmSync(work, { recursive: true, force: true });
 
 console.log(`${os.cpus().length} cores; node ${process.version}; ${new Date().toISOString().slice(0, 10)}; ` +
             `medians of ${runs} runs each, interleaved.\n`);
-console.log(`Starting node and instantiating the module alone takes ${format(median(startOnly))} of each ` +
-            'WebAssembly process.\n');
-console.log('| input | output | size | native (process) | WebAssembly (node process) | ratio | WebAssembly (warm call) | ratio |');
-console.log('|---|---|---|---|---|---|---|---|');
+console.log(`Starts on an empty input: fdpreserv ${format(start.fdpreserv)}, fdexplain ${format(start.fdexplain)}, ` +
+            `node with the module instantiated ${format(start.node)}.\n`);
+console.log('| input | output | size | native process | WebAssembly node process | ratio | native work | ' +
+            'WebAssembly work | ratio | WebAssembly warm call | warm / native work |');
+console.log('|---|---|---|---|---|---|---|---|---|---|---|');
 for (const row of rows) console.log(row);
