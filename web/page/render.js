@@ -54,7 +54,7 @@
                  'counterexample', (cell, r) => (r === 1 && cell === 1 ? 'differs' : ''));
   }
 
-  /// One list item per dependency, numbered from `first` + 1.
+  /// One list item per dependency, numbered as in the input.
   function dependencyItem(d, attributes) {
     const item = el('li', { className: d.preserved ? 'dependency preserved' : 'dependency lost',
                             value: String(d.number) });
