@@ -6,6 +6,7 @@ const kDebounceMs = 200;
 const kWorkingAfterMs = 150;     // "Working…" and Cancel appear only for runs this long
 const kLargeInput = 256 * 1024;  // larger inputs are not put into the editor whole
 const kShownBytes = 64 * 1024;   // how much of a large input or result is shown
+const kLongestLink = 2 * 1000 * 1000;  // chromium refuses longer addresses
 
 const $ = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
@@ -331,8 +332,14 @@ async function loadFromFragment() {
 async function share() {
   const fragment = await FdpShare.fragmentOf(currentBytes());
   const url = location.href.split('#')[0] + fragment;
-  history.replaceState(null, '', url);
   $('share-box').hidden = false;
+  if (url.length > kLongestLink) {
+    $('share-link').value = '';
+    $('share-status').textContent = `This input needs a link of ${formatSize(url.length)}, more than ` +
+      'browsers keep in an address: share the file instead.';
+    return;
+  }
+  history.replaceState(null, '', url);
   $('share-link').value = url;
   $('share-link').select();
   let copied = false;

@@ -169,6 +169,26 @@ describe('share link', () => {
                      readFileSync(input.replace(/\.in$/, '.expected')));
   });
 
+  test('an input too large for an address is refused with a reason', async () => {
+    // Random names compress badly: 4 MB of them cannot fit in a 2 MB address.
+    let seed = 1;
+    const names = [];
+    for (let i = 0; i < 500000; ++i) {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      names.push('N' + seed.toString(36));
+    }
+    const file = path.join(scratch, 'random.txt');
+    writeFileSync(file, names.join(',') + '\n');
+    const page = await openPage();
+    await upload(page, file);
+    const before = await page.evaluate(() => location.href);
+    await page.click('#share');
+    await page.waitForFunction(() => document.getElementById('share-status').textContent !== '');
+    assert.match(await text(page, '#share-status'), /more than browsers keep in an address/);
+    assert.equal(await page.$eval('#share-link', (node) => node.value), '');
+    assert.equal(await page.evaluate(() => location.href), before);
+  });
+
   test('a damaged link says so instead of showing a wrong input', async () => {
     const page = await openPage(session.url + '#input=AAAA-not-deflate');
     assert.match(await text(page, '#source-text'), /damaged/);
