@@ -54,6 +54,13 @@ try {
     const fresh = await session.browser.newPage();
     await fresh.goto(session.url);
     await waitForResults(fresh);
+    // The page's longest main-thread task while the worker runs: what a user would feel.
+    await fresh.evaluate(() => {
+      window.longestTask = 0;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+      }).observe({ type: 'longtask' });
+    });
     const times = [];
     for (let r = 0; r < 3; ++r) {
       const input = await fresh.$('#file');
@@ -62,7 +69,8 @@ try {
     }
     rmSync(work, { recursive: true, force: true });
     console.log(`wide input (${(wide.length / 1e6).toFixed(1)} MB) opened from a file in a fresh page, ` +
-                `report and explanation shown: ${times.map((t) => `${(t / 1000).toFixed(2)} s`).join(', ')}`);
+                `report and explanation shown: ${times.map((t) => `${(t / 1000).toFixed(2)} s`).join(', ')}; ` +
+                `longest main-thread task meanwhile ${(await fresh.evaluate(() => window.longestTask)).toFixed(0)} ms`);
   }
 } finally {
   await session.close();

@@ -5,7 +5,8 @@
 const kDebounceMs = 200;
 const kWorkingAfterMs = 150;     // "Working…" and Cancel appear only for runs this long
 const kLargeInput = 256 * 1024;  // larger inputs are not put into the editor whole
-const kShownBytes = 64 * 1024;   // how much of a large input or result is shown
+const kShownBytes = 64 * 1024;   // how much of a large result is shown
+const kEditorHead = 16 * 1024;   // how much of a large input the editor shows: its layout is slow
 const kLongestLink = 2 * 1000 * 1000;  // chromium refuses longer addresses
 
 const $ = (id) => document.getElementById(id);
@@ -30,8 +31,8 @@ function currentBytes() {
   return input.mode === 'text' ? encoder.encode($('text').value) : input.bytes;
 }
 
-function headOf(bytes) {
-  const head = bytes.subarray(0, kShownBytes);
+function headOf(bytes, size = kShownBytes) {
+  const head = bytes.subarray(0, size);
   const end = head.lastIndexOf(10);
   return decoder.decode(end > 0 ? head.subarray(0, end + 1) : head);
 }
@@ -276,7 +277,7 @@ function loadBytes(bytes, label) {
   $('example').value = '';
   if (bytes.length > kLargeInput) {
     input.mode = 'large';
-    text.value = headOf(bytes);
+    text.value = headOf(bytes, kEditorHead);
     text.readOnly = true;
     setNote(`${label}: ${formatSize(bytes.length)}, too large to edit here. The editor shows its ` +
             'beginning; the results are for the whole input.', true);
