@@ -78,6 +78,7 @@ function postRun(message) {
 
 function setStatus(text) {
   $('status').textContent = text;
+  if (text) $('timing').textContent = '';
 }
 
 function finishRun() {
@@ -172,11 +173,13 @@ function showResults({ report, explanation: e, milliseconds }) {
   const total = e.summary.dependencies;
   $('verdict').hidden = false;
   $('verdict').className = e.preserved ? 'verdict preserved' : 'verdict lost';
-  $('verdict-words').textContent = e.preserved
+  const words = e.preserved
     ? `Dependency-preserving: all ${total} ${total === 1 ? 'dependency follows' : 'dependencies follow'} ` +
       'from the dependencies that hold inside single schemas.'
     : `Not dependency-preserving: ${e.lost} of ${total} ${total === 1 ? 'dependency' : 'dependencies'} ` +
       `${e.lost === 1 ? 'is' : 'are'} lost.`;
+  // A screen reader announces the verdict when it changes, not after every pause in typing.
+  if ($('verdict-words').textContent !== words) $('verdict-words').textContent = words;
   $('verdict-line').textContent = e.verdict;
 
   $('report-section').hidden = false;
@@ -191,7 +194,9 @@ function showResults({ report, explanation: e, milliseconds }) {
   if ($('explanation-text-box').open) requestExplanationText();
 
   showWarnings(e.warnings);
-  setStatus(`Done in ${Math.max(1, Math.round(milliseconds))} ms.`);
+  // Only the verdict is announced; the time is there for the eye.
+  setStatus('');
+  $('timing').textContent = `Done in ${Math.max(1, Math.round(milliseconds))} ms.`;
   // Tells a script (the browser tests, the latency benchmark) which run the page shows.
   $('results').dataset.run = String(runId);
 }

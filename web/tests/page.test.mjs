@@ -346,6 +346,31 @@ describe('accessibility', () => {
     assert.deepEqual(order, ['skip', 'example', 'file', 'share', 'text', 'download']);
   });
 
+  test('a screen reader hears the verdict when it changes, not after every pause', async () => {
+    const page = await openPage();
+    assert.equal(await page.$eval('#verdict-words', (node) => node.getAttribute('role')), 'status');
+    assert.equal(await text(page, '#status'), '', 'the live status repeats "done" after each run');
+    await page.$eval('#verdict-words', (node) => {
+      window.verdictChanges = 0;
+      new MutationObserver(() => ++window.verdictChanges)
+        .observe(node, { childList: true, characterData: true, subtree: true });
+    });
+    await page.click('#text');
+    // Grade becomes Grad at the end of the last line: the same verdict, in the same words.
+    await afterRun(page, async () => {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('End');
+      await page.keyboard.up('Control');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Backspace');
+    });
+    assert.match(await page.$eval('#text', (node) => node.value), /Room,Student->Grad$/);
+    assert.equal(await page.evaluate(() => window.verdictChanges), 0);
+    await replaceText(page, 'A,B\n\nA->B');
+    assert.equal(await page.evaluate(() => window.verdictChanges), 1);
+    assert.match(await text(page, '#verdict-words'), /^Dependency-preserving/);
+  });
+
   test('text keeps a contrast of at least 4.5:1 against its background', async () => {
     const page = await openPage();
     const ratios = await page.evaluate(() => {
@@ -362,7 +387,7 @@ describe('accessibility', () => {
         return [255, 255, 255];
       };
       const out = {};
-      for (const selector of ['#verdict-words', '#verdict-line', '.help', '#status', '.badge',
+      for (const selector of ['#verdict-words', '#verdict-line', '.help', '#timing', '.badge',
                               'td.differs', '.lost .badge', '.preserved .badge', '#gutter', 'caption']) {
         const node = document.querySelector(selector);
         if (!node) { out[selector] = 'missing'; continue; }
