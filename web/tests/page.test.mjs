@@ -174,8 +174,10 @@ describe('share link', () => {
     let seed = 1;
     const names = [];
     for (let i = 0; i < 500000; ++i) {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      names.push('N' + seed.toString(36));
+      seed ^= seed << 13;
+      seed ^= seed >>> 17;
+      seed ^= seed << 5;
+      names.push('N' + (seed >>> 0).toString(36));
     }
     const file = path.join(scratch, 'random.txt');
     writeFileSync(file, names.join(',') + '\n');
