@@ -19,13 +19,14 @@ const types = {
 export const defaultSite = path.resolve(import.meta.dirname, '../build-web/web/site');
 
 /// Starts serving `site` on 127.0.0.1:`port` (0 picks a free port); resolves to the server.
-/// Each path in `failOnce` is answered 503 the first time it is asked for (for tests).
-export function serve(site = defaultSite, port = 0, { failOnce = [] } = {}) {
+/// `failures` maps a path to how many times it is answered 503 before it is served (for tests).
+export function serve(site = defaultSite, port = 0, { failures = {} } = {}) {
   const root = path.resolve(site);
-  const toFail = new Set(failOnce);
+  const toFail = new Map(Object.entries(failures));
   const server = http.createServer(async (request, response) => {
     const pathname = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    if (toFail.delete(pathname)) {
+    if (toFail.get(pathname) > 0) {
+      toFail.set(pathname, toFail.get(pathname) - 1);
       response.writeHead(503).end();
       return;
     }

@@ -49,18 +49,24 @@ function startWorker(attempt = 1) {
   const started = new Worker('worker.js');
   worker = started;
   workerIsReady = false;
-  started.addEventListener('message', onWorkerMessage);
-  started.addEventListener('error', (event) => {
-    event.preventDefault();
+  const failed = (message) => {
     if (started !== worker) return;
-    // A worker whose scripts failed to arrive is started again; a queued run waits for it.
+    // A worker whose scripts or module failed to arrive is started again; a queued run waits.
     if (!workerIsReady && attempt < 3) {
       started.terminate();
       setTimeout(() => { if (started === worker) startWorker(attempt + 1); }, 200 * attempt);
       return;
     }
     finishRun();
-    setStatus('Internal error: ' + event.message);
+    setStatus('Internal error: ' + message);
+  };
+  started.addEventListener('message', (event) => {
+    if (event.data.type === 'failed') failed(event.data.message);
+    else onWorkerMessage(event);
+  });
+  started.addEventListener('error', (event) => {
+    event.preventDefault();
+    failed(event.message);
   });
 }
 

@@ -8,10 +8,18 @@ const kPage = 200;  // dependencies, schemas or names sent at a time
 let core = null;
 let last = null;  // the last explanation, for the pages that follow the first
 
-const ready = createFdpModule().then((module) => {
-  core = FdpCore.coreOf(module);
-  postMessage({ type: 'ready' });
-});
+// The module's own messages would land in the console; a failure to load is told to the page,
+// which starts another worker.
+const notes = [];
+const ready = createFdpModule({ print: () => {}, printErr: (text) => notes.push(text) }).then(
+  (module) => {
+    core = FdpCore.coreOf(module);
+    postMessage({ type: 'ready' });
+  },
+  (error) => {
+    postMessage({ type: 'failed', message: [String(error), ...notes].join('\n') });
+    return new Promise(() => {});  // nothing more runs here
+  });
 
 function firstPage(explanation) {
   let lost = 0;

@@ -309,14 +309,17 @@ test('a large input runs without freezing the page and can be cancelled', async 
   assert.equal(await text(page, '#verdict-line'), 'fuggosegorzo');
 });
 
-test('a worker script that fails to arrive once is fetched again', async () => {
-  // A server of its own, whose first answer for the worker's second script is an error.
-  const flaky = await serve(siteDir(), 0, { failOnce: ['/core.js'] });
-  try {
-    const page = await openPage(`http://127.0.0.1:${flaky.address().port}/`);
-    assert.equal(await text(page, '#verdict-line'), 'nem fuggosegorzo');
-  } finally {
-    await new Promise((resolve) => flaky.close(resolve));
+test('a worker script or the module that fails to arrive once is fetched again', async () => {
+  // The module's loader asks for the module three times itself before it gives up.
+  for (const [file, times] of [['/core.js', 1], ['/fdp.wasm', 3]]) {
+    // A server of its own, whose first answers for that file are errors.
+    const flaky = await serve(siteDir(), 0, { failures: { [file]: times } });
+    try {
+      const page = await openPage(`http://127.0.0.1:${flaky.address().port}/`);
+      assert.equal(await text(page, '#verdict-line'), 'nem fuggosegorzo', file);
+    } finally {
+      await new Promise((resolve) => flaky.close(resolve));
+    }
   }
 });
 
