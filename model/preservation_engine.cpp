@@ -75,17 +75,8 @@ PreservationEngine::PreservationEngine(const Decomposition& record)
       zMark_(record.names().size()),
       targetMark_(record.names().size()),
       stepMark_(record.names().size()) {
-  // The schema lists of a dependency's attributes lie anywhere in memory: ask for those of the
-  // dependencies a little ahead while deciding this one.
-  constexpr std::size_t kAhead = 8;
-  const auto prefetch = [&](std::size_t d) {
-    for (auto side : {record.lhsIds(d), record.rhsIds(d)}) {
-      for (AttributeId a : side) __builtin_prefetch(schemasOf_[a].data());
-    }
-  };
   const std::size_t count = record.dependencyCount();
   for (std::size_t d = 0; d < count; ++d) {
-    if (d + kAhead / 2 < count) prefetch(d + kAhead / 2);
     verdict_[d] = decideQuickly(d);
   }
 }
