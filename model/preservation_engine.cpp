@@ -63,6 +63,8 @@ std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record
       }));
 }
 
+constexpr std::uint32_t kNoCluster = std::numeric_limits<std::uint32_t>::max();
+
 // A step closure that walked more than this many attributes without an answer from the
 // remembered one becomes the remembered one.
 constexpr std::size_t kLongClosure = 64;
@@ -130,6 +132,32 @@ void PreservationEngine::buildGroups() {
     for (const auto& [group, member] : entries) emit(member, group);
   });
   groupFired_.resize(groupSchema_.size());
+
+  // Union-find over the members of each group.
+  std::vector<std::uint32_t> parent(record_.names().size());
+  for (std::uint32_t a = 0; a < parent.size(); ++a) parent[a] = a;
+  const auto find = [&parent](std::uint32_t a) {
+    while (parent[a] != a) a = parent[a] = parent[parent[a]];
+    return a;
+  };
+  for (std::size_t g = 0; g < groupSchema_.size(); ++g) {
+    const auto group = groupMembers_[g];
+    for (AttributeId m : group.subspan(1)) parent[find(m)] = find(group[0]);
+  }
+  clusterOf_.assign(record_.names().size(), kNoCluster);
+  std::uint32_t clusters = 0;
+  for (const auto& [group, member] : entries) {
+    const std::uint32_t root = find(member);
+    if (clusterOf_[root] == kNoCluster) clusterOf_[root] = clusters++;
+  }
+  for (const auto& [group, member] : entries) clusterOf_[member] = clusterOf_[find(member)];
+  clusterMembers_ = CompressedIndex<AttributeId>::build(clusters, [this](auto emit) {
+    for (AttributeId a = 0; a < clusterOf_.size(); ++a) {
+      if (clusterOf_[a] != kNoCluster) emit(clusterOf_[a], a);
+    }
+  });
+  clusterFired_.resize(clusters);
+  targetsInCluster_.resize(clusters);
   groupsBuilt_ = true;
 }
 
@@ -179,30 +207,53 @@ void PreservationEngine::addToZ(AttributeId attribute) {
   if (targetSet_.contains(attribute)) {
     assert(missing_ > 0);
     --missing_;
+    if (clusterOf_[attribute] != kNoCluster) --targetsInCluster_.at(clusterOf_[attribute]);
   }
 }
 
-void PreservationEngine::applyCheapRules(std::vector<SchemaStep>* steps, bool useProven) {
+void PreservationEngine::fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps) {
+  const auto z = [this] { return z_->members(); };
+  for (std::uint32_t g : groupsOf_[attribute]) {
+    if (!groupFired_.insert(g)) continue;
+    const std::size_t before = z().size();
+    for (AttributeId member : groupMembers_[g]) addToZ(member);
+    if (z().size() == before) continue;
+    std::vector<AttributeId> gained(z().begin() + static_cast<std::ptrdiff_t>(before), z().end());
+    std::sort(gained.begin(), gained.end(),
+              [this](AttributeId x, AttributeId y) { return record_.names().less(x, y); });
+    steps.push_back({groupSchema_[g], {attribute}, std::move(gained)});
+  }
+}
+
+void PreservationEngine::fireCluster(AttributeId attribute, std::span<const AttributeId> target) {
+  const std::uint32_t cluster = clusterOf_[attribute];
+  if (cluster == kNoCluster || !clusterFired_.insert(cluster)) return;
+  if (targetsInCluster_.get(cluster) == missing_) {
+    // The cluster ends the growth: add only the targets, not every member.
+    for (AttributeId t : target) {
+      if (clusterOf_[t] == cluster) addToZ(t);
+    }
+    assert(targetReached());
+    return;
+  }
+  for (AttributeId member : clusterMembers_[cluster]) addToZ(member);
+}
+
+void PreservationEngine::applyCheapRules(std::span<const AttributeId> target,
+                                         std::vector<SchemaStep>* steps, bool useProven) {
   const auto z = [this] { return z_->members(); };
   while (ruled_ < z().size() && !targetReached()) {
     const AttributeId a = z()[ruled_++];
-    for (std::uint32_t g : groupsOf_[a]) {
-      if (!groupFired_.insert(g)) continue;
-      const std::size_t before = z().size();
-      for (AttributeId member : groupMembers_[g]) addToZ(member);
-      if (steps != nullptr && z().size() != before) {
-        std::vector<AttributeId> gained(z().begin() + static_cast<std::ptrdiff_t>(before),
-                                        z().end());
-        std::sort(gained.begin(), gained.end(),
-                  [this](AttributeId x, AttributeId y) { return record_.names().less(x, y); });
-        steps->push_back({groupSchema_[g], {a}, std::move(gained)});
-      }
+    if (steps != nullptr) {
+      fireGroups(a, *steps);
+    } else {
+      fireCluster(a, target);
     }
     // Every member's dependencies are visited, proven or not, so that each fires exactly once.
     z_->visitCompleted(a, [&](std::uint32_t d) {
       if (!useProven || verdict_[d] != Verdict::kPreserved) return false;
       for (AttributeId b : record_.rhsIds(d)) addToZ(b);
-      return false;
+      return targetReached();
     });
   }
 }
@@ -277,14 +328,18 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   prepareGrowth();
   if (!groupsBuilt_) buildGroups();
   z_->clear();
-  for (StampedSet* set : {&targetSet_, &queued_, &groupFired_}) set->clear();
+  for (StampedSet* set : {&targetSet_, &queued_, &groupFired_, &clusterFired_}) set->clear();
   pending_.clear();
+  targetsInCluster_.clear();
   queue_.clear();
   ruled_ = counted_ = 0;
   boundReady_ = false;
   targetSize_ = target.size();
   missing_ = target.size();
-  for (AttributeId t : target) targetSet_.insert(t);
+  for (AttributeId t : target) {
+    targetSet_.insert(t);
+    if (clusterOf_[t] != kNoCluster) ++targetsInCluster_.at(clusterOf_[t]);
+  }
   for (AttributeId a : start) addToZ(a);
   if (targetReached()) return;
   // What follows from nothing is gained by any schema that holds it.
@@ -294,7 +349,7 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
     if (steps != nullptr) steps->push_back({schemasOf(a)[0], {}, {a}});
   }
   for (;;) {
-    applyCheapRules(steps, useProven);
+    applyCheapRules(target, steps, useProven);
     if (targetReached()) return;
     if (!boundReady_) prepareSteps(start);
     const auto z = z_->members();

@@ -68,7 +68,10 @@ class PreservationEngine {
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
             std::vector<SchemaStep>* steps, bool useProven);
   void addToZ(AttributeId attribute);
-  void applyCheapRules(std::vector<SchemaStep>* steps, bool useProven);
+  void applyCheapRules(std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
+                       bool useProven);
+  void fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps);
+  void fireCluster(AttributeId attribute, std::span<const AttributeId> target);
   void prepareSteps(std::span<const AttributeId> start);
   void stepSchema(std::size_t schema, std::vector<SchemaStep>* steps);
   bool targetReached() const { return targetSize_ != 0 && missing_ == 0; }
@@ -89,7 +92,11 @@ class PreservationEngine {
   CompressedIndex<AttributeId> groupMembers_;  // per group
   std::vector<std::uint32_t> groupSchema_;     // per group
   CompressedIndex<std::uint32_t> groupsOf_;    // per attribute: the groups holding it
-  std::vector<AttributeId> freeAttributes_;    // in the closure of nothing and in some schema
+  // Groups that share a member, joined: any member in Z brings all of them. Growths without
+  // recorded steps use these.
+  std::vector<std::uint32_t> clusterOf_;         // per attribute; kNoCluster outside groups
+  CompressedIndex<AttributeId> clusterMembers_;  // per cluster
+  std::vector<AttributeId> freeAttributes_;      // in the closure of nothing and in some schema
 
   // The remembered closure: memo_ is the closure of memoStart_ under all dependencies.
   std::vector<AttributeId> memoStart_;
@@ -101,8 +108,10 @@ class PreservationEngine {
   StampedValues<std::uint32_t> pending_;  // per schema: attributes of the bound not in Z
   StampedSet queued_;                     // schemas in queue_
   StampedSet groupFired_;
-  StampedSet stepSet_;       // attributes of one schema or one dependency
-  std::size_t ruled_ = 0;    // members of Z whose cheap rules were applied
+  StampedSet clusterFired_;
+  StampedValues<std::uint32_t> targetsInCluster_;  // per cluster: target attributes not in Z
+  StampedSet stepSet_;                             // attributes of one schema or one dependency
+  std::size_t ruled_ = 0;                          // members of Z whose cheap rules were applied
   std::size_t counted_ = 0;  // members of Z taken off their schemas' pending counts
   bool boundReady_ = false;
   std::size_t targetSize_ = 0;
