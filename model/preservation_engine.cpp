@@ -65,13 +65,9 @@ std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record
 
 constexpr std::uint32_t kNoCluster = std::numeric_limits<std::uint32_t>::max();
 
-// A step closure that walked more than this many attributes without an answer from the
-// remembered one becomes the remembered one.
-constexpr std::size_t kLongClosure = 64;
-
 }  // namespace
 
-PreservationEngine::PreservationEngine(const Decomposition& record)
+PreservationEngine::PreservationEngine(const Decomposition& record, std::size_t longClosure)
     : record_(record),
       verdict_(record.dependencyCount(), Verdict::kUndecided),
       schemasOf_(CompressedIndex<std::uint32_t>::build(record.names().size(),
@@ -82,6 +78,7 @@ PreservationEngine::PreservationEngine(const Decomposition& record)
                                                              emit(a, static_cast<std::uint32_t>(s));
                                                          }
                                                        })),
+      longClosure_(longClosure),
       stepSet_(record.names().size()) {
   for (std::size_t d = 0; d < record.dependencyCount(); ++d) verdict_[d] = decideQuickly(d);
 }
@@ -303,7 +300,7 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
     memoStart_ = from_;
     memoStartSet_.clear();
     for (AttributeId a : from_) memoStartSet_.insert(a);
-  } else if (!memoAnswered && walked > kLongClosure) {
+  } else if (!memoAnswered && walked > longClosure_) {
     stepClosure_->compute(from_);
     memoReached = false;
     memo_.clear();

@@ -35,7 +35,9 @@ struct SchemaStep {
 /// The record must outlive the engine and stay unchanged.
 class PreservationEngine {
  public:
-  explicit PreservationEngine(const Decomposition& record);
+  /// A step closure that walks more than `longClosure` attributes without an answer from the
+  /// remembered one is remembered in its place; tests pass 0 to send every step through it.
+  explicit PreservationEngine(const Decomposition& record, std::size_t longClosure = 64);
 
   /// Whether dependency `index` follows from the dependencies that hold inside single schemas.
   /// The first call decides every dependency.
@@ -81,6 +83,7 @@ class PreservationEngine {
   std::vector<Verdict> verdict_;              // per dependency, as far as known
   CompressedIndex<std::uint32_t> schemasOf_;  // per attribute: the schemas holding it, ascending
   std::size_t firstHolder_ = 0;               // the schema insideOneSchema found
+  std::size_t longClosure_;
 
   // Built on the first growth: many inputs are decided without one.
   std::optional<ClosureEngine> z_;            // Z itself; its watches fire proven dependencies
