@@ -169,13 +169,11 @@ bool PreservationEngine::insideOneSchema(std::size_t index) {
       if (schemasOf(a).size() < schemasOf(rarest).size()) rarest = a;
     }
   }
-  const NameTable& names = record_.names();
-  const auto less = [&names](AttributeId x, AttributeId y) { return names.less(x, y); };
+  // Schema lists ascend: a binary search in each other attribute's list tells whether it holds s.
   for (std::uint32_t s : schemasOf(rarest)) {
-    const auto schema = record_.schemaIds(s);
     const auto holds = [&](std::span<const AttributeId> side) {
       return std::all_of(side.begin(), side.end(), [&](AttributeId a) {
-        return a == rarest || std::binary_search(schema.begin(), schema.end(), a, less);
+        return a == rarest || std::binary_search(schemasOf(a).begin(), schemasOf(a).end(), s);
       });
     };
     if (holds(lhs) && holds(rhs)) {
