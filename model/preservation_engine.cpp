@@ -11,7 +11,9 @@ namespace {
 
 // Tarjan's algorithm with an explicit call stack. Returns the component of each node; a
 // component gets its number only after every component it reaches, so numbers grow upstream.
-std::vector<std::uint32_t> components(const CompressedIndex<std::uint32_t>& edges) {
+// Writes the order in which the search met the nodes to `discovery` when given.
+std::vector<std::uint32_t> components(const CompressedIndex<std::uint32_t>& edges,
+                                      std::vector<std::uint32_t>* discovery = nullptr) {
   const std::size_t n = edges.keyCount();
   constexpr std::uint32_t kUnvisited = std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> order(n, kUnvisited), low(n, 0), component(n, kUnvisited);
@@ -48,6 +50,7 @@ std::vector<std::uint32_t> components(const CompressedIndex<std::uint32_t>& edge
       ++count;
     }
   }
+  if (discovery != nullptr) *discovery = std::move(order);
   return component;
 }
 
@@ -89,6 +92,8 @@ void PreservationEngine::prepareGrowth() {
   leftClosure_.emplace(record_);
   stepClosure_.emplace(record_);
   memoStartSet_.resize(record_.names().size());
+  rememberedStartSet_.resize(record_.names().size());
+  remembered_.resize(record_.names().size());
   memo_.resize(record_.names().size());
   targetSet_.resize(record_.names().size());
   pending_.resize(record_.schemaCount());
@@ -204,6 +209,10 @@ void PreservationEngine::addToZ(AttributeId attribute) {
     --missing_;
     if (clusterOf_[attribute] != kNoCluster) --targetsInCluster_.at(clusterOf_[attribute]);
   }
+  if (useRemembered_ && !rememberedFired_ && rememberedStartSet_.contains(attribute) &&
+      ++rememberedHits_ == rememberedStart_.size()) {
+    fireRemembered();
+  }
 }
 
 void PreservationEngine::fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps) {
@@ -223,7 +232,7 @@ void PreservationEngine::fireGroups(AttributeId attribute, std::vector<SchemaSte
 void PreservationEngine::fireCluster(AttributeId attribute, std::span<const AttributeId> target) {
   const std::uint32_t cluster = clusterOf_[attribute];
   if (cluster == kNoCluster || !clusterFired_.insert(cluster)) return;
-  if (targetsInCluster_.get(cluster) == missing_) {
+  if (targetSize_ != 0 && missing_ != 0 && targetsInCluster_.get(cluster) == missing_) {
     // The cluster ends the growth: add only the targets, not every member.
     for (AttributeId t : target) {
       if (clusterOf_[t] == cluster) addToZ(t);
@@ -329,6 +338,11 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   queue_.clear();
   ruled_ = counted_ = 0;
   boundReady_ = false;
+  // A remembered growth is no schema step, so a growth that records its steps does without it.
+  useRemembered_ = steps == nullptr && !rememberedStart_.empty();
+  rememberedHits_ = 0;
+  rememberedFired_ = false;
+  target_ = target;
   targetSize_ = target.size();
   missing_ = target.size();
   for (AttributeId t : target) {
@@ -343,8 +357,45 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
     addToZ(a);
     if (steps != nullptr) steps->push_back({schemasOf(a)[0], {}, {a}});
   }
+  growFurther(start, steps, useProven);
+  if (steps != nullptr) return;
+  if (rememberedFired_) {
+    // The remembered growth lies in this one's too; the smaller start is reached sooner.
+    if (start.size() <= rememberedStart_.size()) rememberStart(start);
+  } else if (boundReady_) {
+    // This growth had to step schemas: finish it, for later growths that reach its start.
+    targetSize_ = 0;
+    growFurther(start, steps, useProven);
+    remembered_.clear();
+    for (AttributeId a : z_->members()) remembered_.insert(a);
+    rememberedMembers_.assign(z_->members().begin(), z_->members().end());
+    rememberStart(start);
+  }
+}
+
+void PreservationEngine::rememberStart(std::span<const AttributeId> start) {
+  rememberedStart_.assign(start.begin(), start.end());
+  rememberedStartSet_.clear();
+  for (AttributeId a : start) rememberedStartSet_.insert(a);
+}
+
+void PreservationEngine::fireRemembered() {
+  rememberedFired_ = true;
+  if (targetSize_ != 0) {
+    std::size_t held = 0;
+    for (AttributeId t : target_) held += !inZ(t) && remembered_.contains(t) ? 1 : 0;
+    if (held == missing_) {
+      for (AttributeId t : target_) addToZ(t);
+      return;
+    }
+  }
+  for (AttributeId a : rememberedMembers_) addToZ(a);
+}
+
+void PreservationEngine::growFurther(std::span<const AttributeId> start,
+                                     std::vector<SchemaStep>* steps, bool useProven) {
   for (;;) {
-    applyCheapRules(target, steps, useProven);
+    applyCheapRules(target_, steps, useProven);
     if (targetReached()) return;
     if (!boundReady_) prepareSteps(start);
     const auto z = z_->members();
@@ -377,20 +428,34 @@ std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t in
   return firstHolder_;
 }
 
-std::vector<std::uint32_t> PreservationEngine::leftSideRanks() const {
+std::vector<std::uint64_t> PreservationEngine::leftSideRanks() const {
   // Nodes: the attributes, then one per dependency, between its left and its right side.
   const std::size_t n = record_.names().size();
+  std::vector<std::uint32_t> discovery;
   const std::vector<std::uint32_t> component = components(
-      CompressedIndex<std::uint32_t>::build(n + record_.dependencyCount(), [&](auto emit) {
-        for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
-          const auto node = static_cast<std::uint32_t>(n + d);
-          for (AttributeId a : record_.lhsIds(d)) emit(a, node);
-          for (AttributeId b : record_.rhsIds(d)) emit(node, b);
-        }
-      }));
-  std::vector<std::uint32_t> rank(record_.dependencyCount(), 0);
+      CompressedIndex<std::uint32_t>::build(n + record_.dependencyCount(),
+                                            [&](auto emit) {
+                                              for (std::size_t d = 0; d < record_.dependencyCount();
+                                                   ++d) {
+                                                const auto node = static_cast<std::uint32_t>(n + d);
+                                                for (AttributeId a : record_.lhsIds(d))
+                                                  emit(a, node);
+                                                for (AttributeId b : record_.rhsIds(d))
+                                                  emit(node, b);
+                                              }
+                                            }),
+      &discovery);
+  // Downstream components first; inside one, the names the search met last first, as they lie
+  // deeper on the paths from the others.
+  std::vector<std::uint64_t> rank(record_.dependencyCount(), 0);
   for (std::size_t d = 0; d < rank.size(); ++d) {
-    for (AttributeId a : record_.lhsIds(d)) rank[d] = std::max(rank[d], component[a]);
+    std::uint32_t upstream = 0, deepest = 0;
+    for (AttributeId a : record_.lhsIds(d)) {
+      upstream = std::max(upstream, component[a]);
+      deepest = std::max(deepest, discovery[a]);
+    }
+    rank[d] =
+        (std::uint64_t{upstream} << 32) | (std::numeric_limits<std::uint32_t>::max() - deepest);
   }
   return rank;
 }
@@ -415,10 +480,11 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
   std::stable_sort(open.begin(), open.end(), lhsLess);
   // Smaller left sides first, and among equal sizes those whose left sides lie downstream in
   // the dependencies: their verdicts then serve as rules for the growths that reach them.
-  const std::vector<std::uint32_t> rank = leftSideRanks();
+  const std::vector<std::uint64_t> rank = leftSideRanks();
   struct Run {
     std::size_t lhsSize;
-    std::uint32_t rank, first, begin, end;
+    std::uint64_t rank;
+    std::uint32_t first, begin, end;
   };
   std::vector<Run> runs;
   for (std::size_t i = 0; i < open.size(); ++i) {

@@ -63,13 +63,17 @@ class PreservationEngine {
   Verdict decideQuickly(std::size_t index);
   /// Decides every undecided dependency; with stopAtLost, returns false at the first lost one.
   bool decideAll(bool stopAtLost);
-  std::vector<std::uint32_t> leftSideRanks() const;
+  std::vector<std::uint64_t> leftSideRanks() const;
   bool insideOneSchema(std::size_t index);
   void prepareGrowth();
   void buildGroups();
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
             std::vector<SchemaStep>* steps, bool useProven);
   void addToZ(AttributeId attribute);
+  void growFurther(std::span<const AttributeId> start, std::vector<SchemaStep>* steps,
+                   bool useProven);
+  void rememberStart(std::span<const AttributeId> start);
+  void fireRemembered();
   void applyCheapRules(std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
                        bool useProven);
   void fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps);
@@ -106,7 +110,18 @@ class PreservationEngine {
   StampedSet memoStartSet_;
   StampedSet memo_;
 
+  // The remembered growth: remembered_ is the final Z of every start in rememberedStart_'s
+  // place, so it joins any Z that holds that start.
+  std::vector<AttributeId> rememberedStart_;
+  StampedSet rememberedStartSet_;
+  StampedSet remembered_;
+  std::vector<AttributeId> rememberedMembers_;
+
   // Scratch state of one growth.
+  std::span<const AttributeId> target_;
+  bool useRemembered_ = false;
+  bool rememberedFired_ = false;
+  std::size_t rememberedHits_ = 0;
   StampedSet targetSet_;
   StampedValues<std::uint32_t> pending_;  // per schema: attributes of the bound not in Z
   StampedSet queued_;                     // schemas in queue_

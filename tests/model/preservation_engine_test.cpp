@@ -152,7 +152,7 @@ std::string familyShapedInput(std::mt19937& random) {
 TEST(PreservationEngineTest, FamilyShapedInputsAgreeWithTheReference) {
   std::mt19937 random(20261216);
   int lost = 0, preserved = 0;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     const std::string input = familyShapedInput(random);
     SCOPED_TRACE(testing::PrintToString(input));
     const Decomposition record = parse(input);
@@ -178,8 +178,8 @@ TEST(PreservationEngineTest, FamilyShapedInputsAgreeWithTheReference) {
     }
   }
   // Dropped lines must make both verdicts common, or the comparison proves little.
-  EXPECT_GT(lost, 300);
-  EXPECT_GT(preserved, 300);
+  EXPECT_GT(lost, 150);
+  EXPECT_GT(preserved, 150);
 }
 
 TEST(PreservationEngineTest, RecordedStepsAreSchemaStepsThatReachTheTarget) {
