@@ -203,6 +203,7 @@ family_rows cycleskip 6000 24000 96000
 family_rows hubback 5250 21000 84000
 family_rows fan 6000 24000 96000
 family_rows skip2 9000 36000 144000
+family_rows window 1600 6400 25600
 family_rows embedded 13750 55000 220000
 
 row wide 100000 "wide 2" "$preserved" no-test "$runs"
@@ -238,7 +239,7 @@ echo
 for note in "${notes[@]}"; do echo "- $note"; done
 echo "- Middle sizes are about 1 MB; their ratio is the reference's reading and echo over our whole run (target ≥ 0.5x: ours at most twice theirs)."
 echo "- hubq N: the hub with N queries B,AN,Dj->A1; shared2 N: N copies of one schema and one dependency; chainend N: a chain with a shortcut from every name to its end; cycleskip N: a cycle with skips by two."
-echo "- hubback N: the hub with backward shortcuts B,Ai+2->Ai; fan N: a star K,Ai with Ai->Ai+1; skip2 N: an odd cycle of jumps over one name, no dependency inside a schema."
+echo "- hubback N: the hub with backward shortcuts B,Ai+2->Ai; fan N: a star K,Ai with Ai->Ai+1; skip2 N: an odd cycle of jumps over one name, no dependency inside a schema; window N: every run of ten names of a chain, twice, derives the name two further."
 echo "- embedded: random schemas of 10 names from a pool of 1,000, 100 schemas, dependencies inside one schema each (seed 1)."
 echo "- wide: 100,000 dependencies over 10,000 schemas of 30 names (seed 1); its rows compare our whole run with a run that only reads and echoes, and with one that only reads and splits."
 echo "- Lost rows end in one dependency whose right side only a schema of its own holds."

@@ -142,6 +142,27 @@ std::string skipTwoInput(int n, bool lost) {
   return text;
 }
 
+std::string windowInput(int n, bool lost) {
+  std::string text;
+  for (int i = 1; i < n; ++i) text += attribute(i) + "," + attribute(i + 1) + "\n";
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 1; i < n; ++i) text += attribute(i) + "->" + attribute(i + 1) + "\n";
+  for (int i = 1; i + 11 <= n; ++i) {
+    std::string line;
+    for (int k = 0; k < 10; ++k) {
+      if (k != 0) line += ',';
+      line += attribute(i + k);
+    }
+    line += "->";
+    line += attribute(i + 11);
+    line += '\n';
+    text += line + line;
+  }
+  appendLostDependency(lost, attribute(1), text);
+  return text;
+}
+
 std::string embeddedInput(const EmbeddedShape& shape, bool lost) {
   std::mt19937 random(shape.seed);
   std::vector<std::vector<int>> schemas(static_cast<std::size_t>(shape.schemas));
@@ -202,6 +223,7 @@ std::string familyInput(const std::string& family, int size, bool lost, std::uin
   if (family == "hubback") return hubBackInput(std::max(size, 3), lost);
   if (family == "fan") return fanInput(size, lost);
   if (family == "skip2") return skipTwoInput(std::max(size, 3), lost);
+  if (family == "window") return windowInput(std::max(size, 12), lost);
   if (family == "embedded") {
     EmbeddedShape shape;
     shape.dependencies = size;

@@ -68,12 +68,16 @@ std::string fanInput(int n, bool lost);
 /// closures go around the cycle. Odd n >= 3 (an even n is made odd by adding one).
 std::string skipTwoInput(int n, bool lost);
 
+/// Many wide left sides: schemas {Ai,Ai+1} and dependencies Ai->Ai+1 for i < n, then, twice
+/// each, the window Ai,...,Ai+9->Ai+11 for every i <= n-11, which no schema holds. n >= 12.
+std::string windowInput(int n, bool lost);
+
 /// A few lines as in a textbook exercise, preserved.
 std::string textbookInput();
 
 /// The text of a family by name ("cycle", "hub", "hubq" with k = n, "shared2", "chainend",
-/// "cycleskip", "hubback", "fan", "skip2", "embedded" with size as its dependency count, "wide"
-/// ignoring size, "textbook" ignoring size and lost); empty for an unknown family.
+/// "cycleskip", "hubback", "fan", "skip2", "window", "embedded" with size as its dependency count,
+/// "wide" ignoring size, "textbook" ignoring size and lost); empty for an unknown family.
 std::string familyInput(const std::string& family, int size, bool lost, std::uint32_t seed);
 
 }  // namespace fdp::bench

@@ -127,6 +127,7 @@ void BM_PreservesCycleSkip(benchmark::State& state) { preservesCase(state, "cycl
 void BM_PreservesHubBack(benchmark::State& state) { preservesCase(state, "hubback"); }
 void BM_PreservesFan(benchmark::State& state) { preservesCase(state, "fan"); }
 void BM_PreservesSkipTwo(benchmark::State& state) { preservesCase(state, "skip2"); }
+void BM_PreservesWindow(benchmark::State& state) { preservesCase(state, "window"); }
 
 // The smoke test runs the smallest of each (8 and 64). 60 and 40 are the sizes where the slow
 // reference still finishes; the largest show how the cost grows.
@@ -160,6 +161,9 @@ BENCHMARK(BM_PreservesHubBack)
     ->ArgsProduct({{8, 5000, 20000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreservesFan)->ArgsProduct({{8, 6000, 24000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesWindow)
+    ->ArgsProduct({{64, 2000, 8000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreservesSkipTwo)
     ->ArgsProduct({{8, 9000, 36000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);

@@ -46,6 +46,8 @@ TEST(GeneratorsTest, EachFamilyIsPreservedAndItsLostVariantIsNot) {
       {"fan 7", [](bool lost) { return fanInput(7, lost); }},
       {"skip2 3", [](bool lost) { return skipTwoInput(3, lost); }},
       {"skip2 8 (made 9)", [](bool lost) { return skipTwoInput(8, lost); }},
+      {"window 12", [](bool lost) { return windowInput(12, lost); }},
+      {"window 20", [](bool lost) { return windowInput(20, lost); }},
       {"embedded seed 1", [](bool lost) { return embeddedInput(smallEmbedded(1), lost); }},
       {"embedded seed 2", [](bool lost) { return embeddedInput(smallEmbedded(2), lost); }},
   };
@@ -162,6 +164,7 @@ TEST(GeneratorsTest, FamiliesByName) {
   EXPECT_EQ(familyInput("hubback", 5, false, 1), hubBackInput(5, false));
   EXPECT_EQ(familyInput("fan", 5, false, 1), fanInput(5, false));
   EXPECT_EQ(familyInput("skip2", 5, false, 1), skipTwoInput(5, false));
+  EXPECT_EQ(familyInput("window", 15, false, 1), windowInput(15, false));
   EXPECT_EQ(familyInput("chain", 5, false, 1), "");
 }
 
