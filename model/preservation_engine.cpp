@@ -66,6 +66,15 @@ std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record
       }));
 }
 
+// The schemas holding each attribute, ascending.
+CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record) {
+  return CompressedIndex<std::uint32_t>::build(record.names().size(), [&record](auto emit) {
+    for (std::size_t s = 0; s < record.schemaCount(); ++s) {
+      for (AttributeId a : record.schemaIds(s)) emit(a, static_cast<std::uint32_t>(s));
+    }
+  });
+}
+
 constexpr std::uint32_t kNoCluster = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
@@ -73,14 +82,7 @@ constexpr std::uint32_t kNoCluster = std::numeric_limits<std::uint32_t>::max();
 PreservationEngine::PreservationEngine(const Decomposition& record, std::size_t longClosure)
     : record_(record),
       verdict_(record.dependencyCount(), Verdict::kUndecided),
-      schemasOf_(CompressedIndex<std::uint32_t>::build(record.names().size(),
-                                                       [&record](auto emit) {
-                                                         for (std::size_t s = 0;
-                                                              s < record.schemaCount(); ++s) {
-                                                           for (AttributeId a : record.schemaIds(s))
-                                                             emit(a, static_cast<std::uint32_t>(s));
-                                                         }
-                                                       })),
+      schemasOf_(schemasByAttribute(record)),
       longClosure_(longClosure),
       stepSet_(record.names().size()) {
   for (std::size_t d = 0; d < record.dependencyCount(); ++d) verdict_[d] = decideQuickly(d);
@@ -431,20 +433,16 @@ std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t in
 std::vector<std::uint64_t> PreservationEngine::leftSideRanks() const {
   // Nodes: the attributes, then one per dependency, between its left and its right side.
   const std::size_t n = record_.names().size();
+  const auto graph =
+      CompressedIndex<std::uint32_t>::build(n + record_.dependencyCount(), [this, n](auto emit) {
+        for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+          const auto node = static_cast<std::uint32_t>(n + d);
+          for (AttributeId a : record_.lhsIds(d)) emit(a, node);
+          for (AttributeId b : record_.rhsIds(d)) emit(node, b);
+        }
+      });
   std::vector<std::uint32_t> discovery;
-  const std::vector<std::uint32_t> component = components(
-      CompressedIndex<std::uint32_t>::build(n + record_.dependencyCount(),
-                                            [&](auto emit) {
-                                              for (std::size_t d = 0; d < record_.dependencyCount();
-                                                   ++d) {
-                                                const auto node = static_cast<std::uint32_t>(n + d);
-                                                for (AttributeId a : record_.lhsIds(d))
-                                                  emit(a, node);
-                                                for (AttributeId b : record_.rhsIds(d))
-                                                  emit(node, b);
-                                              }
-                                            }),
-      &discovery);
+  const std::vector<std::uint32_t> component = components(graph, &discovery);
   // Downstream components first; inside one, the names the search met last first, as they lie
   // deeper on the paths from the others.
   std::vector<std::uint64_t> rank(record_.dependencyCount(), 0);
