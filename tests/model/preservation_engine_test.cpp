@@ -159,20 +159,25 @@ TEST(PreservationEngineTest, FamilyShapedInputsAgreeWithTheReference) {
     const reference::ReferenceDecomposition slow = reference::parseInput(input);
     const bool verdict = slow.preservesDependencies();
     (verdict ? preserved : lost) += 1;
+    std::vector<bool> expectedVerdicts;
+    std::vector<reference::Names> expectedZ;
+    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+      const reference::Dependency dependency{namesOf(record, record.lhsIds(d)),
+                                             namesOf(record, record.rhsIds(d))};
+      expectedVerdicts.push_back(slow.preserves(dependency));
+      expectedZ.push_back(slow.reachable(dependency.lhs));
+    }
     // The default engine, and one that remembers every step closure and answers from it.
     for (std::size_t longClosure : {std::size_t{64}, std::size_t{0}}) {
       SCOPED_TRACE(longClosure);
       ASSERT_EQ(PreservationEngine(record, longClosure).preservesAll(), verdict);
       PreservationEngine engine(record, longClosure);
       for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-        const reference::Dependency dependency{namesOf(record, record.lhsIds(d)),
-                                               namesOf(record, record.rhsIds(d))};
-        ASSERT_EQ(engine.preserves(d), slow.preserves(dependency)) << "dependency " << d;
+        ASSERT_EQ(engine.preserves(d), expectedVerdicts[d]) << "dependency " << d;
       }
       // The same engine then grows whole fixpoints, after every verdict is known.
       for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-        const auto z = engine.reach(record.lhsIds(d), {});
-        ASSERT_EQ(namesOf(record, z), slow.reachable(namesOf(record, record.lhsIds(d))))
+        ASSERT_EQ(namesOf(record, engine.reach(record.lhsIds(d), {})), expectedZ[d])
             << "dependency " << d;
       }
     }
