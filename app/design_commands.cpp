@@ -83,9 +83,10 @@ KeysAnswer keysAnswer(const RankedRecord& input, std::uint64_t budget) {
 
 std::vector<SchemaAnalysis> normalFormsAnswer(const RankedRecord& input, std::uint64_t budget) {
   SchemaAnalyzer analyzer(input.dependencies, input.names.size());
+  WorkBudget work{budget, 0};
   std::vector<SchemaAnalysis> schemas;
   schemas.reserve(input.schemas.size());
-  for (const RankSet& schema : input.schemas) schemas.push_back(analyzer.analyze(schema, budget));
+  for (const RankSet& schema : input.schemas) schemas.push_back(analyzer.analyze(schema, work));
   return schemas;
 }
 

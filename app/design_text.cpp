@@ -50,8 +50,9 @@ void appendKeysText(const RankedRecord& input, const KeysAnswer& answer, std::st
   if (keys.complete) {
     out += count + (keys.keys.size() == 1 ? " key" : " keys") + of + "\n";
   } else {
-    out += "at least " + count + " keys" + of + ": the search used up its work budget of " +
-           std::to_string(answer.budget) + std::string(kRaiseBudget) + "\n";
+    out += "at least " + count + (keys.keys.size() == 1 ? " key" : " keys") + of +
+           ": the search used up its work budget of " + std::to_string(answer.budget) +
+           std::string(kRaiseBudget) + "\n";
   }
   for (std::size_t k = 0; k < keys.keys.size(); ++k) {
     out += "key " + std::to_string(k + 1) + ": " + setText(input, keys.keys[k]) + "\n";

@@ -1,6 +1,7 @@
 #include "model/cover.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -47,21 +48,43 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   }
   sortUnique(rules);
 
-  // A left-side name B can go when A is in the closure of X without B under all of f.
+  // A left-side name B can go when A is in the closure of X without B under all of f. Rules
+  // with one left side share their closures: the sets they test are mostly the same.
   DependencyClosure full(f, attributeCount);
-  RankSet without;
-  for (Simple& rule : rules) {
-    for (std::size_t i = 0; i < rule.lhs.size();) {
-      without = rule.lhs;
-      without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
-      const Rank target = rule.rhs;
-      full.compute(without, [target](Rank a) { return a == target; });
-      if (full.contains(target)) {
-        rule.lhs.swap(without);
-      } else {
-        ++i;
+  std::map<RankSet, std::vector<char>> reached;  // per tested set: which targets it reaches
+  RankSet without, targets;
+  for (std::size_t group = 0; group < rules.size();) {
+    std::size_t end = group;
+    while (end < rules.size() && rules[end].lhs == rules[group].lhs) ++end;
+    targets.clear();
+    for (std::size_t r = group; r < end; ++r) targets.push_back(rules[r].rhs);
+    reached.clear();
+    for (std::size_t r = group; r < end; ++r) {
+      Simple& rule = rules[r];
+      const std::size_t target = r - group;
+      for (std::size_t i = 0; i < rule.lhs.size();) {
+        without = rule.lhs;
+        without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+        auto [at, fresh] = reached.try_emplace(without);
+        if (fresh) {
+          std::size_t found = 0;
+          full.compute(without, [&](Rank a) {
+            found += std::binary_search(targets.begin(), targets.end(), a) ? 1 : 0;
+            return found == targets.size();
+          });
+          at->second.resize(targets.size());
+          for (std::size_t t = 0; t < targets.size(); ++t) {
+            at->second[t] = full.contains(targets[t]) ? 1 : 0;
+          }
+        }
+        if (at->second[target]) {
+          rule.lhs.swap(without);
+        } else {
+          ++i;
+        }
       }
     }
+    group = end;
   }
   sortUnique(rules);
 

@@ -58,17 +58,14 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
   return inside >= schema.size();
 }
 
-SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, std::uint64_t budgetLimit) {
+SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget& budget) {
   SchemaAnalysis result;
   result.schema.assign(schema.begin(), schema.end());
-  WorkBudget budget{budgetLimit, 0};
   result.projection = projectDependencies(closure_, schema, budget);
   if (result.projection.decided) {
     analyzeProjected(result, budget);
   } else {
-    // The shortcuts are polynomial; they get a budget of their own.
-    WorkBudget shortcuts{budgetLimit, 0};
-    analyzeByShortcuts(result, shortcuts);
+    analyzeByShortcuts(result, budget);
   }
   return result;
 }
@@ -145,7 +142,7 @@ void SchemaAnalyzer::analyzeProjected(SchemaAnalysis& result, WorkBudget& budget
   } else {
     result.decided = false;
     result.normalForm = NormalForm::kFirst;
-    result.undecided = "the key search used up the " + budgetText(budget.limit) + " after " +
+    result.undecided = "the " + budgetText(budget.limit) + " ran out in the key search, after " +
                        std::to_string(keys.keys.size()) + " keys";
   }
   keysToGlobal(keys, schema);
@@ -158,7 +155,7 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   const auto spent = [&] { return budget.used + (closure_.work() - startWork) > budget.limit; };
   // One key under F: the schema less every name it does not need.
   RankSet key = result.schema, without;
-  for (std::size_t i = 0; i < key.size();) {
+  for (std::size_t i = 0; i < key.size() && !spent();) {
     without = key;
     without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
     if (isSuperkeyUnderF(without, schema)) {
@@ -168,9 +165,10 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
     }
   }
   result.keys.complete = false;
-  result.keys.prime = key;
-  result.keys.keys = {key};
-  const std::uint64_t keyWork = closure_.work() - startWork;
+  if (!spent()) {
+    result.keys.prime = key;
+    result.keys.keys = {key};
+  }
 
   std::optional<Violation> bcnfBreak, thirdBreak;
   const auto consider = [&](std::uint32_t d) {
@@ -233,7 +231,7 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
     }
     bcnfHolds = !bcnfBreak && !open && !spent();
   }
-  budget.spend(closure_.work() - startWork - keyWork);
+  budget.spend(closure_.work() - startWork);
 
   if (thirdBreak) result.violations.push_back(*thirdBreak);
   if (bcnfBreak) result.violations.push_back(*bcnfBreak);
@@ -244,9 +242,13 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   result.decided = false;
   result.normalForm = NormalForm::kFirst;
   const std::string size = std::to_string(schema.size());
-  result.undecided = "the projection onto " + size + " names (2^" + size + " subsets)";
-  if (budget.exhausted()) result.undecided += " and the pair test";
-  result.undecided += " exceed the " + budgetText(budget.limit);
+  if (budget.exhausted()) {
+    result.undecided = "the " + budgetText(budget.limit) + " ran out";
+  } else {
+    result.undecided = "the projection onto " + size + " names needs 2^" + size +
+                       " subsets, more than the " + budgetText(budget.limit) +
+                       " allows, and the shortcut tests leave it open";
+  }
 }
 
 }  // namespace fdp

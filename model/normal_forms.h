@@ -41,7 +41,7 @@ struct SchemaAnalysis {
   std::string undecided;
   Projection projection;
   /// Keys of the schema under the projected dependencies; when the projection is not decided,
-  /// one key found under F (incomplete).
+  /// one key found under F, or none when the budget ran out first (incomplete either way).
   KeyList keys;
   /// One per form the schema is known to fail, 2NF first.
   std::vector<Violation> violations;
@@ -52,12 +52,13 @@ class SchemaAnalyzer {
  public:
   SchemaAnalyzer(const DependencyList& f, std::size_t attributeCount);
 
-  /// The projection, its keys and the form decide it exactly where the budget allows (each
-  /// schema gets a budget of its own). Otherwise exact shortcuts under F: a dependency of F
-  /// inside the schema whose left side is not a superkey breaks BCNF (and 3NF when its right
-  /// side is on no left side of F); when no pair y, z has y in the closure of the schema without
-  /// y and z, the schema is in BCNF, and a pair with z outside that closure breaks it.
-  SchemaAnalysis analyze(std::span<const Rank> schema, std::uint64_t budget);
+  /// The projection, its keys and the form decide it exactly where the budget allows; the
+  /// schemas of one run share one budget, so that the run stays bounded. Otherwise exact shortcuts
+  /// under F: a dependency of F inside the schema whose left side is not a superkey breaks BCNF
+  /// (and 3NF when its right side is on no left side of F); when no pair y, z has y in the closure
+  /// of the schema without y and z, the schema is in BCNF, and a pair with z outside that closure
+  /// breaks it.
+  SchemaAnalysis analyze(std::span<const Rank> schema, WorkBudget& budget);
 
   DependencyClosure& fClosure() { return closure_; }
 

@@ -188,7 +188,8 @@ TEST(DesignDifferentialTest, NormalFormsMatchTheDefinitions) {
       SCOPED_TRACE("schema " + std::to_string(s + 1));
       const RankSet& schema = p.ranked.schemas[s];
       const Bits r = bitsOf(schema);
-      const SchemaAnalysis exact = analyzer.analyze(schema, kDefaultBudget);
+      WorkBudget ample{kDefaultBudget, 0};
+      const SchemaAnalysis exact = analyzer.analyze(schema, ample);
       ASSERT_TRUE(exact.decided);
       ASSERT_TRUE(exact.projection.decided);
       std::vector<BitRule> projected;
@@ -210,7 +211,7 @@ TEST(DesignDifferentialTest, NormalFormsMatchTheDefinitions) {
       for (const Violation& v : exact.violations) expectRealViolation(p.reference, r, v);
 
       // Without the projection only the shortcuts answer: never wrongly.
-      const std::uint64_t tooSmall = (std::uint64_t{1} << schema.size()) - 1;
+      WorkBudget tooSmall{(std::uint64_t{1} << schema.size()) - 1, 0};
       const SchemaAnalysis quick = analyzer.analyze(schema, tooSmall);
       ASSERT_FALSE(quick.projection.decided);
       if (quick.decided) {
@@ -220,8 +221,10 @@ TEST(DesignDifferentialTest, NormalFormsMatchTheDefinitions) {
         EXPECT_LE(static_cast<int>(quick.normalForm) + 1, form);
       }
       for (const Violation& v : quick.violations) expectRealViolation(p.reference, r, v);
-      ASSERT_EQ(quick.keys.keys.size(), 1u);
-      EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), bitsOf(quick.keys.keys[0])));
+      ASSERT_LE(quick.keys.keys.size(), 1u);
+      for (const RankSet& key : quick.keys.keys) {
+        EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), bitsOf(key)));
+      }
     }
   }
   for (int form = 1; form <= 4; ++form) EXPECT_GT(perForm[form], 100) << form << "NF";
