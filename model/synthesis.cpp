@@ -13,7 +13,7 @@ namespace fdp {
 namespace {
 
 // Drops every schema inside another (of two equal ones the first stays), keeping the order.
-std::vector<RankSet> withoutContained(std::vector<RankSet> schemas) {
+std::vector<RankSet> withoutContained(const std::vector<RankSet>& schemas) {
   std::vector<RankSet> kept;
   for (std::size_t i = 0; i < schemas.size(); ++i) {
     bool inside = false;
@@ -22,7 +22,7 @@ std::vector<RankSet> withoutContained(std::vector<RankSet> schemas) {
       if (schemas[j].size() == schemas[i].size() && (schemas[j] != schemas[i] || j > i)) continue;
       inside = isSubset(schemas[i], schemas[j]);
     }
-    if (!inside) kept.push_back(std::move(schemas[i]));
+    if (!inside) kept.push_back(schemas[i]);
   }
   return kept;
 }
@@ -45,7 +45,7 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
                    std::back_inserter(schema));
     schemas.push_back(std::move(schema));
   }
-  schemas = withoutContained(std::move(schemas));
+  schemas = withoutContained(schemas);
 
   // A schema holds a key when its closure is U; it must hold every name on no right side first.
   const RankSet universe = everyRank(attributeCount);
@@ -121,7 +121,7 @@ Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCoun
       schema.erase(std::find(schema.begin(), schema.end(), *lastDerived));
     }
   }
-  return {true, {}, withoutContained(std::move(pieces))};
+  return {true, {}, withoutContained(pieces)};
 }
 
 Decomposition synthesizedRecord(const Decomposition& input,

@@ -241,6 +241,11 @@ void expectSound(const Prepared& p, const Synthesis& synthesis, int form) {
     EXPECT_GE(p.reference.normalForm(schemas.back()), form) << "schema " << schemas.size();
   }
   EXPECT_EQ(covered, p.reference.all());
+  for (std::size_t i = 0; i < schemas.size(); ++i) {
+    for (std::size_t j = 0; j < schemas.size(); ++j) {
+      EXPECT_TRUE(i == j || (schemas[i] & ~schemas[j]) != 0) << i << " inside " << j;
+    }
+  }
   EXPECT_TRUE(p.reference.lossless(schemas));
 }
 
