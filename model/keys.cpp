@@ -126,7 +126,6 @@ KeyList findKeys(const DependencyList& rules, DependencyClosure& closure,
   std::set<RankSet> known(found.begin(), found.end());
   StampedSet seen(rules.size());
   std::vector<std::uint32_t> touching;
-  std::uint64_t extraWork = 0;
   RankSet candidate;
   bool stopped = !withinBudget();
   for (std::size_t k = 0; k < found.size() && !stopped; ++k) {
@@ -149,25 +148,16 @@ KeyList findKeys(const DependencyList& rules, DependencyClosure& closure,
       RankSet merged;
       std::set_union(candidate.begin(), candidate.end(), lhs.begin(), lhs.end(),
                      std::back_inserter(merged));
-      bool covered = false;
-      for (const RankSet& other : found) {
-        extraWork += other.size();
-        if (isSubset(other, merged)) {
-          covered = true;
-          break;
-        }
-      }
-      if (!covered) {
-        RankSet next = minimized(std::move(merged), roles.inEvery, closure, universe);
-        if (known.insert(next).second) found.push_back(std::move(next));
-      }
-      if (!withinBudget() || budget.used + closure.work() - startWork + extraWork > budget.limit) {
+      // Shrunk to a key, the candidate is new or known: a lookup replaces a scan of every key.
+      RankSet next = minimized(std::move(merged), roles.inEvery, closure, universe);
+      if (known.insert(next).second) found.push_back(std::move(next));
+      if (!withinBudget()) {
         stopped = true;
         break;
       }
     }
   }
-  budget.spend(closure.work() - startWork + extraWork);
+  budget.spend(closure.work() - startWork);
   result.complete = !stopped;
   std::sort(found.begin(), found.end());
   result.keys = std::move(found);
