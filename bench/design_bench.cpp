@@ -132,7 +132,8 @@ void BM_NormalForms(benchmark::State& state) {
   bool allBoyceCodd = false;
   for (auto _ : state) {
     fdp::SchemaAnalyzer analyzer(p.input.dependencies, p.universe.size());
-    fdp::WorkBudget budget{fdp::kDefaultBudget, 0};
+    // Each two-name schema needs a closure around the whole cycle: quadratic in all.
+    fdp::WorkBudget budget{fdp::kDefaultBudget * 100, 0};
     allBoyceCodd = true;
     for (const fdp::RankSet& schema : p.input.schemas) {
       const fdp::SchemaAnalysis a = analyzer.analyze(schema, budget);

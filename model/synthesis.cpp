@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "model/compressed_index.h"
 #include "model/cover.h"
 #include "model/dependency_closure.h"
 #include "model/keys.h"
@@ -12,15 +13,36 @@
 namespace fdp {
 namespace {
 
-// Drops every schema inside another (of two equal ones the first stays), keeping the order.
-std::vector<RankSet> withoutContained(const std::vector<RankSet>& schemas) {
+// Drops every schema inside another (of two equal ones the first stays), keeping the order. Only
+// the schemas holding a schema's rarest attribute can hold all of it.
+std::vector<RankSet> withoutContained(const std::vector<RankSet>& schemas,
+                                      std::size_t attributeCount) {
+  const auto holding = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+    for (std::size_t s = 0; s < schemas.size(); ++s) {
+      for (Rank a : schemas[s]) emit(a, static_cast<std::uint32_t>(s));
+    }
+  });
+  const auto insideOf = [&schemas](std::size_t i, std::size_t j) {
+    if (i == j || schemas[j].size() < schemas[i].size()) return false;
+    if (schemas[j].size() == schemas[i].size()) return j < i && schemas[j] == schemas[i];
+    return isSubset(schemas[i], schemas[j]);
+  };
   std::vector<RankSet> kept;
   for (std::size_t i = 0; i < schemas.size(); ++i) {
     bool inside = false;
-    for (std::size_t j = 0; j < schemas.size() && !inside; ++j) {
-      if (i == j || schemas[j].size() < schemas[i].size()) continue;
-      if (schemas[j].size() == schemas[i].size() && (schemas[j] != schemas[i] || j > i)) continue;
-      inside = isSubset(schemas[i], schemas[j]);
+    if (schemas[i].empty()) {
+      for (std::size_t j = 0; j < schemas.size() && !inside; ++j) inside = insideOf(i, j);
+    } else {
+      Rank rarest = schemas[i].front();
+      for (Rank a : schemas[i]) {
+        if (holding[a].size() < holding[rarest].size()) rarest = a;
+      }
+      for (std::uint32_t j : holding[rarest]) {
+        if (insideOf(i, j)) {
+          inside = true;
+          break;
+        }
+      }
     }
     if (!inside) kept.push_back(schemas[i]);
   }
@@ -45,7 +67,7 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
                    std::back_inserter(schema));
     schemas.push_back(std::move(schema));
   }
-  schemas = withoutContained(schemas);
+  schemas = withoutContained(schemas, attributeCount);
 
   // A schema holds a key when its closure is U; it must hold every name on no right side first.
   const RankSet universe = everyRank(attributeCount);
@@ -121,7 +143,7 @@ Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCoun
       schema.erase(std::find(schema.begin(), schema.end(), *lastDerived));
     }
   }
-  return {true, {}, withoutContained(pieces)};
+  return {true, {}, withoutContained(pieces, attributeCount)};
 }
 
 Decomposition synthesizedRecord(const Decomposition& input,
