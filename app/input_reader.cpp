@@ -32,15 +32,24 @@ void InputReader::note(Kind kind, std::string message) {
   warnings_.push_back({lineNumber_, kind, std::move(message)});
 }
 
-void InputReader::noteNames(const std::vector<std::string_view>& names) {
+bool InputReader::noteBlanks(const std::vector<std::string_view>& names) {
   for (std::string_view name : names) {
     if (!name.empty() && (isBlank(name.front()) || isBlank(name.back()))) {
       note(Kind::kBlankAroundName, "the name " + quoted(name) +
                                        " starts or ends with a blank or a tab, which is part of "
                                        "the name");
-      return;  // one note per line is enough
+      return true;
     }
   }
+  return false;
+}
+
+void InputReader::noteNames(std::string_view line, const std::vector<std::string_view>& lhs,
+                            const std::vector<std::string_view>* rhs) {
+  // Most lines hold no blank at all: one quick scan spares looking at every name.
+  if (line.find(' ') == std::string_view::npos && line.find('\t') == std::string_view::npos) return;
+  // One note per line is enough.
+  if (!noteBlanks(lhs) && rhs != nullptr) noteBlanks(*rhs);
 }
 
 void InputReader::noteLine(std::string_view line) {
@@ -63,7 +72,7 @@ bool InputReader::nextSchema(std::vector<std::string_view>& names) {
          "a schema line holds \"->\": is the empty line between the schemas and the "
          "dependencies missing?");
   }
-  noteNames(names);
+  noteNames(line, names, nullptr);
   return true;
 }
 
@@ -75,10 +84,7 @@ bool InputReader::nextDependency(std::vector<std::string_view>& lhs,
     return false;
   }
   ++lineNumber_;
-  const bool hasArrow = line.find("->") != std::string_view::npos;
-  const std::string_view left = parser_.leftSide(line);
-  parser_.splitNames(parser_.rightSide(line), rhs);
-  parser_.splitNames(left, lhs);
+  const bool hasArrow = parser_.splitDependency(line, lhs, rhs);
   if (line.empty()) {
     if (trailingEmpty_++ == 0) firstTrailingEmpty_ = lineNumber_;
     return true;
@@ -86,7 +92,7 @@ bool InputReader::nextDependency(std::vector<std::string_view>& lhs,
   trailingEmpty_ = 0;
   noteLine(line);
   if (hasArrow) {
-    if (!left.empty() && left.back() == '-') {
+    if (lhs.back().ends_with('-')) {
       note(Kind::kLeftSideEndsInDash, "the left side ends in \"-\", which is part of the name " +
                                           quoted(lhs.back()) + " (as \"A-->B\" reads)");
     }
@@ -99,8 +105,7 @@ bool InputReader::nextDependency(std::vector<std::string_view>& lhs,
       break;
     }
   }
-  noteNames(lhs);
-  noteNames(rhs);
+  noteNames(line, lhs, &rhs);
   return true;
 }
 

@@ -52,7 +52,9 @@ class InputReader {
   const std::vector<InputWarning>& warnings() const { return warnings_; }
 
  private:
-  void noteNames(const std::vector<std::string_view>& names);
+  void noteNames(std::string_view line, const std::vector<std::string_view>& lhs,
+                 const std::vector<std::string_view>* rhs);
+  bool noteBlanks(const std::vector<std::string_view>& names);
   void noteLine(std::string_view line);
   void note(InputWarning::Kind kind, std::string message);
   void finish();

@@ -36,8 +36,11 @@ void appendIdsText(const Decomposition& record, std::span<const AttributeId> ids
 }  // namespace
 
 void appendNamesText(std::span<const std::string_view> names, std::string& out) {
-  appendJoined(
-      names.size(), [&](std::size_t i) { return names[i]; }, out);
+  // These names were just read and are still in the cache: one pass is cheapest.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) out += ',';
+    out += names[i];
+  }
 }
 
 void appendSchemaText(const Decomposition& record, std::size_t index, std::string& out) {

@@ -14,7 +14,7 @@ AttributeSet closure(const Decomposition& record, const AttributeSet& x) {
     if (auto id = record.names().find(name)) known.push_back(*id);
   }
   ClosureEngine engine(record);
-  engine.start(known);
+  engine.compute(known);
   // Names unknown to the record stay as they are; one sort puts everything in order.
   std::vector<std::string> names(x.begin(), x.end());
   for (AttributeId id : engine.members()) names.emplace_back(record.names().name(id));

@@ -1,6 +1,7 @@
 #include "model/preservation_engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <utility>
 
@@ -12,38 +13,32 @@ namespace {
 // attribute; members of one component all have the same closure.
 std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record) {
   const std::size_t n = record.names().size();
-  std::vector<std::size_t> edgesBegin(n + 1, 0);
-  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-    if (record.lhsIds(d).size() == 1)
-      edgesBegin[record.lhsIds(d)[0] + 1] += record.rhsIds(d).size();
-  }
-  for (std::size_t a = 1; a <= n; ++a) edgesBegin[a] += edgesBegin[a - 1];
-  std::vector<AttributeId> edges(edgesBegin[n]);
-  std::vector<std::size_t> fill(edgesBegin.begin(), edgesBegin.end() - 1);
-  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-    if (record.lhsIds(d).size() != 1) continue;
-    for (AttributeId b : record.rhsIds(d)) edges[fill[record.lhsIds(d)[0]]++] = b;
-  }
+  const auto edges = CompressedIndex<AttributeId>::build(n, [&record](auto emit) {
+    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+      if (record.lhsIds(d).size() != 1) continue;
+      for (AttributeId b : record.rhsIds(d)) emit(record.lhsIds(d)[0], b);
+    }
+  });
 
   // Tarjan's algorithm with an explicit call stack.
   constexpr std::uint32_t kUnvisited = std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> order(n, kUnvisited), low(n, 0), component(n, kUnvisited);
   std::vector<AttributeId> stack;
-  std::vector<std::pair<AttributeId, std::size_t>> calls;  // node and its next edge
+  std::vector<std::pair<AttributeId, std::size_t>> calls;  // node and the place of its next edge
   std::uint32_t counter = 0, components = 0;
   for (AttributeId root = 0; root < n; ++root) {
     if (order[root] != kUnvisited) continue;
-    calls.push_back({root, edgesBegin[root]});
+    calls.push_back({root, 0});
     order[root] = low[root] = counter++;
     stack.push_back(root);
     while (!calls.empty()) {
       auto& [node, next] = calls.back();
-      if (next < edgesBegin[node + 1]) {
-        const AttributeId to = edges[next++];
+      if (next < edges[node].size()) {
+        const AttributeId to = edges[node][next++];
         if (order[to] == kUnvisited) {
           order[to] = low[to] = counter++;
           stack.push_back(to);
-          calls.push_back({to, edgesBegin[to]});
+          calls.push_back({to, 0});
         } else if (component[to] == kUnvisited) {
           low[node] = std::min(low[node], order[to]);
         }
@@ -68,29 +63,29 @@ std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record
 
 PreservationEngine::PreservationEngine(const Decomposition& record)
     : record_(record),
-      verdict_(record.dependencyCount(), Quick::kUndecided),
-      zMark_(record.names().size(), 0),
-      targetMark_(record.names().size(), 0),
-      stepMark_(record.names().size(), 0) {
-  buildSchemaIndex();
+      verdict_(record.dependencyCount(), Verdict::kUndecided),
+      schemasOf_(CompressedIndex<std::uint32_t>::build(record.names().size(),
+                                                       [&record](auto emit) {
+                                                         for (std::size_t s = 0;
+                                                              s < record.schemaCount(); ++s) {
+                                                           for (AttributeId a : record.schemaIds(s))
+                                                             emit(a, static_cast<std::uint32_t>(s));
+                                                         }
+                                                       })),
+      zMark_(record.names().size()),
+      targetMark_(record.names().size()),
+      stepMark_(record.names().size()) {
   // The schema lists of a dependency's attributes lie anywhere in memory: ask for those of the
   // dependencies a little ahead while deciding this one.
   constexpr std::size_t kAhead = 8;
-  const auto prefetch = [&](std::size_t d, bool lists) {
+  const auto prefetch = [&](std::size_t d) {
     for (auto side : {record.lhsIds(d), record.rhsIds(d)}) {
-      for (AttributeId a : side) {
-        if (lists) {
-          __builtin_prefetch(schemasOf_.data() + schemasBegin_[a]);
-        } else {
-          __builtin_prefetch(schemasBegin_.data() + a);
-        }
-      }
+      for (AttributeId a : side) __builtin_prefetch(schemasOf_[a].data());
     }
   };
   const std::size_t count = record.dependencyCount();
   for (std::size_t d = 0; d < count; ++d) {
-    if (d + kAhead < count) prefetch(d + kAhead, false);
-    if (d + kAhead / 2 < count) prefetch(d + kAhead / 2, true);
+    if (d + kAhead / 2 < count) prefetch(d + kAhead / 2);
     verdict_[d] = decideQuickly(d);
   }
 }
@@ -99,29 +94,12 @@ void PreservationEngine::prepareGrowth() {
   if (leftClosure_) return;
   leftClosure_.emplace(record_);
   stepClosure_.emplace(record_);
-  provenEpoch_.assign(record_.dependencyCount(), 0);
-  provenMissing_.assign(record_.dependencyCount(), 0);
-  pendingEpoch_.assign(record_.schemaCount(), 0);
-  pending_.assign(record_.schemaCount(), 0);
-  queued_.assign(record_.schemaCount(), 0);
-  leftClosure_->start({});
+  provenMissing_.resize(record_.dependencyCount());
+  pending_.resize(record_.schemaCount());
+  queued_.resize(record_.schemaCount());
+  leftClosure_->compute({});
   for (AttributeId a : leftClosure_->members()) {
     if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
-  }
-}
-
-void PreservationEngine::buildSchemaIndex() {
-  const std::size_t n = record_.names().size();
-  schemasBegin_.assign(n + 1, 0);
-  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
-    for (AttributeId a : record_.schemaIds(s)) ++schemasBegin_[a + 1];
-  }
-  for (std::size_t a = 1; a <= n; ++a) schemasBegin_[a] += schemasBegin_[a - 1];
-  schemasOf_.resize(schemasBegin_[n]);
-  std::vector<std::size_t> fill(schemasBegin_.begin(), schemasBegin_.end() - 1);
-  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
-    for (AttributeId a : record_.schemaIds(s))
-      schemasOf_[fill[a]++] = static_cast<std::uint32_t>(s);
   }
 }
 
@@ -130,8 +108,7 @@ void PreservationEngine::buildGroups() {
   std::vector<std::uint32_t> componentSize(record_.names().size(), 0);
   for (std::uint32_t c : component) ++componentSize[c];
   std::vector<std::pair<std::uint32_t, AttributeId>> members;
-  std::vector<std::size_t> groupsPerAttribute(record_.names().size() + 1, 0);
-  groupBegin_.push_back(0);
+  std::vector<std::pair<std::uint32_t, AttributeId>> entries;  // group and member
   for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
     members.clear();
     for (AttributeId a : record_.schemaIds(s)) {
@@ -142,44 +119,27 @@ void PreservationEngine::buildGroups() {
       std::size_t j = i;
       while (j < members.size() && members[j].first == members[i].first) ++j;
       if (j - i > 1) {
-        for (std::size_t k = i; k < j; ++k) {
-          groupMembers_.push_back(members[k].second);
-          ++groupsPerAttribute[members[k].second + 1];
-        }
-        groupBegin_.push_back(groupMembers_.size());
+        const auto group = static_cast<std::uint32_t>(groupSchema_.size());
+        for (std::size_t k = i; k < j; ++k) entries.push_back({group, members[k].second});
         groupSchema_.push_back(static_cast<std::uint32_t>(s));
       }
       i = j;
     }
   }
-  for (std::size_t a = 1; a < groupsPerAttribute.size(); ++a) {
-    groupsPerAttribute[a] += groupsPerAttribute[a - 1];
-  }
-  groupsBegin_ = groupsPerAttribute;
-  groupsOf_.resize(groupMembers_.size());
-  std::vector<std::size_t> fill(groupsBegin_.begin(), groupsBegin_.end() - 1);
-  for (std::uint32_t g = 0; g < groupSchema_.size(); ++g) {
-    for (std::size_t k = groupBegin_[g]; k < groupBegin_[g + 1]; ++k) {
-      groupsOf_[fill[groupMembers_[k]]++] = g;
-    }
-  }
-  groupFired_.assign(groupSchema_.size(), 0);
-}
-
-void PreservationEngine::nextEpoch() {
-  if (epoch_ == std::numeric_limits<std::uint32_t>::max()) {
-    for (auto* stamps :
-         {&zMark_, &targetMark_, &pendingEpoch_, &queued_, &groupFired_, &provenEpoch_}) {
-      std::fill(stamps->begin(), stamps->end(), 0);
-    }
-    epoch_ = 0;
-  }
-  ++epoch_;
+  groupMembers_ = CompressedIndex<AttributeId>::build(groupSchema_.size(), [&entries](auto emit) {
+    for (const auto& [group, member] : entries) emit(group, member);
+  });
+  groupsOf_ = CompressedIndex<std::uint32_t>::build(record_.names().size(), [&entries](auto emit) {
+    for (const auto& [group, member] : entries) emit(member, group);
+  });
+  groupFired_.resize(groupSchema_.size());
+  groupsBuilt_ = true;
 }
 
 bool PreservationEngine::insideOneSchema(std::size_t index) {
   const auto lhs = record_.lhsIds(index);
   const auto rhs = record_.rhsIds(index);
+  assert(!lhs.empty() || !rhs.empty());
   // Start from the schemas of the attribute held by the fewest and keep those holding the rest.
   AttributeId rarest = lhs.empty() ? rhs[0] : lhs[0];
   for (auto side : {lhs, rhs}) {
@@ -212,45 +172,41 @@ bool PreservationEngine::insideOneSchema(std::size_t index) {
   return !candidates_.empty();
 }
 
-PreservationEngine::Quick PreservationEngine::decideQuickly(std::size_t index) {
-  if (++stepStamp_ == 0) {
-    std::fill(stepMark_.begin(), stepMark_.end(), 0);
-    stepStamp_ = 1;
-  }
-  for (AttributeId a : record_.lhsIds(index)) stepMark_[a] = stepStamp_;
+PreservationEngine::Verdict PreservationEngine::decideQuickly(std::size_t index) {
+  stepMark_.clear();
+  for (AttributeId a : record_.lhsIds(index)) stepMark_.insert(a);
   bool trivial = true;
   for (AttributeId a : record_.rhsIds(index)) {
-    if (stepMark_[a] == stepStamp_) continue;
+    if (stepMark_.contains(a)) continue;
     trivial = false;
-    if (schemasBegin_[a] == schemasBegin_[a + 1]) return Quick::kLost;
+    if (schemasOf(a).empty()) return Verdict::kLost;
   }
-  if (trivial || insideOneSchema(index)) return Quick::kPreserved;
-  return Quick::kUndecided;
+  if (trivial || insideOneSchema(index)) return Verdict::kPreserved;
+  return Verdict::kUndecided;
 }
 
-void PreservationEngine::join(AttributeId attribute) {
-  if (zMark_[attribute] == epoch_) return;
-  zMark_[attribute] = epoch_;
+void PreservationEngine::addToZ(AttributeId attribute) {
+  if (!zMark_.insert(attribute)) return;
   z_.push_back(attribute);
-  if (targetMark_[attribute] == epoch_) --missing_;
+  if (targetMark_.contains(attribute)) {
+    assert(missing_ > 0);
+    --missing_;
+  }
 }
 
-void PreservationEngine::settleJoins(std::vector<SchemaStep>* steps, bool useProven) {
+void PreservationEngine::settleAdded(std::vector<SchemaStep>* steps, bool useProven) {
   while (settled_ < z_.size() && !targetReached()) {
     const AttributeId a = z_[settled_++];
-    for (std::size_t i = schemasBegin_[a]; i < schemasBegin_[a + 1]; ++i) {
-      const std::uint32_t s = schemasOf_[i];
-      if (--pending_[s] != 0 && queued_[s] != epoch_) {
-        queued_[s] = epoch_;
-        queue_.push_back(s);
-      }
+    // Z stays inside the closure of its start, where every schema holding it counted it.
+    assert(leftClosure_->contains(a));
+    for (std::uint32_t s : schemasOf(a)) {
+      assert(pending_.get(s) > 0);
+      if (--pending_.at(s) != 0 && queued_.insert(s)) queue_.push_back(s);
     }
-    for (std::size_t i = groupsBegin_[a]; i < groupsBegin_[a + 1]; ++i) {
-      const std::uint32_t g = groupsOf_[i];
-      if (groupFired_[g] == epoch_) continue;
-      groupFired_[g] = epoch_;
+    for (std::uint32_t g : groupsOf_[a]) {
+      if (!groupFired_.insert(g)) continue;
       const std::size_t before = z_.size();
-      for (std::size_t k = groupBegin_[g]; k < groupBegin_[g + 1]; ++k) join(groupMembers_[k]);
+      for (AttributeId member : groupMembers_[g]) addToZ(member);
       if (steps != nullptr && z_.size() != before) {
         std::vector<AttributeId> gained(z_.begin() + static_cast<std::ptrdiff_t>(before), z_.end());
         std::sort(gained.begin(), gained.end(),
@@ -260,13 +216,12 @@ void PreservationEngine::settleJoins(std::vector<SchemaStep>* steps, bool usePro
     }
     if (!useProven) continue;
     for (std::uint32_t d : leftClosure_->dependenciesUsing(a)) {
-      if (verdict_[d] != Quick::kPreserved) continue;
-      if (provenEpoch_[d] != epoch_) {
-        provenEpoch_[d] = epoch_;
-        provenMissing_[d] = static_cast<std::uint32_t>(record_.lhsIds(d).size());
-      }
-      if (--provenMissing_[d] == 0) {
-        for (AttributeId b : record_.rhsIds(d)) join(b);
+      if (verdict_[d] != Verdict::kPreserved) continue;
+      std::uint32_t& missing =
+          provenMissing_.at(d, static_cast<std::uint32_t>(record_.lhsIds(d).size()));
+      assert(missing > 0);
+      if (--missing == 0) {
+        for (AttributeId b : record_.rhsIds(d)) addToZ(b);
       }
     }
   }
@@ -274,82 +229,69 @@ void PreservationEngine::settleJoins(std::vector<SchemaStep>* steps, bool usePro
 
 void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>* steps) {
   const auto members = record_.schemaIds(schema);
-  if (++stepStamp_ == 0) {
-    std::fill(stepMark_.begin(), stepMark_.end(), 0);
-    stepStamp_ = 1;
-  }
+  stepMark_.clear();
   from_.clear();
   for (AttributeId a : members) {
-    stepMark_[a] = stepStamp_;
+    stepMark_.insert(a);
     if (inZ(a)) from_.push_back(a);
   }
   // Only the attributes of the bound outside Z can be gained; stop once all of them are found.
-  const std::uint32_t wanted = pending_[schema];
+  const std::uint32_t wanted = pending_.get(schema);
+  assert(wanted > 0);
   std::uint32_t found = 0;
-  stepClosure_->start(from_, [&](AttributeId b) {
-    return stepMark_[b] == stepStamp_ && !inZ(b) && ++found == wanted;
-  });
+  stepClosure_->computeUntil(
+      from_, [&](AttributeId b) { return stepMark_.contains(b) && !inZ(b) && ++found == wanted; });
   std::vector<AttributeId> gained;
   for (AttributeId a : members) {
     if (!inZ(a) && stepClosure_->contains(a)) gained.push_back(a);
   }
-  for (AttributeId a : gained) join(a);
+  for (AttributeId a : gained) addToZ(a);
   if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
 }
 
 void PreservationEngine::grow(std::span<const AttributeId> start,
                               std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
-                              bool useProven, bool giveUpWhenUnreachable) {
+                              bool useProven) {
   prepareGrowth();
-  nextEpoch();
+  for (auto* set : {&zMark_, &targetMark_, &queued_, &groupFired_}) set->clear();
+  pending_.clear();
+  provenMissing_.clear();
   z_.clear();
   settled_ = 0;
   queue_.clear();
   targetSize_ = target.size();
   missing_ = target.size();
-  for (AttributeId t : target) targetMark_[t] = epoch_;
-  for (AttributeId a : start) join(a);
+  for (AttributeId t : target) targetMark_.insert(t);
+  for (AttributeId a : start) addToZ(a);
   if (targetReached()) return;
 
   // Z never leaves the closure of its start.
-  leftClosure_->start(start);
-  if (giveUpWhenUnreachable) {
-    for (AttributeId t : target) {
-      if (!leftClosure_->contains(t)) return;
-    }
-  }
+  leftClosure_->compute(start);
   // Only a growth that goes on needs the groups.
-  if (groupBegin_.empty()) buildGroups();
+  if (!groupsBuilt_) buildGroups();
   for (AttributeId a : leftClosure_->members()) {
-    for (std::size_t i = schemasBegin_[a]; i < schemasBegin_[a + 1]; ++i) {
-      const std::uint32_t s = schemasOf_[i];
-      if (pendingEpoch_[s] != epoch_) {
-        pendingEpoch_[s] = epoch_;
-        pending_[s] = 0;
-      }
-      ++pending_[s];
-    }
+    for (std::uint32_t s : schemasOf(a)) ++pending_.at(s);
   }
   // What follows from nothing is gained by any schema that holds it.
   for (AttributeId a : freeAttributes_) {
     if (inZ(a)) continue;
-    join(a);
-    if (steps != nullptr) steps->push_back({schemasOf_[schemasBegin_[a]], {}, {a}});
+    addToZ(a);
+    if (steps != nullptr) steps->push_back({schemasOf(a)[0], {}, {a}});
   }
   for (;;) {
-    settleJoins(steps, useProven);
+    settleAdded(steps, useProven);
     if (targetReached() || queue_.empty()) return;
     const std::uint32_t s = queue_.front();
     queue_.pop_front();
-    queued_[s] = 0;
-    if (pending_[s] != 0) stepSchema(s, steps);
+    queued_.erase(s);
+    if (pending_.get(s) != 0) stepSchema(s, steps);
   }
 }
 
 std::span<const AttributeId> PreservationEngine::reach(std::span<const AttributeId> start,
                                                        std::span<const AttributeId> target,
                                                        std::vector<SchemaStep>* steps) {
-  grow(start, target, steps, steps == nullptr, false);
+  grow(start, target, steps, steps == nullptr);
   return z_;
 }
 
@@ -361,20 +303,20 @@ std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t in
 }
 
 bool PreservationEngine::preserves(std::size_t index) {
-  if (verdict_[index] != Quick::kUndecided) return verdict_[index] == Quick::kPreserved;
+  if (verdict_[index] != Verdict::kUndecided) return verdict_[index] == Verdict::kPreserved;
   const auto rhs = record_.rhsIds(index);
-  grow(record_.lhsIds(index), rhs, nullptr, true, true);
+  grow(record_.lhsIds(index), rhs, nullptr, true);
   const bool preserved =
       std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); });
-  verdict_[index] = preserved ? Quick::kPreserved : Quick::kLost;
+  verdict_[index] = preserved ? Verdict::kPreserved : Verdict::kLost;
   return preserved;
 }
 
 bool PreservationEngine::preservesAll() {
   std::vector<std::uint32_t> open;
   for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
-    if (verdict_[d] == Quick::kLost) return false;
-    if (verdict_[d] == Quick::kUndecided) open.push_back(static_cast<std::uint32_t>(d));
+    if (verdict_[d] == Verdict::kLost) return false;
+    if (verdict_[d] == Verdict::kUndecided) open.push_back(static_cast<std::uint32_t>(d));
   }
   // Dependencies with equal left sides share one Z, grown towards all their right sides.
   const auto lhsLess = [this](std::uint32_t x, std::uint32_t y) {
@@ -394,26 +336,21 @@ bool PreservationEngine::preservesAll() {
   for (const auto& [first, begin] : groups) {
     std::size_t end = begin;
     while (end < open.size() && !lhsLess(open[begin], open[end])) ++end;
-    if (++stepStamp_ == 0) {
-      std::fill(stepMark_.begin(), stepMark_.end(), 0);
-      stepStamp_ = 1;
-    }
+    stepMark_.clear();
     target.clear();
     for (std::size_t i = begin; i < end; ++i) {
       for (AttributeId a : record_.rhsIds(open[i])) {
-        if (stepMark_[a] == stepStamp_) continue;
-        stepMark_[a] = stepStamp_;
-        target.push_back(a);
+        if (stepMark_.insert(a)) target.push_back(a);
       }
     }
-    grow(record_.lhsIds(first), target, nullptr, true, true);
+    grow(record_.lhsIds(first), target, nullptr, true);
     for (std::size_t i = begin; i < end; ++i) {
       const auto rhs = record_.rhsIds(open[i]);
       if (!std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); })) {
-        verdict_[open[i]] = Quick::kLost;
+        verdict_[open[i]] = Verdict::kLost;
         return false;
       }
-      verdict_[open[i]] = Quick::kPreserved;
+      verdict_[open[i]] = Verdict::kPreserved;
     }
   }
   return true;

@@ -11,16 +11,11 @@
 namespace fdp {
 namespace {
 
-Decomposition record(const std::vector<AttributeSet>& schemas,
-                     const std::vector<FunctionalDependency>& dependencies) {
-  Decomposition d;
-  for (const AttributeSet& s : schemas) test_support::addSchema(d, s);
-  for (const FunctionalDependency& f : dependencies) test_support::addDependency(d, f.lhs, f.rhs);
-  return d;
-}
+using test_support::recordOf;
 
 TEST(DecompositionTest, ListsKeepInputOrderAndDuplicates) {
-  const Decomposition d = record({{"B", "A"}, {"C"}, {"B", "A"}}, {{{"A"}, {"B"}}, {{"A"}, {"B"}}});
+  const Decomposition d =
+      recordOf({{"B", "A"}, {"C"}, {"B", "A"}}, {{{"A"}, {"B"}}, {{"A"}, {"B"}}});
   EXPECT_EQ(schemasText(d), "A,B\nC\nA,B\n");
   EXPECT_EQ(dependenciesText(d), "A->B\nA->B\n");
   EXPECT_EQ(test_support::schemaSet(d, 2), (AttributeSet{"A", "B"}));

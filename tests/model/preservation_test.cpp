@@ -11,23 +11,17 @@
 namespace fdp {
 namespace {
 
-Decomposition record(const std::vector<AttributeSet>& schemas,
-                     const std::vector<FunctionalDependency>& dependencies) {
-  Decomposition d;
-  for (const AttributeSet& s : schemas) test_support::addSchema(d, s);
-  for (const FunctionalDependency& f : dependencies) test_support::addDependency(d, f.lhs, f.rhs);
-  return d;
-}
+using test_support::recordOf;
 
 TEST(PreservationTest, ClosureDoesNotDependOnListOrder) {
   const AttributeSet all{"A", "B", "C", "D"};
-  EXPECT_EQ(closure(record({}, {{{"A"}, {"B"}}, {{"B"}, {"C"}}, {{"C"}, {"D"}}}), {"A"}), all);
-  EXPECT_EQ(closure(record({}, {{{"C"}, {"D"}}, {{"B"}, {"C"}}, {{"A"}, {"B"}}}), {"A"}), all);
+  EXPECT_EQ(closure(recordOf({}, {{{"A"}, {"B"}}, {{"B"}, {"C"}}, {{"C"}, {"D"}}}), {"A"}), all);
+  EXPECT_EQ(closure(recordOf({}, {{{"C"}, {"D"}}, {{"B"}, {"C"}}, {{"A"}, {"B"}}}), {"A"}), all);
 }
 
 TEST(PreservationTest, ClosureEdges) {
   const Decomposition d =
-      record({{"A", "B"}}, {{{"A", "B"}, {"C"}}, {{"C"}, {"D"}}, {{""}, {"E"}}});
+      recordOf({{"A", "B"}}, {{{"A", "B"}, {"C"}}, {{"C"}, {"D"}}, {{""}, {"E"}}});
   struct Case {
     AttributeSet x, expected;
   };
@@ -44,7 +38,7 @@ TEST(PreservationTest, ClosureEdges) {
     EXPECT_EQ(closure(d, c.x), c.expected);
   }
   // A dependency with an empty left side always fires.
-  EXPECT_EQ(closure(record({}, {{{}, {"K"}}}), {}), AttributeSet{"K"});
+  EXPECT_EQ(closure(recordOf({}, {{{}, {"K"}}}), {}), AttributeSet{"K"});
 }
 
 TEST(PreservationTest, PreservationVerdicts) {
@@ -72,7 +66,7 @@ TEST(PreservationTest, PreservationVerdicts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(preservesDependencies(record(c.schemas, c.dependencies)), c.preserved);
+    EXPECT_EQ(preservesDependencies(recordOf(c.schemas, c.dependencies)), c.preserved);
   }
 }
 

@@ -21,6 +21,14 @@ AttributeSet setOf(const Decomposition& record, std::span<const AttributeId> ids
 
 Decomposition parseInput(const std::string& input) { return readInputText(input); }
 
+Decomposition recordOf(const std::vector<AttributeSet>& schemas,
+                       const std::vector<FunctionalDependency>& dependencies) {
+  Decomposition record;
+  for (const AttributeSet& s : schemas) addSchema(record, s);
+  for (const FunctionalDependency& f : dependencies) addDependency(record, f.lhs, f.rhs);
+  return record;
+}
+
 void addSchema(Decomposition& record, const AttributeSet& schema) {
   record.addSchema(viewsOf(schema));
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "model/attribute_set.h"
 #include "model/decomposition.h"
@@ -11,6 +12,10 @@ namespace fdp::test_support {
 
 /// The record fdpreserv builds from this input text.
 Decomposition parseInput(const std::string& input);
+
+/// A record of these schemas and dependencies, in this order.
+Decomposition recordOf(const std::vector<AttributeSet>& schemas,
+                       const std::vector<FunctionalDependency>& dependencies);
 
 /// Appends a schema or a dependency given as sets of names.
 void addSchema(Decomposition& record, const AttributeSet& schema);
