@@ -1,0 +1,20 @@
+// fdp_design_generate FAMILY N: writes an input of a design benchmark family to standard output
+// ("pairs N": 2^N keys; "scaled-wide N": the wide shape at N dependencies; or a shared family).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/design_generators.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs("usage: fdp_design_generate FAMILY N\n", stderr);
+    return 2;
+  }
+  const std::string text = fdp::bench::designFamilyInput(argv[1], std::atoi(argv[2]));
+  if (text.empty()) {
+    std::fputs("unknown family\n", stderr);
+    return 2;
+  }
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
+}

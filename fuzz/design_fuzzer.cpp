@@ -1,0 +1,120 @@
+// Fuzz target: a whole input text through the design analyses. Every input checks invariants
+// that need no reference (keys are superkeys none of whose parts is one, the cover is equivalent
+// to F, every synthesis covers U); inputs of at most eight names are compared with the
+// definitions over every subset.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/input_reader.h"
+#include "fuzz/fuzz_check.h"
+#include "model/cover.h"
+#include "model/dependency_closure.h"
+#include "model/dependency_list.h"
+#include "model/keys.h"
+#include "model/normal_forms.h"
+#include "model/synthesis.h"
+#include "tests/reference/design_reference.h"
+
+namespace {
+
+namespace ref = fdp::reference;
+using fdp::Rank;
+using fdp::RankSet;
+
+constexpr std::size_t kSmall = 8;
+// Small budgets keep long inputs fast; the searches must still say the truth about stopping.
+constexpr std::uint64_t kBudget = 200'000;
+
+ref::Bits bitsOf(std::span<const Rank> ranks) {
+  ref::Bits b = 0;
+  for (Rank r : ranks) b |= ref::Bits{1} << r;
+  return b;
+}
+
+bool reaches(fdp::DependencyClosure& closure, std::span<const Rank> from,
+             std::span<const Rank> to) {
+  closure.compute(from);
+  return std::all_of(to.begin(), to.end(), [&closure](Rank a) { return closure.contains(a); });
+}
+
+void checkWithoutReference(const fdp::RankedRecord& input, const RankSet& universe) {
+  const fdp::DependencyList& f = input.dependencies;
+  fdp::DependencyClosure closure(f, universe.size());
+  fdp::WorkBudget budget{kBudget, 0};
+  const fdp::KeyList keys = fdp::findKeys(f, closure, universe, budget);
+  FDP_FUZZ_CHECK(!keys.keys.empty() || !keys.complete);
+  for (const RankSet& key : keys.keys) {
+    FDP_FUZZ_CHECK(reaches(closure, key, universe));
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      RankSet part = key;
+      part.erase(part.begin() + static_cast<std::ptrdiff_t>(i));
+      FDP_FUZZ_CHECK(!reaches(closure, part, universe));
+    }
+  }
+  const fdp::Cover cover = fdp::minimalCover(f, universe.size());
+  fdp::DependencyClosure coverClosure(cover.minimal, universe.size());
+  for (std::size_t d = 0; d < f.size(); ++d) {
+    FDP_FUZZ_CHECK(reaches(coverClosure, f.lhs(d), f.rhs(d)));
+  }
+  for (std::size_t d = 0; d < cover.minimal.size(); ++d) {
+    FDP_FUZZ_CHECK(cover.minimal.rhs(d).size() == 1);
+    FDP_FUZZ_CHECK(reaches(closure, cover.minimal.lhs(d), cover.minimal.rhs(d)));
+  }
+  for (bool boyceCodd : {false, true}) {
+    const fdp::Synthesis s = boyceCodd ? fdp::synthesizeBoyceCodd(f, universe.size(), kBudget)
+                                       : fdp::synthesizeThirdNormalForm(f, universe.size());
+    if (!s.decided) continue;
+    std::vector<char> covered(universe.size(), 0);
+    for (const RankSet& schema : s.schemas) {
+      for (Rank a : schema) covered[a] = 1;
+    }
+    FDP_FUZZ_CHECK(std::all_of(covered.begin(), covered.end(), [](char c) { return c != 0; }));
+  }
+}
+
+void checkAgainstDefinitions(const fdp::RankedRecord& input, const RankSet& universe,
+                             const std::string& text) {
+  const ref::DesignReference reference = ref::DesignReference::fromInput(text);
+  FDP_FUZZ_CHECK(reference.universe.size() == universe.size());
+  const fdp::DependencyList& f = input.dependencies;
+  fdp::DependencyClosure closure(f, universe.size());
+  fdp::WorkBudget budget{fdp::kDefaultBudget, 0};
+  const fdp::KeyList keys = fdp::findKeys(f, closure, universe, budget);
+  std::vector<ref::Bits> found;
+  for (const RankSet& key : keys.keys) found.push_back(bitsOf(key));
+  std::sort(found.begin(), found.end());
+  FDP_FUZZ_CHECK(keys.complete && found == reference.keys(reference.all()));
+
+  fdp::SchemaAnalyzer analyzer(f, universe.size());
+  for (const RankSet& schema : input.schemas) {
+    fdp::WorkBudget ample{fdp::kDefaultBudget, 0};
+    const fdp::SchemaAnalysis analysis = analyzer.analyze(schema, ample);
+    FDP_FUZZ_CHECK(analysis.decided);
+    FDP_FUZZ_CHECK(static_cast<int>(analysis.normalForm) + 1 ==
+                   reference.normalForm(bitsOf(schema)));
+  }
+  const fdp::Synthesis third = fdp::synthesizeThirdNormalForm(f, universe.size());
+  std::vector<ref::Bits> schemas;
+  for (const RankSet& schema : third.schemas) {
+    schemas.push_back(bitsOf(schema));
+    FDP_FUZZ_CHECK(reference.normalForm(schemas.back()) >= 3);
+  }
+  FDP_FUZZ_CHECK(universe.empty() || reference.lossless(schemas));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const fdp::Decomposition record = fdp::readInputText(text);
+  const fdp::RankedRecord input = fdp::rankRecord(record);
+  RankSet universe(input.names.size());
+  for (std::size_t r = 0; r < universe.size(); ++r) universe[r] = static_cast<Rank>(r);
+  checkWithoutReference(input, universe);
+  if (universe.size() <= kSmall) checkAgainstDefinitions(input, universe, text);
+  return 0;
+}

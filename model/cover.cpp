@@ -1,0 +1,132 @@
+#include "model/cover.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "model/dependency_closure.h"
+
+namespace fdp {
+namespace {
+
+struct Simple {
+  RankSet lhs;
+  Rank rhs = 0;
+  friend auto operator<=>(const Simple&, const Simple&) = default;
+};
+
+void sortUnique(std::vector<Simple>& rules) {
+  std::sort(rules.begin(), rules.end());
+  rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
+}
+
+}  // namespace
+
+void sortDependencies(DependencyList& list) {
+  std::vector<std::pair<RankSet, RankSet>> rules;
+  rules.reserve(list.size());
+  for (std::size_t d = 0; d < list.size(); ++d) {
+    rules.emplace_back(RankSet(list.lhs(d).begin(), list.lhs(d).end()),
+                       RankSet(list.rhs(d).begin(), list.rhs(d).end()));
+  }
+  std::sort(rules.begin(), rules.end());
+  rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
+  list = DependencyList();
+  for (const auto& [lhs, rhs] : rules) list.add(lhs, rhs);
+}
+
+Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
+  std::vector<Simple> rules;
+  for (std::size_t d = 0; d < f.size(); ++d) {
+    const auto lhs = f.lhs(d);
+    for (Rank a : f.rhs(d)) {
+      if (!std::binary_search(lhs.begin(), lhs.end(), a)) {
+        rules.push_back({RankSet(lhs.begin(), lhs.end()), a});
+      }
+    }
+  }
+  sortUnique(rules);
+
+  // A left-side name B can go when A is in the closure of X without B under all of f. Rules
+  // with one left side share their closures: the sets they test are mostly the same.
+  DependencyClosure full(f, attributeCount);
+  std::map<RankSet, std::vector<char>> reached;  // per tested set: which targets it reaches
+  RankSet without, targets;
+  for (std::size_t group = 0; group < rules.size();) {
+    std::size_t end = group;
+    while (end < rules.size() && rules[end].lhs == rules[group].lhs) ++end;
+    targets.clear();
+    for (std::size_t r = group; r < end; ++r) targets.push_back(rules[r].rhs);
+    reached.clear();
+    for (std::size_t r = group; r < end; ++r) {
+      Simple& rule = rules[r];
+      const std::size_t target = r - group;
+      for (std::size_t i = 0; i < rule.lhs.size();) {
+        without = rule.lhs;
+        without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+        auto [at, fresh] = reached.try_emplace(without);
+        if (fresh) {
+          std::size_t found = 0;
+          full.compute(without, [&](Rank a) {
+            found += std::binary_search(targets.begin(), targets.end(), a) ? 1 : 0;
+            return found == targets.size();
+          });
+          at->second.resize(targets.size());
+          for (std::size_t t = 0; t < targets.size(); ++t) {
+            at->second[t] = full.contains(targets[t]) ? 1 : 0;
+          }
+        }
+        if (at->second[target]) {
+          rule.lhs.swap(without);
+        } else {
+          ++i;
+        }
+      }
+    }
+    group = end;
+  }
+  sortUnique(rules);
+
+  DependencyList reduced;
+  for (const Simple& rule : rules) {
+    const Rank rhs[] = {rule.rhs};
+    reduced.add(rule.lhs, rhs);
+  }
+  // A dependency that is the only one deriving its right side can never go.
+  std::vector<std::uint32_t> deriving(attributeCount, 0);
+  for (const Simple& rule : rules) ++deriving[rule.rhs];
+  DependencyClosure rest(reduced, attributeCount);
+  std::vector<char> kept(rules.size(), 1);
+  for (std::size_t d = 0; d < rules.size(); ++d) {
+    const Rank target = rules[d].rhs;
+    if (deriving[target] == 1) continue;
+    rest.setEnabled(d, false);
+    rest.compute(rules[d].lhs, [target](Rank a) { return a == target; });
+    if (rest.contains(target)) {
+      kept[d] = 0;
+      --deriving[target];
+    } else {
+      rest.setEnabled(d, true);
+    }
+  }
+
+  Cover cover;
+  RankSet merged;
+  for (std::size_t d = 0; d < rules.size(); ++d) {
+    if (!kept[d]) continue;
+    const Rank rhs[] = {rules[d].rhs};
+    cover.minimal.add(rules[d].lhs, rhs);
+    merged.push_back(rules[d].rhs);
+    // Sorted by left side: the group ends where the next kept rule's left side differs.
+    std::size_t next = d + 1;
+    while (next < rules.size() && !kept[next]) ++next;
+    if (next == rules.size() || rules[next].lhs != rules[d].lhs) {
+      cover.canonical.add(rules[d].lhs, merged);
+      merged.clear();
+    }
+  }
+  return cover;
+}
+
+}  // namespace fdp

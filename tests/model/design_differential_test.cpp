@@ -1,0 +1,319 @@
+// The design analyses against their definitions on thousands of seeded inputs: keys, covers,
+// projections, normal forms and both syntheses, checked by code that trusts none of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/report_text.h"
+#include "model/cover.h"
+#include "model/dependency_closure.h"
+#include "model/dependency_list.h"
+#include "model/keys.h"
+#include "model/normal_forms.h"
+#include "model/synthesis.h"
+#include "tests/reference/design_reference.h"
+#include "tests/reference/reference_decomposition.h"
+#include "tests/support/design_inputs.h"
+#include "tests/support/parse_input.h"
+#include "tests/support/random_input.h"
+
+namespace fdp {
+namespace {
+
+using reference::BitRule;
+using reference::Bits;
+using reference::DesignReference;
+
+Bits bitsOf(std::span<const Rank> ranks) {
+  Bits b = 0;
+  for (Rank r : ranks) b |= Bits{1} << r;
+  return b;
+}
+
+std::vector<BitRule> rulesOf(const DependencyList& list) {
+  std::vector<BitRule> rules;
+  for (std::size_t d = 0; d < list.size(); ++d) {
+    rules.push_back({bitsOf(list.lhs(d)), bitsOf(list.rhs(d))});
+  }
+  return rules;
+}
+
+bool equivalent(const std::vector<BitRule>& a, const std::vector<BitRule>& b) {
+  return std::all_of(a.begin(), a.end(),
+                     [&b](BitRule r) { return DesignReference::implies(b, r); }) &&
+         std::all_of(b.begin(), b.end(),
+                     [&a](BitRule r) { return DesignReference::implies(a, r); });
+}
+
+// Inputs of every shape: the shared random inputs (odd names included) and the shaped ones.
+std::vector<std::string> inputs(std::uint32_t seed, int count) {
+  std::mt19937 random(seed);
+  const test_support::RandomInputShape shapes[] = {
+      {.attributes = 4, .maxSchemas = 3, .maxDependencies = 4, .maxSideSize = 2},
+      {.attributes = 6, .maxSchemas = 3, .maxDependencies = 7, .maxSideSize = 3},
+      {.attributes = 7, .maxSchemas = 3, .maxDependencies = 6, .maxSideSize = 2, .oddNames = true},
+  };
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) {
+    if (i % 2 == 0) {
+      texts.push_back(test_support::designInput(random, 3 + i % 6));
+    } else {
+      texts.push_back(test_support::randomInput(random, shapes[i % 3]));
+    }
+  }
+  return texts;
+}
+
+struct Prepared {
+  explicit Prepared(const std::string& input)
+      : record(test_support::parseInput(input)),
+        ranked(rankRecord(record)),
+        reference(DesignReference::fromInput(input)) {
+    for (Rank r = 0; r < ranked.names.size(); ++r) universe.push_back(r);
+  }
+  Decomposition record;  // the ranked names view into it
+  RankedRecord ranked;
+  DesignReference reference;
+  RankSet universe;
+};
+
+Prepared prepare(const std::string& input) { return Prepared(input); }
+
+TEST(DesignDifferentialTest, KeysAreEveryMinimalSuperkey) {
+  int manyKeys = 0;
+  for (const std::string& input : inputs(1, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    ASSERT_EQ(p.ranked.names, std::vector<std::string_view>(p.reference.universe.begin(),
+                                                            p.reference.universe.end()));
+    DependencyClosure closure(p.ranked.dependencies, p.universe.size());
+    WorkBudget budget{kDefaultBudget, 0};
+    const KeyList keys = findKeys(p.ranked.dependencies, closure, p.universe, budget);
+    ASSERT_TRUE(keys.complete);
+    std::vector<Bits> found;
+    for (const RankSet& key : keys.keys) found.push_back(bitsOf(key));
+    std::sort(found.begin(), found.end());
+    const std::vector<Bits> expected = p.reference.keys(p.reference.all());
+    ASSERT_EQ(found, expected);
+    Bits prime = 0, every = p.reference.all();
+    for (Bits k : expected) prime |= k, every &= k;
+    EXPECT_EQ(bitsOf(keys.prime), prime);
+    EXPECT_EQ(bitsOf(keys.inEvery), every);
+    EXPECT_EQ(bitsOf(keys.inNone), p.reference.all() & ~prime);
+    if (expected.size() >= 4) ++manyKeys;
+
+    // Cut short, the search lists real keys only, and the shortcuts place names correctly.
+    WorkBudget tight{40, 0};
+    const KeyList partial = findKeys(p.ranked.dependencies, closure, p.universe, tight);
+    for (const RankSet& key : partial.keys) {
+      EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), bitsOf(key)));
+    }
+    EXPECT_EQ(bitsOf(partial.inEvery) & ~every, 0u);
+    EXPECT_EQ(bitsOf(partial.inNone) & prime, 0u);
+    if (partial.complete) {
+      EXPECT_EQ(partial.keys.size(), expected.size());
+    }
+  }
+  // The shaped inputs must reach inputs with many keys, or the enumeration is barely tested.
+  EXPECT_GT(manyKeys, 100);
+}
+
+TEST(DesignDifferentialTest, CoverIsMinimalEquivalentAndOrderFree) {
+  std::mt19937 random(5);
+  for (const std::string& input : inputs(2, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    const Cover cover = minimalCover(p.ranked.dependencies, p.universe.size());
+    const std::vector<BitRule> f = p.reference.dependencies;
+    const std::vector<BitRule> minimal = rulesOf(cover.minimal);
+    ASSERT_TRUE(equivalent(f, minimal));
+    ASSERT_TRUE(equivalent(minimal, rulesOf(cover.canonical)));
+    for (std::size_t i = 0; i < minimal.size(); ++i) {
+      ASSERT_EQ(std::popcount(minimal[i].rhs), 1);
+      ASSERT_EQ(minimal[i].lhs & minimal[i].rhs, 0u);
+      std::vector<BitRule> others = minimal;
+      others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+      ASSERT_FALSE(DesignReference::implies(others, minimal[i])) << "redundant rule " << i;
+      for (Bits b = minimal[i].lhs; b != 0; b &= b - 1) {
+        const BitRule smaller{minimal[i].lhs & ~(b & -b), minimal[i].rhs};
+        ASSERT_FALSE(DesignReference::implies(f, smaller)) << "extraneous name in rule " << i;
+      }
+    }
+    for (std::size_t i = 1; i < cover.canonical.size(); ++i) {
+      ASSERT_FALSE(std::ranges::equal(cover.canonical.lhs(i - 1), cover.canonical.lhs(i)));
+    }
+    const Prepared shuffled = prepare(test_support::shuffledLines(input, random));
+    const Cover again = minimalCover(shuffled.ranked.dependencies, shuffled.universe.size());
+    ASSERT_EQ(rulesOf(again.minimal).size(), minimal.size());
+    for (std::size_t i = 0; i < minimal.size(); ++i) {
+      EXPECT_EQ(rulesOf(again.minimal)[i].lhs, minimal[i].lhs);
+      EXPECT_EQ(rulesOf(again.minimal)[i].rhs, minimal[i].rhs);
+    }
+  }
+}
+
+// A claimed violation must hold inside the schema and break its form by definition.
+void expectRealViolation(const DesignReference& ref, Bits schema, const Violation& v) {
+  const Bits lhs = bitsOf(v.lhs), rhs = Bits{1} << v.rhs;
+  EXPECT_EQ(lhs & ~schema, 0u);
+  EXPECT_NE(rhs & schema, 0u);
+  EXPECT_EQ(lhs & rhs, 0u);
+  EXPECT_NE(ref.closure(lhs) & rhs, 0u) << "does not hold";
+  EXPECT_NE(ref.closure(lhs) & schema, schema) << "left side is a superkey";
+  const std::vector<Bits> keys = ref.keys(schema);
+  Bits prime = 0;
+  for (Bits k : keys) prime |= k;
+  if (v.form != NormalForm::kBoyceCodd) {
+    EXPECT_EQ(rhs & prime, 0u) << "right side is prime";
+  }
+  if (v.form == NormalForm::kSecond) {
+    const Bits key = bitsOf(v.key);
+    EXPECT_TRUE(std::find(keys.begin(), keys.end(), key) != keys.end());
+    EXPECT_TRUE((lhs & ~key) == 0 && lhs != key);
+  }
+}
+
+TEST(DesignDifferentialTest, NormalFormsMatchTheDefinitions) {
+  int perForm[5] = {};
+  int shortcutDecided = 0;
+  for (const std::string& input : inputs(3, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    SchemaAnalyzer analyzer(p.ranked.dependencies, p.universe.size());
+    for (std::size_t s = 0; s < p.ranked.schemas.size(); ++s) {
+      SCOPED_TRACE("schema " + std::to_string(s + 1));
+      const RankSet& schema = p.ranked.schemas[s];
+      const Bits r = bitsOf(schema);
+      WorkBudget ample{kDefaultBudget, 0};
+      const SchemaAnalysis exact = analyzer.analyze(schema, ample);
+      ASSERT_TRUE(exact.decided);
+      ASSERT_TRUE(exact.projection.decided);
+      std::vector<BitRule> projected;
+      const DependencyList& cover = exact.projection.cover;
+      for (std::size_t d = 0; d < cover.size(); ++d) {
+        projected.push_back(
+            {bitsOf(globalRanks(cover.lhs(d), schema)), bitsOf(globalRanks(cover.rhs(d), schema))});
+      }
+      ASSERT_TRUE(equivalent(projected, p.reference.projection(r)));
+      std::vector<Bits> keys;
+      for (const RankSet& key : exact.keys.keys) keys.push_back(bitsOf(key));
+      std::sort(keys.begin(), keys.end());
+      ASSERT_EQ(keys, p.reference.keys(r));
+      const int form = p.reference.normalForm(r);
+      ASSERT_EQ(static_cast<int>(exact.normalForm) + 1, form);
+      ++perForm[form];
+      // One violation for each form above the one reached.
+      ASSERT_EQ(exact.violations.size(), static_cast<std::size_t>(4 - form));
+      for (const Violation& v : exact.violations) expectRealViolation(p.reference, r, v);
+
+      // Without the projection only the shortcuts answer: never wrongly.
+      WorkBudget tooSmall{(std::uint64_t{1} << schema.size()) - 1, 0};
+      const SchemaAnalysis quick = analyzer.analyze(schema, tooSmall);
+      ASSERT_FALSE(quick.projection.decided);
+      if (quick.decided) {
+        EXPECT_EQ(static_cast<int>(quick.normalForm) + 1, form);
+        ++shortcutDecided;
+      } else {
+        EXPECT_LE(static_cast<int>(quick.normalForm) + 1, form);
+      }
+      for (const Violation& v : quick.violations) expectRealViolation(p.reference, r, v);
+      ASSERT_LE(quick.keys.keys.size(), 1u);
+      for (const RankSet& key : quick.keys.keys) {
+        EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), bitsOf(key)));
+      }
+    }
+  }
+  for (int form = 1; form <= 4; ++form) EXPECT_GT(perForm[form], 100) << form << "NF";
+  EXPECT_GT(shortcutDecided, 100);
+}
+
+void expectSound(const Prepared& p, const Synthesis& synthesis, int form) {
+  ASSERT_TRUE(synthesis.decided);
+  std::vector<Bits> schemas;
+  Bits covered = 0;
+  for (const RankSet& schema : synthesis.schemas) {
+    schemas.push_back(bitsOf(schema));
+    covered |= schemas.back();
+    EXPECT_GE(p.reference.normalForm(schemas.back()), form) << "schema " << schemas.size();
+  }
+  EXPECT_EQ(covered, p.reference.all());
+  for (std::size_t i = 0; i < schemas.size(); ++i) {
+    for (std::size_t j = 0; j < schemas.size(); ++j) {
+      EXPECT_TRUE(i == j || (schemas[i] & ~schemas[j]) != 0) << i << " inside " << j;
+    }
+  }
+  EXPECT_TRUE(p.reference.lossless(schemas));
+}
+
+TEST(DesignDifferentialTest, SynthesesAreLosslessInFormAndOrderFree) {
+  std::mt19937 random(9);
+  for (const std::string& input : inputs(4, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    const Decomposition& record = p.record;
+    if (p.universe.empty()) continue;
+    const Synthesis third = synthesizeThirdNormalForm(p.ranked.dependencies, p.universe.size());
+    expectSound(p, third, 3);
+    const Decomposition thirdRecord = synthesizedRecord(record, p.ranked.names, third.schemas);
+    EXPECT_TRUE(lostDependencies(thirdRecord).empty());
+    EXPECT_TRUE(
+        reference::parseInput(schemasText(thirdRecord) + "\n" + dependenciesText(thirdRecord))
+            .preservesDependencies());
+
+    const Synthesis bcnf =
+        synthesizeBoyceCodd(p.ranked.dependencies, p.universe.size(), kDefaultBudget);
+    expectSound(p, bcnf, 4);
+    const Decomposition bcnfRecord = synthesizedRecord(record, p.ranked.names, bcnf.schemas);
+    const reference::ReferenceDecomposition slow =
+        reference::parseInput(schemasText(bcnfRecord) + "\n" + dependenciesText(bcnfRecord));
+    std::vector<std::size_t> expectedLost;
+    for (std::size_t d = 0; d < slow.dependencies.size(); ++d) {
+      if (!slow.preserves(slow.dependencies[d])) expectedLost.push_back(d);
+    }
+    EXPECT_EQ(lostDependencies(bcnfRecord), expectedLost);
+
+    const Prepared shuffled = prepare(test_support::shuffledLines(input, random));
+    EXPECT_EQ(synthesizeThirdNormalForm(shuffled.ranked.dependencies, p.universe.size()).schemas,
+              third.schemas);
+    EXPECT_EQ(synthesizeBoyceCodd(shuffled.ranked.dependencies, p.universe.size(), kDefaultBudget)
+                  .schemas,
+              bcnf.schemas);
+  }
+}
+
+TEST(DesignDifferentialTest, ClosureStepsReplayToTheClosure) {
+  std::mt19937 random(11);
+  for (const std::string& input : inputs(5, 2000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    DependencyClosure closure(p.ranked.dependencies, p.universe.size());
+    closure.recordFirings(true);
+    RankSet start;
+    for (Rank r : p.universe) {
+      if (random() % 3 == 0) start.push_back(r);
+    }
+    closure.compute(start);
+    const RankSet members(closure.members().begin(), closure.members().end());
+    ASSERT_EQ(bitsOf(members), p.reference.closure(bitsOf(start)));
+    // Replayed in order, each step's left side is already reached and it adds only new names.
+    Bits reached = bitsOf(start);
+    for (const auto& firing : closure.firings()) {
+      const Bits lhs = bitsOf(p.ranked.dependencies.lhs(firing.rule));
+      const Bits rhs = bitsOf(p.ranked.dependencies.rhs(firing.rule));
+      const Bits added = bitsOf(closure.members().subspan(firing.begin, firing.end - firing.begin));
+      ASSERT_EQ(lhs & ~reached, 0u);
+      ASSERT_EQ(added & ~rhs, 0u);
+      ASSERT_EQ(added & reached, 0u);
+      ASSERT_NE(added, 0u);
+      reached |= added;
+    }
+    EXPECT_EQ(reached, bitsOf(members));
+  }
+}
+
+}  // namespace
+}  // namespace fdp

@@ -1,0 +1,137 @@
+#include "tests/reference/design_reference.h"
+
+#include <algorithm>
+#include <map>
+
+namespace fdp::reference {
+
+Bits closureUnder(const std::vector<BitRule>& rules, Bits x) {
+  for (Bits before = ~x; before != x;) {
+    before = x;
+    for (const BitRule& r : rules) {
+      if ((r.lhs & ~x) == 0) x |= r.rhs;
+    }
+  }
+  return x;
+}
+
+DesignReference DesignReference::fromInput(const std::string& input) {
+  const ReferenceDecomposition record = parseInput(input);
+  Names all;
+  for (const Names& s : record.schemas) all.insert(s.begin(), s.end());
+  for (const Dependency& d : record.dependencies) {
+    all.insert(d.lhs.begin(), d.lhs.end());
+    all.insert(d.rhs.begin(), d.rhs.end());
+  }
+  DesignReference reference;
+  reference.universe.assign(all.begin(), all.end());
+  std::map<std::string, int> bit;
+  for (const std::string& name : reference.universe) {
+    bit.emplace(name, static_cast<int>(bit.size()));
+  }
+  const auto bitsOf = [&bit](const Names& names) {
+    Bits b = 0;
+    for (const std::string& n : names) b |= Bits{1} << bit.at(n);
+    return b;
+  };
+  for (const Names& s : record.schemas) reference.schemas.push_back(bitsOf(s));
+  for (const Dependency& d : record.dependencies) {
+    reference.dependencies.push_back({bitsOf(d.lhs), bitsOf(d.rhs)});
+  }
+  return reference;
+}
+
+Bits DesignReference::closure(Bits x) const { return closureUnder(dependencies, x); }
+
+std::vector<Bits> DesignReference::keys(Bits relation) const {
+  std::vector<Bits> superkeys;
+  for (Bits x = relation;; x = (x - 1) & relation) {
+    if ((closure(x) & relation) == relation) superkeys.push_back(x);
+    if (x == 0) break;
+  }
+  std::vector<Bits> minimal;
+  for (Bits k : superkeys) {
+    bool isMinimal = true;
+    for (Bits other : superkeys) {
+      if (other != k && (other & ~k) == 0) isMinimal = false;
+    }
+    if (isMinimal) minimal.push_back(k);
+  }
+  std::sort(minimal.begin(), minimal.end());
+  return minimal;
+}
+
+std::vector<BitRule> DesignReference::projection(Bits relation) const {
+  std::vector<BitRule> rules;
+  for (Bits x = relation;; x = (x - 1) & relation) {
+    rules.push_back({x, closure(x) & relation});
+    if (x == 0) break;
+  }
+  return rules;
+}
+
+int DesignReference::normalForm(Bits relation) const {
+  const std::vector<Bits> relationKeys = keys(relation);
+  Bits prime = 0;
+  for (Bits k : relationKeys) prime |= k;
+  bool second = true, third = true, boyceCodd = true;
+  for (Bits x = relation;; x = (x - 1) & relation) {
+    const Bits derived = closure(x) & relation & ~x;
+    const bool superkey = (closure(x) & relation) == relation;
+    if (derived != 0 && !superkey) {
+      boyceCodd = false;
+      if ((derived & ~prime) != 0) {
+        third = false;
+        for (Bits k : relationKeys) {
+          if ((x & ~k) == 0 && x != k) second = false;
+        }
+      }
+    }
+    if (x == 0) break;
+  }
+  return boyceCodd ? 4 : third ? 3 : second ? 2 : 1;
+}
+
+bool DesignReference::lossless(const std::vector<Bits>& parts) const {
+  // table[row][column]: 0 the distinguished symbol, otherwise 1 + the row it started in.
+  const std::size_t width = universe.size();
+  std::vector<std::vector<int>> table(parts.size(), std::vector<int>(width));
+  for (std::size_t r = 0; r < parts.size(); ++r) {
+    for (std::size_t c = 0; c < width; ++c) {
+      table[r][c] = (parts[r] >> c & 1) ? 0 : static_cast<int>(r) + 1;
+    }
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const BitRule& d : dependencies) {
+      for (std::size_t r = 0; r < parts.size(); ++r) {
+        for (std::size_t s = r + 1; s < parts.size(); ++s) {
+          bool agree = true;
+          for (std::size_t c = 0; c < width; ++c) {
+            if ((d.lhs >> c & 1) && table[r][c] != table[s][c]) agree = false;
+          }
+          if (!agree) continue;
+          for (std::size_t c = 0; c < width; ++c) {
+            if (!(d.rhs >> c & 1) || table[r][c] == table[s][c]) continue;
+            const int keep = std::min(table[r][c], table[s][c]);
+            const int drop = std::max(table[r][c], table[s][c]);
+            for (auto& row : table) {
+              if (row[c] == drop) row[c] = keep;
+            }
+            changed = true;
+          }
+        }
+      }
+    }
+  }
+  for (const auto& row : table) {
+    if (std::all_of(row.begin(), row.end(), [](int v) { return v == 0; })) return true;
+  }
+  return width == 0;
+}
+
+bool DesignReference::implies(const std::vector<BitRule>& rules, BitRule rule) {
+  return (rule.rhs & ~closureUnder(rules, rule.lhs)) == 0;
+}
+
+}  // namespace fdp::reference

@@ -1,0 +1,44 @@
+// The design analyses by their definitions, over every subset of a small relation (at most 20
+// names): slow and obviously correct, to test the fast ones against.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/reference/reference_decomposition.h"
+
+namespace fdp::reference {
+
+/// A set of names as bits: bit i is the i-th name of U in ascending byte order.
+using Bits = std::uint32_t;
+
+struct BitRule {
+  Bits lhs = 0;
+  Bits rhs = 0;
+};
+
+struct DesignReference {
+  std::vector<std::string> universe;  // every name of the schemas and dependencies, ascending
+  std::vector<Bits> schemas;
+  std::vector<BitRule> dependencies;
+
+  static DesignReference fromInput(const std::string& input);
+
+  Bits all() const { return universe.size() == 32 ? ~Bits{0} : (Bits{1} << universe.size()) - 1; }
+  Bits closure(Bits x) const;
+  /// Minimal subsets of `relation` whose closure holds it, ascending as numbers.
+  std::vector<Bits> keys(Bits relation) const;
+  /// Every X -> closure(X) ∩ relation for X inside the relation.
+  std::vector<BitRule> projection(Bits relation) const;
+  /// The highest of 1 (1NF) to 4 (BCNF) that `relation` satisfies under the projected closure.
+  int normalForm(Bits relation) const;
+  /// The chase over U with one row per schema.
+  bool lossless(const std::vector<Bits>& schemas) const;
+  /// Whether rule follows from rules.
+  static bool implies(const std::vector<BitRule>& rules, BitRule rule);
+};
+
+Bits closureUnder(const std::vector<BitRule>& rules, Bits x);
+
+}  // namespace fdp::reference
