@@ -29,8 +29,8 @@ std::string certificateName(Certificate certificate) {
 class JsonWriter {
  public:
   JsonWriter(const Explanation& explanation, std::string& out,
-             const std::function<void()>& itemDone)
-      : e_(explanation), out_(out), itemDone_(itemDone) {}
+             const std::function<void()>& itemDone, std::span<const InputWarning> warnings)
+      : e_(explanation), out_(out), itemDone_(itemDone), warnings_(warnings) {}
 
   void write();
 
@@ -69,6 +69,7 @@ class JsonWriter {
   const Explanation& e_;
   std::string& out_;
   const std::function<void()>& itemDone_;
+  std::span<const InputWarning> warnings_;
 };
 
 void JsonWriter::write() {
@@ -76,6 +77,9 @@ void JsonWriter::write() {
   member("summary", Json{{"schemas", e_.schemas.size()},
                          {"attributes", e_.attributes.size()},
                          {"dependencies", e_.dependencies.size()}});
+  list("warnings", warnings_.size(), [this](std::size_t w) {
+    return Json{{"line", warnings_[w].line}, {"message", warnings_[w].message}};
+  });
   member("attributes", Json(e_.attributes));
   Json undecodable = Json::array();
   for (const std::string& name : e_.attributes) {
@@ -93,6 +97,7 @@ void JsonWriter::write() {
   list("dependencies", e_.dependencies.size(), [this](std::size_t d) { return dependency(d); });
   member("unheld_attributes", names(e_.unheld));
   member("lossless_join", join());
+  member("preserved", e_.preserved);
   member("verdict", e_.preserved ? "fuggosegorzo" : "nem fuggosegorzo", true);
   out_ += "}\n";
   done();
@@ -206,8 +211,9 @@ bool isValidUtf8(std::string_view text) {
 }
 
 void appendExplanationJson(const Explanation& explanation, std::string& out,
-                           const std::function<void()>& itemDone) {
-  JsonWriter(explanation, out, itemDone).write();
+                           const std::function<void()>& itemDone,
+                           std::span<const InputWarning> warnings) {
+  JsonWriter(explanation, out, itemDone, warnings).write();
 }
 
 }  // namespace fdp

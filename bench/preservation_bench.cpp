@@ -1,4 +1,4 @@
-// Decomposition::closure and Decomposition::preservesDependencies on the generated families.
+// closure() and preservesDependencies() on the generated families.
 // Every case checks its answer after the timed loop, so a wrong result cannot post a time.
 #include <benchmark/benchmark.h>
 
@@ -13,37 +13,16 @@
 #include <tuple>
 #include <vector>
 
-#include "app/line_parser.h"
+#include "app/input_reader.h"
 #include "bench/generators.h"
 #include "model/decomposition.h"
+#include "model/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 
 namespace fdp::bench {
 namespace {
 
-// The driver's reading steps on a text held in memory.
-Decomposition parse(std::string_view text) {
-  const LineParser parser;
-  Decomposition record;
-  std::vector<std::string_view> lhs, rhs;
-  bool schemas = true;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    if (schemas && line.empty()) {
-      schemas = false;
-    } else if (schemas) {
-      parser.splitNames(line, lhs);
-      record.addSchema(lhs);
-    } else {
-      parser.splitNames(parser.rightSide(line), rhs);
-      parser.splitNames(parser.leftSide(line), lhs);
-      record.addDependency(lhs, rhs);
-    }
-  }
-  return record;
-}
+Decomposition parse(std::string_view text) { return readInputText(text); }
 
 // Google Benchmark exits with status 0 after SkipWithError; this makes a wrong answer fail the run.
 bool anyWrongAnswer = false;
@@ -71,7 +50,11 @@ Input& input(const std::string& family, int size, bool lost) {
   return *slot;
 }
 
-AttributeSet firstLeftSide(const Decomposition& record) { return record.dependency(0).lhs; }
+AttributeSet firstLeftSide(const Decomposition& record) {
+  std::vector<std::string> names;
+  for (AttributeId id : record.lhsIds(0)) names.emplace_back(record.names().name(id));
+  return AttributeSet::fromNames(std::move(names));
+}
 
 // The closure the slow model computes, as the known answer for the random families.
 const AttributeSet& referenceClosure(Input& in, const AttributeSet& x) {
@@ -92,7 +75,7 @@ void closureCase(benchmark::State& state, const std::string& family, int chainEx
   const AttributeSet x = firstLeftSide(in.record);
   AttributeSet result;
   for (auto _ : state) {
-    result = in.record.closure(x);
+    result = closure(in.record, x);
     benchmark::DoNotOptimize(result);
   }
   const bool right = chainExtra >= 0 ? result.size() == static_cast<std::size_t>(size + chainExtra)
@@ -107,7 +90,7 @@ void preservesCase(benchmark::State& state, const std::string& family) {
   const Input& in = input(family, size, lost);
   bool verdict = false;
   for (auto _ : state) {
-    verdict = in.record.preservesDependencies();
+    verdict = preservesDependencies(in.record);
     benchmark::DoNotOptimize(verdict);
   }
   if (verdict == lost) wrongAnswer(state, "wrong verdict");

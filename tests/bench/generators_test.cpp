@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/line_parser.h"
+#include "app/report_text.h"
 #include "model/decomposition.h"
+#include "model/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/parse_input.h"
 
@@ -56,7 +58,7 @@ TEST(GeneratorsTest, EachFamilyIsPreservedAndItsLostVariantIsNot) {
       SCOPED_TRACE(row.name + (lost ? " lost" : ""));
       const std::string input = row.generate(lost);
       EXPECT_EQ(reference::parseInput(input).preservesDependencies(), !lost);
-      EXPECT_EQ(parse(input).preservesDependencies(), !lost);
+      EXPECT_EQ(preservesDependencies(parse(input)), !lost);
     }
   }
   EXPECT_TRUE(reference::parseInput(textbookInput()).preservesDependencies());
@@ -73,8 +75,8 @@ TEST(GeneratorsTest, LostVariantAddsOneSchemaAndOneDependency) {
     const Decomposition a = parse(preserved), b = parse(lost);
     EXPECT_EQ(b.schemaCount(), a.schemaCount() + 1);
     EXPECT_EQ(b.dependencyCount(), a.dependencyCount() + 1);
-    EXPECT_EQ(b.schemasText(), a.schemasText() + kLostName + "\n");
-    EXPECT_EQ(b.dependenciesText().substr(0, a.dependenciesText().size()), a.dependenciesText());
+    EXPECT_EQ(schemasText(b), schemasText(a) + kLostName + "\n");
+    EXPECT_EQ(dependenciesText(b).substr(0, dependenciesText(a).size()), dependenciesText(a));
   }
 }
 
@@ -144,7 +146,7 @@ TEST(GeneratorsTest, WideIsAboutEightMegabytes) {
   const Decomposition record = parse(text);
   EXPECT_EQ(record.schemaCount(), 10'000u);
   EXPECT_EQ(record.dependencyCount(), 100'000u);
-  EXPECT_EQ(record.schema(0).size(), 30u);
+  EXPECT_EQ(record.schemaIds(0).size(), 30u);
   EXPECT_GT(text.size(), 7'000'000u);
   EXPECT_LT(text.size(), 9'000'000u);
 }

@@ -1,5 +1,5 @@
 // Certificates are checked, not trusted: every derivation step is replayed with
-// Decomposition::closure, every counterexample is checked against every subset of every schema,
+// closure(), every counterexample is checked against every subset of every schema,
 // and the chase is compared with a plain full-table chase and with the two-schema rule.
 #include "model/explanation.h"
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/line_parser.h"
+#include "model/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
@@ -38,7 +39,7 @@ bool contains(const Names& outer, const Names& inner) {
 Names closureOf(const Decomposition& record, const Names& x) {
   AttributeSet set;
   for (const std::string& name : x) set.insert(name);
-  const AttributeSet closed = record.closure(set);
+  const AttributeSet closed = closure(record, set);
   return Names(closed.begin(), closed.end());
 }
 
@@ -164,7 +165,7 @@ void checkExplanation(const std::string& input, Tally& tally) {
     }
   }
   EXPECT_EQ(e.preserved, all);
-  EXPECT_EQ(e.preserved, record.preservesDependencies());
+  EXPECT_EQ(e.preserved, preservesDependencies(record));
   Names unheld;
   std::set_difference(named.begin(), named.end(), held.begin(), held.end(),
                       std::inserter(unheld, unheld.end()));

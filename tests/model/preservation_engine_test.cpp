@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/line_parser.h"
+#include "model/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
@@ -201,14 +202,14 @@ TEST(PreservationEngineTest, RecordedStepsAreSchemaStepsThatReachTheTarget) {
         const auto z = engine.reach(record.lhsIds(d), target, &steps);
         reference::Names grown = namesOf(record, record.lhsIds(d));
         for (const SchemaStep& step : steps) {
-          const AttributeSet schema = record.schema(step.schema);
+          const AttributeSet schema = test_support::schemaSet(record, step.schema);
           AttributeSet from;
           for (AttributeId a : step.from) {
             ASSERT_TRUE(grown.count(std::string(record.names().name(a))));
             ASSERT_TRUE(schema.contains(record.names().name(a)));
             from.insert(record.names().name(a));
           }
-          const AttributeSet derivable = record.closure(from);
+          const AttributeSet derivable = closure(record, from);
           ASSERT_FALSE(step.gained.empty());
           for (AttributeId a : step.gained) {
             ASSERT_TRUE(schema.contains(record.names().name(a)));
