@@ -26,9 +26,10 @@ struct SchemaStep {
 
 /// The final Z of a dependency is the least set above its left side that no schema step changes,
 /// whatever the order of the steps. The engine reaches it with cheap exact shortcuts first:
-/// dependencies already proven serve as rules, attributes of one schema that determine each
-/// other through single-attribute dependencies enter Z together, and the growth stops as soon as
-/// the target is in Z. Only then does it step schemas, each one only when Z gained one of its
+/// dependencies already proven serve as rules, attributes that determine each other through
+/// single-attribute dependencies and share schemas enter Z together, a growth remembered from an
+/// earlier left side joins once Z holds that left side, and the growth stops as soon as the
+/// target is in Z. Only then does it step schemas, each one only when Z gained one of its
 /// attributes and the closure of the left side still holds some attribute of it outside Z; a
 /// step's closure stops once it found all of those, and the last long closure is remembered, so
 /// that a later step whose closure reaches its start takes its result without walking it again.
