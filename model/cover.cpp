@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,11 @@ namespace {
 struct Simple {
   RankSet lhs;
   Rank rhs = 0;
-  friend auto operator<=>(const Simple&, const Simple&) = default;
+  friend bool operator==(const Simple&, const Simple&) = default;
+  // Spelled out: the WebAssembly build's C++ library has no <=> for vectors.
+  friend bool operator<(const Simple& a, const Simple& b) {
+    return std::tie(a.lhs, a.rhs) < std::tie(b.lhs, b.rhs);
+  }
 };
 
 void sortUnique(std::vector<Simple>& rules) {

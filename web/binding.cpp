@@ -3,6 +3,7 @@
 #include "web/binding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <span>
@@ -10,17 +11,23 @@
 #include <string_view>
 #include <vector>
 
+#include "app/design_commands.h"
+#include "app/design_text.h"
 #include "app/explanation_json.h"
 #include "app/explanation_text.h"
 #include "app/input_reader.h"
+#include "app/line_parser.h"
 #include "app/line_reader.h"
 #include "app/output_file.h"
 #include "app/report_run.h"
+#include "model/cover.h"
+#include "model/dependency_list.h"
 #include "model/explanation.h"
 
 namespace {
 
 std::string result;
+std::string notes;
 
 void report(std::string_view input) {
   std::size_t at = 0;
@@ -46,6 +53,48 @@ void explanation(std::string_view input, bool json) {
     fdp::appendExplanationJson(explained, result, {}, warnings);
   } else {
     fdp::appendExplanationText(explained, result);
+  }
+}
+
+// As fddesign runs each command, with its default budget.
+int design(int command, std::string_view input, std::string_view names) {
+  const fdp::Decomposition record = fdp::readInputText(input);
+  const fdp::RankedRecord ranked = fdp::rankRecord(record);
+  const std::uint64_t budget = fdp::kDefaultBudget;
+  switch (command) {
+    case kFdpClosure: {
+      std::vector<std::string_view> start;
+      fdp::LineParser().splitNames(names, start);
+      std::sort(start.begin(), start.end());
+      start.erase(std::unique(start.begin(), start.end()), start.end());
+      fdp::appendClosureText(ranked, start, fdp::closureAnswer(ranked, start), result);
+      return 0;
+    }
+    case kFdpKeys:
+      fdp::appendKeysText(ranked, fdp::keysAnswer(ranked, budget), result);
+      return 0;
+    case kFdpCover:
+      fdp::appendCoverText(ranked, fdp::minimalCover(ranked.dependencies, ranked.names.size()),
+                           result);
+      return 0;
+    case kFdpNormalForms:
+      fdp::appendNormalFormsText(ranked, fdp::normalFormsAnswer(ranked, budget), result);
+      return 0;
+    case kFdpSynthesize3nf:
+    case kFdpSynthesizeBcnf: {
+      const fdp::SynthesisAnswer answer =
+          fdp::synthesisAnswer(record, ranked, command == kFdpSynthesizeBcnf, budget);
+      if (!answer.synthesis.decided) {
+        notes =
+            "not decided: " + answer.synthesis.undecided + std::string(fdp::kRaiseBudget) + "\n";
+        return 3;
+      }
+      fdp::appendInputText(answer.record, result);
+      fdp::appendLostText(answer.record, answer.lost, notes);
+      return 0;
+    }
+    default:
+      return 2;
   }
 }
 
@@ -82,6 +131,23 @@ int fdp_run(int task, const char* input, std::size_t size) {
     return 1;
   }
 }
+
+int fdp_design(int command, const char* input, std::size_t size, const char* names,
+               std::size_t namesSize) {
+  std::string().swap(result);
+  std::string().swap(notes);
+  try {
+    return design(command, std::string_view(input, size), std::string_view(names, namesSize));
+  } catch (const std::bad_alloc&) {
+    std::string().swap(result);
+    std::string().swap(notes);
+    return 1;
+  }
+}
+
+const char* fdp_notes_data() { return notes.data(); }
+
+std::size_t fdp_notes_size() { return notes.size(); }
 
 const char* fdp_result_data() { return result.data(); }
 

@@ -147,12 +147,44 @@ function onWorkerMessage(event) {
     const resolve = pendingMore.get(message.id);
     pendingMore.delete(message.id);
     if (resolve) resolve(message.items);
+  } else if (message.type === 'design') {
+    if (message.id !== designId) return;
+    showDesign(message);
   } else if (message.type === 'text') {
     if (message.id !== runId) return;
     lastExplanationText = message.bytes;
     const big = message.bytes.length > kLargeInput;
     $('explanation-text').textContent = big ? headOf(message.bytes) + '…\n' : decoder.decode(message.bytes);
   }
+}
+
+// --- design questions --------------------------------------------------------------------------
+
+let designId = 0;
+let designDebounce = 0;
+let designBytes = null;
+
+function askDesign() {
+  const command = $('design-command').value;
+  $('design-names-field').hidden = command !== 'closure';
+  if (!command) {
+    for (const id of ['design-result', 'design-notes', 'design-load']) $(id).hidden = true;
+    return;
+  }
+  worker.postMessage({ type: 'design', id: ++designId, command, input: currentBytes(),
+                       names: encoder.encode($('design-names').value) });
+}
+
+function showDesign({ status, bytes, notes }) {
+  const command = $('design-command').value;
+  designBytes = status === 0 ? bytes : null;
+  const big = bytes.length > kLargeInput;
+  $('design-result').hidden = status !== 0;
+  $('design-result').textContent = big ? headOf(bytes) + '…\n' : decoder.decode(bytes);
+  const noteText = status === 1 ? 'Memory ran out.' : decoder.decode(notes).trim();
+  $('design-notes').hidden = noteText === '';
+  $('design-notes').textContent = noteText;
+  $('design-load').hidden = !(status === 0 && command.startsWith('synthesize'));
 }
 
 function more(kind, from) {
@@ -166,7 +198,9 @@ function more(kind, from) {
 // --- results ---------------------------------------------------------------------------------
 
 function clearResults() {
-  for (const id of ['verdict', 'report-section', 'explanation-section']) $(id).hidden = true;
+  for (const id of ['verdict', 'report-section', 'explanation-section', 'design-section']) {
+    $(id).hidden = true;
+  }
   lastReport = null;
   lastExplanationText = null;
   showWarnings([]);
@@ -197,6 +231,8 @@ function showResults({ report, explanation: e, milliseconds }) {
 
   $('explanation-section').hidden = false;
   $('explanation').replaceChildren(FdpRender.explanation(e, more));
+  $('design-section').hidden = false;
+  askDesign();
   if ($('explanation-text-box').open) requestExplanationText();
 
   showWarnings(e.warnings);
@@ -418,6 +454,16 @@ function wire() {
     text.focus();
   });
   $('cancel').addEventListener('click', cancel);
+  $('design-command').addEventListener('change', askDesign);
+  $('design-names').addEventListener('input', () => {
+    clearTimeout(designDebounce);
+    designDebounce = setTimeout(askDesign, kDebounceMs);
+  });
+  $('design-load').addEventListener('click', () => {
+    const label = $('design-command').value === 'synthesize3nf' ? 'The 3NF synthesis' : 'The BCNF decomposition';
+    if (designBytes) loadBytes(designBytes, label);
+    $('text').focus();
+  });
   $('share').addEventListener('click', share);
   $('download').addEventListener('click', () => lastReport && download(lastReport, 'report.txt'));
   $('download-explanation').addEventListener('click', () => {

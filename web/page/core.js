@@ -4,6 +4,9 @@
   'use strict';
 
   const Task = Object.freeze({ report: 0, explanationText: 1, explanationJson: 2 });
+  const Design = Object.freeze({
+    closure: 0, keys: 1, cover: 2, normalForms: 3, synthesize3nf: 4, synthesizeBcnf: 5,
+  });
 
   // Wraps an instantiated module. run() returns {ok, bytes}; ok is false when memory ran out.
   function coreOf(module) {
@@ -19,10 +22,27 @@
       const size = module._fdp_result_size() >>> 0;
       return { ok: status === 0, bytes: module.HEAPU8.slice(data, data + size) };
     }
-    return { run, Task };
+    // fddesign's text for a command: {status, bytes, notes}; status 0 done, 1 out of memory,
+    // 3 a synthesis not decided within the budget (the notes say why).
+    function design(command, input, names = new Uint8Array(0)) {
+      const at = module._fdp_alloc(input.length + names.length) >>> 0;
+      if (at === 0) return { status: 1, bytes: new Uint8Array(0), notes: new Uint8Array(0) };
+      module.HEAPU8.set(input, at);
+      module.HEAPU8.set(names, at + input.length);
+      const status = module._fdp_design(command, at, input.length, at + input.length, names.length);
+      module._fdp_free(at);
+      if (status === 2) throw new Error('unknown design command ' + command);
+      const copy = (data, size) => module.HEAPU8.slice(data >>> 0, (data >>> 0) + (size >>> 0));
+      return {
+        status,
+        bytes: copy(module._fdp_result_data(), module._fdp_result_size()),
+        notes: copy(module._fdp_notes_data(), module._fdp_notes_size()),
+      };
+    }
+    return { run, design, Task, Design };
   }
 
-  const api = { coreOf, Task };
+  const api = { coreOf, Task, Design };
   if (typeof module === 'object' && module.exports) {
     module.exports = api;
   } else {

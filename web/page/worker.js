@@ -69,6 +69,10 @@ onmessage = async (event) => {
     const list = last ? last[message.kind] : [];
     postMessage({ type: 'more', id: message.id, kind: message.kind, from: message.from,
                   items: list.slice(message.from, message.from + kPage) });
+  } else if (message.type === 'design') {
+    const answer = core.design(FdpCore.Design[message.command], message.input, message.names);
+    postMessage({ type: 'design', id: message.id, ...answer },
+                [answer.bytes.buffer, answer.notes.buffer]);
   } else if (message.type === 'text') {
     const text = core.run(FdpCore.Task.explanationText, message.input);
     postMessage({ type: 'text', id: message.id, ok: text.ok, bytes: text.bytes },

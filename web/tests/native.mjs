@@ -42,6 +42,15 @@ export function nativeExplanation(inputPath, json) {
   return run.stdout;
 }
 
+/// fddesign's standard output, standard error and status for a command (its arguments after the
+/// command name, the input path among them).
+export function nativeDesign(args) {
+  const program = path.join(nativeDir(), 'fddesign');
+  if (!existsSync(program)) throw new Error(`${program} is missing: build the native programs first`);
+  const run = spawnSync(program, args, { maxBuffer: 1 << 30 });
+  return { stdout: run.stdout, stderr: run.stderr, status: run.status };
+}
+
 /// A generated input from the benchmarks' generator, or null when it is not built.
 export function generated(args) {
   const generator = path.join(nativeDir(), 'bench', 'fdp_generate');

@@ -10,7 +10,7 @@ import { after, afterEach, before, describe, test } from 'node:test';
 import { serve } from '../serve.mjs';
 import { afterRun, startBrowser, waitForResults } from './browser.mjs';
 import { siteDir } from './core_in_node.mjs';
-import { generated, nativeExplanation, nativeReport, sourceDir } from './native.mjs';
+import { generated, nativeDesign, nativeExplanation, nativeReport, sourceDir } from './native.mjs';
 
 const casesDir = path.join(sourceDir, 'tests/cli/cases');
 const examplesDir = path.join(sourceDir, 'examples');
@@ -136,6 +136,35 @@ test('results follow the text as it is typed', async () => {
   assert.equal(await text(page, '#report'), 'A,B\nB,C\n\nA->C\nA->B\nB->C\n\nfuggosegorzo\n');
   assert.equal(await text(page, '#verdict-words'),
                'Dependency-preserving: all 3 dependencies follow from the dependencies that hold inside single schemas.');
+});
+
+describe('design questions', () => {
+  test('a closure follows the names typed and fddesign\'s text', async () => {
+    const page = await openPage();
+    await page.select('#design-command', 'closure');
+    await page.type('#design-names', 'Course');
+    const example = path.join(examplesDir, 'explain.txt');
+    const expected = nativeDesign(['closure', example, 'Course']).stdout.toString('utf8');
+    await page.waitForFunction((want) => document.getElementById('design-result').textContent === want,
+                               {}, expected);
+    assert.match(expected, /Room/);
+  });
+
+  test('a 3NF synthesis loads into the editor and preserves every dependency', async () => {
+    const page = await openPage();
+    const example = path.join(examplesDir, 'explain.txt');
+    const expected = nativeDesign(['synthesize', '--3nf', example]).stdout.toString('utf8');
+    await page.select('#design-command', 'synthesize3nf');
+    await page.waitForFunction((want) => document.getElementById('design-result').textContent === want,
+                               {}, expected);
+    // The names field is for the closure only.
+    assert.equal(await page.$eval('#design-names', (node) => node.offsetParent), null);
+    await afterRun(page, () => page.click('#design-load'));
+    assert.equal(await page.$eval('#text', (node) => node.value), expected);
+    assert.equal(await text(page, '#verdict-line'), 'fuggosegorzo');
+    // The question stays chosen and follows the new input.
+    assert.equal(await page.$eval('#design-command', (node) => node.value), 'synthesize3nf');
+  });
 });
 
 describe('share link', () => {

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { before, describe, test } from 'node:test';
 
 import { loadCore } from './core_in_node.mjs';
-import { generated, nativeExplanation, nativeReport, sourceDir } from './native.mjs';
+import { generated, nativeDesign, nativeExplanation, nativeReport, sourceDir } from './native.mjs';
 
 const casesDir = path.join(sourceDir, 'tests/cli/cases');
 const explainCasesDir = path.join(sourceDir, 'tests/cli/explain_cases');
@@ -58,6 +58,52 @@ describe('explanation', () => {
         assert.ok(result.ok);
         assertSameBytes(result.bytes, nativeExplanation(input, json), json ? 'fdexplain --json' : 'fdexplain');
       }
+    });
+  }
+});
+
+describe('design commands', () => {
+  const inputs = [...filesIn(examplesDir, '.txt'), ...filesIn(casesDir, '.in')];
+  const commands = [
+    ['keys', 'keys', []],
+    ['cover', 'cover', []],
+    ['normalForms', 'normal-forms', []],
+    ['synthesize3nf', 'synthesize', ['--3nf']],
+    ['synthesizeBcnf', 'synthesize', ['--bcnf']],
+  ];
+  for (const input of inputs) {
+    test(path.relative(sourceDir, input), () => {
+      const bytes = readFileSync(input);
+      for (const [name, command, flags] of commands) {
+        const native = nativeDesign([command, ...flags, input]);
+        const ours = core.design(core.Design[name], bytes);
+        if (native.status === 2) {
+          // Only a synthesis beyond its budget fails; the page says so in the same words.
+          assert.equal(ours.status, 3, name);
+          assertSameBytes(ours.notes, native.stderr, `${name} notes`);
+          continue;
+        }
+        assert.equal(ours.status, 0, name);
+        assertSameBytes(ours.bytes, native.stdout, `fddesign ${command} ${flags.join(' ')}`);
+        // Standard error holds the reader's warnings first, then the lost dependencies.
+        const stderr = native.stderr.toString('latin1').split('\n').filter((l) => !l.startsWith('warning: ')).join('\n');
+        assert.equal(Buffer.from(ours.notes).toString('latin1'), stderr, `${name} notes`);
+      }
+      // The closure of the first name, as a student would ask for it. A program's arguments
+      // reach it from node as UTF-8, so only a name that is UTF-8 and not empty is asked.
+      const end = bytes.findIndex((byte) => byte === 0x2c || byte === 0x0a || byte === 0);
+      const firstBytes = bytes.subarray(0, end === -1 ? bytes.length : end);
+      let first = '';
+      try {
+        first = new TextDecoder('utf-8', { fatal: true }).decode(firstBytes);
+      } catch {
+        return;
+      }
+      if (first === '') return;
+      const native = nativeDesign(['closure', input, first]);
+      const ours = core.design(core.Design.closure, bytes, firstBytes);
+      assert.equal(ours.status, 0);
+      assertSameBytes(ours.bytes, native.stdout, `fddesign closure ${first}`);
     });
   }
 });
