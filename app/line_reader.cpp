@@ -13,10 +13,10 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 }  // namespace
 
+// Plain new[] leaves the buffer uninitialised; the WebAssembly build's C++ library lacks
+// make_unique_for_overwrite.
 LineReader::LineReader(Source source)
-    : source_(std::move(source)),
-      buffer_(std::make_unique_for_overwrite<char[]>(kChunk)),
-      capacity_(kChunk) {}
+    : source_(std::move(source)), buffer_(new char[kChunk]), capacity_(kChunk) {}
 
 LineReader LineReader::fromDescriptor(int fd) {
   return LineReader([fd](std::span<char> buffer) -> std::ptrdiff_t {
@@ -35,7 +35,7 @@ bool LineReader::fill() {
     begin_ = 0;
   }
   if (end_ == capacity_) {
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+    auto grown = std::unique_ptr<char[]>(new char[capacity_ * 2]);
     std::memcpy(grown.get(), buffer_.get(), end_);
     buffer_ = std::move(grown);
     capacity_ *= 2;

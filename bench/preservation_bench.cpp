@@ -103,6 +103,14 @@ void BM_ClosureEmbedded(benchmark::State& state) { closureCase(state, "embedded"
 void BM_PreservesCycle(benchmark::State& state) { preservesCase(state, "cycle"); }
 void BM_PreservesHub(benchmark::State& state) { preservesCase(state, "hub"); }
 void BM_PreservesEmbedded(benchmark::State& state) { preservesCase(state, "embedded"); }
+void BM_PreservesHubQueries(benchmark::State& state) { preservesCase(state, "hubq"); }
+void BM_PreservesShared(benchmark::State& state) { preservesCase(state, "shared2"); }
+void BM_PreservesChainEnd(benchmark::State& state) { preservesCase(state, "chainend"); }
+void BM_PreservesCycleSkip(benchmark::State& state) { preservesCase(state, "cycleskip"); }
+void BM_PreservesHubBack(benchmark::State& state) { preservesCase(state, "hubback"); }
+void BM_PreservesFan(benchmark::State& state) { preservesCase(state, "fan"); }
+void BM_PreservesSkipTwo(benchmark::State& state) { preservesCase(state, "skip2"); }
+void BM_PreservesWindow(benchmark::State& state) { preservesCase(state, "window"); }
 
 // The smoke test runs the smallest of each (8 and 64). 60 and 40 are the sizes where the slow
 // reference still finishes; the largest show how the cost grows.
@@ -117,6 +125,30 @@ BENCHMARK(BM_PreservesHub)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreservesEmbedded)
     ->ArgsProduct({{64, 256, 1000, 4096}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+// Shapes that once cost quadratic or cubic time, at sizes 4x apart: 4x the size should cost
+// about 4x the time.
+BENCHMARK(BM_PreservesHubQueries)
+    ->ArgsProduct({{8, 5000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesShared)
+    ->ArgsProduct({{8, 30000, 120000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesChainEnd)
+    ->ArgsProduct({{8, 6000, 24000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesCycleSkip)
+    ->ArgsProduct({{8, 6000, 24000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesHubBack)
+    ->ArgsProduct({{8, 5000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesFan)->ArgsProduct({{8, 6000, 24000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesWindow)
+    ->ArgsProduct({{64, 2000, 8000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesSkipTwo)
+    ->ArgsProduct({{8, 9000, 36000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,25 +1,33 @@
-// The dependency index behind ClosureEngine.
+// The watch lists behind ClosureEngine.
 #include "model/closure_engine.h"
 
 namespace fdp {
 
 ClosureEngine::ClosureEngine(const Decomposition& record)
     : record_(record),
-      uses_(CompressedIndex<std::uint32_t>::build(record.names().size(),
-                                                  [&record](auto emit) {
-                                                    for (std::size_t d = 0;
-                                                         d < record.dependencyCount(); ++d) {
-                                                      for (AttributeId a : record.lhsIds(d))
-                                                        emit(a, static_cast<std::uint32_t>(d));
-                                                    }
-                                                  })),
-      lhsSize_(record.dependencyCount(), 0),
-      missing_(record.dependencyCount()),
-      members_(record.names().size()) {
+      head_(record.names().size(), kNone),
+      next_(record.dependencyCount(), kNone),
+      place_(record.dependencyCount(), 0),
+      set_(record.names().size()) {
+  // Backwards, so that each list starts in list order.
+  for (std::size_t d = record.dependencyCount(); d-- > 0;) {
+    if (record.lhsIds(d).empty()) continue;
+    watch(static_cast<std::uint32_t>(d), 0);
+  }
   for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-    lhsSize_[d] = static_cast<std::uint32_t>(record.lhsIds(d).size());
     if (record.lhsIds(d).empty()) freeRules_.push_back(static_cast<std::uint32_t>(d));
   }
+}
+
+std::uint32_t ClosureEngine::nextMissing(std::uint32_t d) {
+  const auto lhs = record_.lhsIds(d);
+  const auto size = static_cast<std::uint32_t>(lhs.size());
+  // Round from the watch, so that the names passed over stay behind until the set is emptied.
+  for (std::uint32_t step = 1, place = place_[d]; step < size; ++step) {
+    if (++place == size) place = 0;
+    if (!set_.contains(lhs[place])) return place;
+  }
+  return kNone;
 }
 
 }  // namespace fdp

@@ -99,6 +99,7 @@ void NameTable::internAll(std::span<const std::string_view> names, std::span<Att
   const std::size_t mask = slots_.empty() ? 0 : slots_.size() - 1;
   for (std::size_t i = 0; i < names.size(); ++i) {
     hashScratch_[i] = hashOf(names[i]);
+    // Whole runs on the wide input are 13-15% slower without it (bench/ab.sh, medians of 21).
     if (mask != 0) __builtin_prefetch(&slots_[hashScratch_[i] & mask]);
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -111,12 +112,14 @@ std::string_view NameTable::store(std::string_view name) {
   if (name.empty()) return {};
   if (name.size() > freeSize_) {
     // Long names get a block of their own so that the current block's tail is not wasted.
+    // Plain new[] leaves the block uninitialised; the WebAssembly build's C++ library lacks
+    // make_unique_for_overwrite.
     if (name.size() > kBlockSize / 4) {
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(name.size()));
+      blocks_.push_back(std::unique_ptr<char[]>(new char[name.size()]));
       std::memcpy(blocks_.back().get(), name.data(), name.size());
       return {blocks_.back().get(), name.size()};
     }
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    blocks_.push_back(std::unique_ptr<char[]>(new char[kBlockSize]));
     free_ = blocks_.back().get();
     freeSize_ = kBlockSize;
   }

@@ -1,0 +1,408 @@
+// The page in a real browser: what a user does (type, load an example, open or drop a file,
+// share, cancel) and what they must get (the programs' exact bytes, the warnings at their line,
+// the counterexample and the chase as tables), with no error in the console.
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, afterEach, before, describe, test } from 'node:test';
+
+import { serve } from '../serve.mjs';
+import { afterRun, startBrowser, waitForResults } from './browser.mjs';
+import { siteDir } from './core_in_node.mjs';
+import { generated, nativeExplanation, nativeReport, sourceDir } from './native.mjs';
+
+const casesDir = path.join(sourceDir, 'tests/cli/cases');
+const examplesDir = path.join(sourceDir, 'examples');
+
+let session;
+let scratch;
+const opened = [];
+
+before(async () => {
+  session = await startBrowser();
+  scratch = mkdtempSync(path.join(os.tmpdir(), 'fdp-page-'));
+});
+
+after(async () => {
+  await session?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+// Every page a test opens is checked for console errors and uncaught errors (the worker's too).
+async function openPage(url = session.url, viewport = { width: 1280, height: 900 }) {
+  const page = await session.browser.newPage();
+  const errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+  opened.push({ page, errors });
+  await page.setViewport(viewport);
+  await page.goto(url);
+  await waitForResults(page);
+  return page;
+}
+
+afterEach(async () => {
+  while (opened.length) {
+    const { page, errors } = opened.pop();
+    await page.close();
+    assert.deepEqual(errors, [], 'errors in the browser console');
+  }
+});
+
+async function replaceText(page, text) {
+  await afterRun(page, async () => {
+    await page.click('#text');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('a');
+    await page.keyboard.up('Control');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type(text);
+  });
+}
+
+async function upload(page, file) {
+  const input = await page.$('#file');
+  await afterRun(page, () => input.uploadFile(file));
+}
+
+const text = (page, selector) => page.$eval(selector, (node) => node.textContent);
+const textsOf = (page, selector) => page.$$eval(selector, (nodes) => nodes.map((n) => n.textContent));
+const tableOf = (page, selector) => page.$eval(selector, (table) =>
+  [...table.querySelectorAll('tr')].map((row) => [...row.cells].map((cell) => cell.textContent)));
+
+describe('the worked example on opening', () => {
+  test('names the verdict in plain words beside the report\'s verdict line', async () => {
+    const page = await openPage();
+    assert.equal(await page.$eval('#text', (node) => node.value),
+                 readFileSync(path.join(examplesDir, 'explain.txt'), 'utf8'));
+    assert.equal(await text(page, '#verdict-words'), 'Not dependency-preserving: 1 of 4 dependencies is lost.');
+    assert.equal(await text(page, '#verdict-line'), 'nem fuggosegorzo');
+    assert.equal(await text(page, '#report'),
+                 nativeReport(path.join(examplesDir, 'explain.txt')).toString('utf8'));
+  });
+
+  test('shows each certificate and the lost dependency\'s counterexample as a table', async () => {
+    const page = await openPage();
+    const items = await textsOf(page, 'ol.dependencies > li');
+    assert.equal(items.length, 4);
+    assert.match(items[0], /^preserved Course->Teacher\s*Inside schema 1/);
+    assert.match(items[2], /Derived through the schemas:\s*schema 1: from \{Course\} it derives \{Teacher\}\s*schema 2: from \{Teacher\} it derives \{Room\}/);
+    assert.match(items[3], /^lost Room,Student->Grade/);
+    assert.deepEqual(await tableOf(page, 'ol.dependencies > li:nth-child(4) table.counterexample'), [
+      ['row', 'Course', 'Grade', 'Room', 'Student', 'Teacher'],
+      ['1', '0', '0', '0', '0', '0'],
+      ['2', '1', '1', '0', '0', '1'],
+    ]);
+    // The cells where the rows differ are marked, so that the eye finds them.
+    assert.deepEqual(await page.$$eval('table.counterexample td.differs', (cells) => cells.length), 3);
+    assert.match(await text(page, '.join'), /Lossless: row 3 \(schema 3\) is fully distinguished/);
+  });
+});
+
+test('every golden case loaded from a file downloads fdpreserv\'s exact report', async () => {
+  const page = await openPage();
+  const inputs = readdirSync(casesDir).filter((name) => name.endsWith('.in')).sort();
+  assert.ok(inputs.length > 0);
+  for (const name of inputs) {
+    const input = path.join(casesDir, name);
+    await upload(page, input);
+    const downloaded = await session.download(page, '#download');
+    assert.deepEqual(downloaded, nativeReport(input), name);
+  }
+});
+
+test('every example chosen from the list gives fdexplain\'s exact text', async () => {
+  const page = await openPage();
+  await page.click('#explanation-text-box summary');
+  const names = readdirSync(examplesDir).filter((name) => name.endsWith('.txt')).sort();
+  for (const name of names) {
+    await afterRun(page, () => page.select('#example', name));
+    await page.waitForFunction(() => document.getElementById('explanation-text').textContent !== '');
+    const downloaded = await session.download(page, '#download-explanation');
+    assert.deepEqual(downloaded, nativeExplanation(path.join(examplesDir, name), false), name);
+  }
+});
+
+test('results follow the text as it is typed', async () => {
+  const page = await openPage();
+  await replaceText(page, 'A,B\nB,C\n\nA->C');
+  assert.equal(await text(page, '#report'), 'A,B\nB,C\n\nA->C\n\nnem fuggosegorzo\n');
+  assert.match(await text(page, '#verdict-words'), /^Not dependency-preserving/);
+
+  await afterRun(page, () => page.keyboard.type('\nA->B\nB->C'));
+  assert.equal(await text(page, '#report'), 'A,B\nB,C\n\nA->C\nA->B\nB->C\n\nfuggosegorzo\n');
+  assert.equal(await text(page, '#verdict-words'),
+               'Dependency-preserving: all 3 dependencies follow from the dependencies that hold inside single schemas.');
+});
+
+describe('share link', () => {
+  test('restores typed text, non-ASCII names included', async () => {
+    const page = await openPage();
+    const typed = 'Név,Ő,kód\nŐ,Z\n\nNév->Ő\nŐ->Z';
+    await replaceText(page, typed);
+    await page.click('#share');
+    await page.waitForFunction(() => document.getElementById('share-link').value !== '');
+    const link = await page.$eval('#share-link', (node) => node.value);
+    assert.ok(link.startsWith(session.url + '#input='), link);
+    // The address bar holds the link too, so that a bookmark keeps the input.
+    assert.equal(await page.evaluate(() => location.href), link);
+
+    const opened = await openPage(link);
+    assert.equal(await opened.$eval('#text', (node) => node.value), typed);
+    assert.equal(await text(opened, '#report'), await text(page, '#report'));
+  });
+
+  test('keeps a file\'s exact bytes, carriage returns included', async () => {
+    const page = await openPage();
+    const input = path.join(casesDir, 'carriage_returns_kept.in');
+    await upload(page, input);
+    assert.match(await text(page, '#source-text'), /byte for byte/);
+    await page.click('#share');
+    await page.waitForFunction(() => document.getElementById('share-link').value !== '');
+    const link = await page.$eval('#share-link', (node) => node.value);
+
+    const opened = await openPage(link);
+    assert.deepEqual(await session.download(opened, '#download'),
+                     readFileSync(input.replace(/\.in$/, '.expected')));
+  });
+
+  test('an input too large for an address is refused with a reason', async () => {
+    // Random names compress badly: 4 MB of them cannot fit in a 2 MB address.
+    let seed = 1;
+    const names = [];
+    for (let i = 0; i < 500000; ++i) {
+      seed ^= seed << 13;
+      seed ^= seed >>> 17;
+      seed ^= seed << 5;
+      names.push('N' + (seed >>> 0).toString(36));
+    }
+    const file = path.join(scratch, 'random.txt');
+    writeFileSync(file, names.join(',') + '\n');
+    const page = await openPage();
+    await upload(page, file);
+    const before = await page.evaluate(() => location.href);
+    await page.click('#share');
+    await page.waitForFunction(() => document.getElementById('share-status').textContent !== '');
+    assert.match(await text(page, '#share-status'), /more than browsers keep in an address/);
+    assert.equal(await page.$eval('#share-link', (node) => node.value), '');
+    assert.equal(await page.evaluate(() => location.href), before);
+  });
+
+  test('a damaged link says so instead of showing a wrong input', async () => {
+    const page = await openPage(session.url + '#input=AAAA-not-deflate');
+    assert.match(await text(page, '#source-text'), /damaged/);
+    assert.equal(await page.$eval('#text', (node) => node.value), '');
+  });
+});
+
+test('a file dropped on the editor becomes the input', async () => {
+  const page = await openPage();
+  await afterRun(page, () => page.$eval('#editor', (editor) => {
+    const data = new DataTransfer();
+    data.items.add(new File(['X,Y\nY,Z\n\nX->Z\n'], 'dropped.txt', { type: 'text/plain' }));
+    editor.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }));
+  assert.equal(await page.$eval('#text', (node) => node.value), 'X,Y\nY,Z\n\nX->Z\n');
+  assert.equal(await text(page, '#report'), 'X,Y\nY,Z\n\nX->Z\n\nnem fuggosegorzo\n');
+});
+
+test('the reader\'s warnings are shown at their line, and lead to it', async () => {
+  const page = await openPage();
+  await replaceText(page, 'A, B\nB,C\n\nA\u2192C\nB->C');
+  const items = await textsOf(page, '#warning-list li');
+  assert.equal(items.length, 2, items.join('\n'));
+  assert.match(items[0], /^line 1: the name " B" starts or ends with a blank/);
+  assert.match(items[1], /^line 4: no "->" in this dependency line, but "\u2192" looks like an arrow/);
+  assert.deepEqual(await textsOf(page, '#gutter .warn'), ['\u26A0 1', '\u26A0 4']);
+
+  const buttons = await page.$$('#warning-list .line-link');
+  await buttons[1].click();
+  const selected = await page.$eval('#text', (node) =>
+    [document.activeElement === node, node.value.slice(node.selectionStart, node.selectionEnd)]);
+  assert.deepEqual(selected, [true, 'A\u2192C']);
+
+  // A well-formed input shows no warnings at all.
+  await replaceText(page, 'A,B\n\nA->B');
+  assert.equal(await page.$eval('#warnings', (node) => node.hidden), true);
+  assert.deepEqual(await textsOf(page, '#gutter .warn'), []);
+});
+
+test('a lossy join shows the chase\'s final table as fdexplain computes it', async () => {
+  const page = await openPage();
+  const input = path.join(sourceDir, 'tests/cli/explain_cases/lossy_join_table_shown.in');
+  await upload(page, input);
+  const expected = JSON.parse(nativeExplanation(input, true)).lossless_join;
+  assert.equal(expected.lossless, false);
+  const table = await tableOf(page, 'table.chase');
+  assert.deepEqual(table[0], ['row', ...JSON.parse(nativeExplanation(input, true)).attributes]);
+  assert.deepEqual(table.slice(1), expected.table.map((row, i) => [String(i + 1), ...row]));
+  assert.match(await text(page, '.join'), /^Lossy: /);
+});
+
+test('a long explanation comes in pages, numbered as in the input', async () => {
+  // 450 dependencies: the page shows 200 at a time.
+  const count = 450;
+  const lines = [];
+  for (let i = 1; i <= count; ++i) lines.push(`A${i},A${i + 1}`);
+  lines.push('');
+  for (let i = count; i >= 1; --i) lines.push(`A${i}->A${i + 1}`);
+  const file = path.join(scratch, 'chain.txt');
+  writeFileSync(file, lines.join('\n') + '\n');
+  const page = await openPage();
+  await upload(page, file);
+  const more = 'button.more[data-kind=dependencies]';
+  assert.equal(await page.$$eval('ol.dependencies > li', (items) => items.length), 200);
+  await page.click(more);
+  await page.waitForFunction(() => document.querySelectorAll('ol.dependencies > li').length === 400);
+  // The button keeps the focus, so that a keyboard user goes on with Enter.
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.kind), 'dependencies');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((all) => document.querySelectorAll('ol.dependencies > li').length === all,
+                             {}, count);
+  assert.equal(await page.$(more), null, 'the button stays after the last page');
+  const last = await page.$eval('ol.dependencies > li:last-child', (item) => [item.value, item.textContent]);
+  assert.equal(last[0], count);
+  assert.match(last[1], /^preserved A1->A2/);
+  const item201 = await page.$eval('ol.dependencies > li:nth-child(201)', (item) => [item.value, item.textContent]);
+  assert.equal(item201[0], 201);
+  assert.match(item201[1], new RegExp(`A${count - 200}->A${count - 199}`));
+});
+
+test('a huge paste becomes the whole input instead of filling the editor', async () => {
+  const page = await openPage();
+  const huge = 'A,B\n'.repeat(100000) + '\nA->B\n';
+  await afterRun(page, () => page.$eval('#text', (node, pasted) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    node.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, huge));
+  assert.match(await text(page, '#source-text'), /^Pasted text: 390\.6 KB, too large to edit here/);
+  assert.ok((await page.$eval('#text', (node) => node.value.length)) < huge.length);
+  assert.equal(await text(page, '#verdict-words'),
+               'Dependency-preserving: all 1 dependency follows from the dependencies that hold inside single schemas.');
+  assert.equal(await page.$eval('ol.schemas + button.more', (button) => button.textContent),
+               'Show more (200 of 100000 shown)');
+});
+
+test('a large input runs without freezing the page and can be cancelled', async () => {
+  const bytes = generated(['hub', '10000']);
+  assert.ok(bytes, 'the generator (bench/fdp_generate) is needed: build the release preset first');
+  const file = path.join(scratch, 'hub.txt');
+  writeFileSync(file, bytes);
+  const page = await openPage();
+  const input = await page.$('#file');
+  await input.uploadFile(file);
+  await page.waitForSelector('#cancel:not([hidden])');
+  // The page answers while the worker is busy.
+  assert.match(await text(page, '#status'), /^Working on 278\.\d KB/);
+  assert.equal(await page.$eval('#text', (node) => node.readOnly), true);
+  assert.match(await text(page, '#source-text'), /too large to edit here/);
+  await page.click('#cancel');
+  assert.match(await text(page, '#status'), /^Cancelled/);
+  assert.equal(await page.$eval('#report-section', (node) => node.hidden), true);
+
+  // The worker that replaces the cancelled one answers the next input.
+  await afterRun(page, () => page.select('#example', 'preserved.txt'));
+  assert.equal(await text(page, '#verdict-line'), 'fuggosegorzo');
+});
+
+test('a worker script or the module that fails to arrive once is fetched again', async () => {
+  // The module's loader asks for the module three times itself before it gives up.
+  for (const [file, times] of [['/core.js', 1], ['/fdp.wasm', 3]]) {
+    // A server of its own, whose first answers for that file are errors.
+    const flaky = await serve(siteDir(), 0, { failures: { [file]: times } });
+    try {
+      const page = await openPage(`http://127.0.0.1:${flaky.address().port}/`);
+      assert.equal(await text(page, '#verdict-line'), 'nem fuggosegorzo', file);
+    } finally {
+      await new Promise((resolve) => flaky.close(resolve));
+    }
+  }
+});
+
+test('fits a phone\'s width', async () => {
+  const page = await openPage(session.url, { width: 375, height: 800, isMobile: true });
+  const layout = await page.evaluate(() => ({
+    overflow: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+    editorBottom: document.getElementById('editor').getBoundingClientRect().bottom,
+    resultsTop: document.getElementById('results').getBoundingClientRect().top,
+  }));
+  assert.equal(layout.overflow, 0, 'the page scrolls sideways');
+  assert.ok(layout.editorBottom <= layout.resultsTop, 'the results sit below the editor');
+});
+
+describe('accessibility', () => {
+  test('every control has a name, and Tab reaches them in reading order', async () => {
+    const page = await openPage();
+    const unnamed = await page.$$eval('input, select, textarea, button', (controls) =>
+      controls.filter((c) => !c.hidden && c.offsetParent !== null)
+        .filter((c) => !(c.labels?.length || c.getAttribute('aria-label') || c.textContent.trim()))
+        .map((c) => c.id || c.outerHTML));
+    assert.deepEqual(unnamed, []);
+
+    const order = [];
+    for (let i = 0; i < 6; ++i) {
+      await page.keyboard.press('Tab');
+      order.push(await page.evaluate(() => document.activeElement.id || document.activeElement.className));
+    }
+    assert.deepEqual(order, ['skip', 'example', 'file', 'share', 'text', 'download']);
+  });
+
+  test('a screen reader hears the verdict when it changes, not after every pause', async () => {
+    const page = await openPage();
+    assert.equal(await page.$eval('#verdict-words', (node) => node.getAttribute('role')), 'status');
+    assert.equal(await text(page, '#status'), '', 'the live status repeats "done" after each run');
+    await page.$eval('#verdict-words', (node) => {
+      window.verdictChanges = 0;
+      new MutationObserver(() => ++window.verdictChanges)
+        .observe(node, { childList: true, characterData: true, subtree: true });
+    });
+    await page.click('#text');
+    // Grade becomes Grad at the end of the last line: the same verdict, in the same words.
+    await afterRun(page, async () => {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('End');
+      await page.keyboard.up('Control');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Backspace');
+    });
+    assert.match(await page.$eval('#text', (node) => node.value), /Room,Student->Grad$/);
+    assert.equal(await page.evaluate(() => window.verdictChanges), 0);
+    await replaceText(page, 'A,B\n\nA->B');
+    assert.equal(await page.evaluate(() => window.verdictChanges), 1);
+    assert.match(await text(page, '#verdict-words'), /^Dependency-preserving/);
+  });
+
+  test('text keeps a contrast of at least 4.5:1 against its background', async () => {
+    const page = await openPage();
+    const ratios = await page.evaluate(() => {
+      const rgb = (color) => color.match(/[\d.]+/g).map(Number);
+      const luminance = ([r, g, b]) => {
+        const channel = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+      };
+      const background = (node) => {
+        for (; node; node = node.parentElement) {
+          const c = rgb(getComputedStyle(node).backgroundColor);
+          if (c.length < 4 || c[3] > 0) return c;
+        }
+        return [255, 255, 255];
+      };
+      const out = {};
+      for (const selector of ['#verdict-words', '#verdict-line', '.help', '#timing', '.badge',
+                              'td.differs', '.lost .badge', '.preserved .badge', '#gutter', 'caption']) {
+        const node = document.querySelector(selector);
+        if (!node) { out[selector] = 'missing'; continue; }
+        const [a, b] = [luminance(rgb(getComputedStyle(node).color)), luminance(background(node))];
+        out[selector] = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+      }
+      return out;
+    });
+    for (const [selector, ratio] of Object.entries(ratios)) {
+      assert.ok(typeof ratio === 'number' && ratio >= 4.5, `${selector}: ${ratio}`);
+    }
+  });
+});
