@@ -75,10 +75,14 @@ ClosureAnswer closureAnswer(const RankedRecord& input, std::span<const std::stri
 }
 
 KeysAnswer keysAnswer(const RankedRecord& input, std::uint64_t budget) {
-  DependencyClosure closure(input.dependencies, input.names.size());
+  // The closures' early stops, and so the point where the budget runs out, follow the order of
+  // the dependencies: sorted, they give the same answer for the lines in any order.
+  DependencyList sorted = input.dependencies;
+  sortDependencies(sorted);
+  DependencyClosure closure(sorted, input.names.size());
   WorkBudget work{budget, 0};
   const RankSet universe = everyRank(input);
-  return {findKeys(input.dependencies, closure, universe, work), budget};
+  return {findKeys(sorted, closure, universe, work), budget};
 }
 
 std::vector<SchemaAnalysis> normalFormsAnswer(const RankedRecord& input, std::uint64_t budget) {

@@ -8,17 +8,19 @@
 #   --runs N     runs per measurement, median reported (default 5); a measurement stops early
 #                once its runs add up to more than 10 s
 #   --timeout S  a run longer than S seconds is stopped and reported as "> S s" (default 60)
+#   --brute-only only the rows against the brute force (minutes shorter)
 #
 # Every answer compared with the reference is checked byte for byte, and fdpreserv's verdict is
 # checked, so a wrong fast answer cannot post a good number.
 set -euo pipefail
 
-runs=5 timeout=60 build=build
+runs=5 timeout=60 build=build brute_only=0
 while (($#)); do
   case $1 in
     --runs) runs=$2; shift ;;
     --timeout) timeout=$2; shift ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    --brute-only) brute_only=1 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) build=$1 ;;
   esac
@@ -71,7 +73,9 @@ echo "| family | size | command | fddesign median | fdpreserv median | fddesign/
 echo "|---|---|---|---|---|---|---|---|---|"
 
 # The wide shape at 10^3, 10^4 and 10^5 dependencies, each command against fdpreserv.
-for size in 1000 10000 100000; do
+sizes=(1000 10000 100000)
+((brute_only)) && sizes=()
+for size in "${sizes[@]}"; do
   file=$work/wide-$size.txt
   "$generate" scaled-wide "$size" >"$file"
   measure "$preserv" "$file" /dev/null
@@ -91,6 +95,28 @@ for size in 1000 10000 100000; do
     [[ $verdict == fuggosegorzo ]] && check="fdpreserv: $verdict"
     echo "| wide shape | $size deps | ${words[0]} | $design_cell | $preserv_cell | $r | — | | $check |"
   done
+done
+
+# Few keys (one per name of a cycle): the brute force tries every subset of U.
+for n in 16 20 22; do
+  file=$work/cycle-$n.txt
+  "$generate" cycle "$n" >"$file"
+  measure "$design" keys "$file"
+  design_cell=$cell design_us=$median_us
+  measure "$reference" keys "$file"
+  brute_cell=$cell brute_us=$median_us
+  measure "$preserv" "$file" /dev/null
+  preserv_cell=$cell preserv_us=$median_us
+  check="not compared"
+  if [[ -n $brute_us ]]; then
+    "$design" keys "$file" >"$work/ours"
+    "$reference" keys "$file" >"$work/theirs"
+    cmp -s "$work/ours" "$work/theirs" && check="same keys ($n)" || check="KEYS DIFFER"
+  fi
+  r1="" r2=""
+  [[ -n $design_us && -n $preserv_us ]] && r1=$(ratio "$design_us" "$preserv_us")
+  [[ -n $design_us && -n $brute_us ]] && r2=$(ratio "$brute_us" "$design_us")
+  echo "| cycle | $n names | keys | $design_cell | $preserv_cell | $r1 | $brute_cell | $r2 | $check |"
 done
 
 # Exponentially many keys: against the brute force while it finishes, then n = 40 at the budget.
@@ -121,6 +147,7 @@ design_cell=$cell
 "$design" keys "$file" >"$work/ours"
 echo "| pairs | n = 40 (80 names) | keys | $design_cell | | | — | | $(head -n 1 "$work/ours" | cut -d: -f1) |"
 
+((brute_only)) && exit 0
 echo
 for command in closure keys cover synthesize normal-forms; do
   small=${median["$command 1000"]:-} large=${median["$command 100000"]:-}
