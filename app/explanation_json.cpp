@@ -1,6 +1,9 @@
+// fdexplain --json, written piece by piece as the explainer decides each one.
 #include "app/explanation_json.h"
 
 #include <nlohmann/json.hpp>
+
+#include "app/explanation_limits.h"
 
 namespace fdp {
 namespace {
@@ -12,6 +15,7 @@ std::string dumped(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// "inside schema" keeps its blank: scripts already match on it.
 std::string certificateName(Certificate certificate) {
   switch (certificate) {
     case Certificate::kTrivial:
@@ -26,11 +30,28 @@ std::string certificateName(Certificate certificate) {
   return "";
 }
 
+std::string methodName(JoinMethod method) {
+  switch (method) {
+    case JoinMethod::kNoSchemas:
+      return "no_schemas";
+    case JoinMethod::kUnheld:
+      return "unheld_attribute";
+    case JoinMethod::kClosures:
+      return "closures";
+    case JoinMethod::kGrowth:
+      return "growth";
+    case JoinMethod::kChase:
+      return "chase";
+    case JoinMethod::kOverBound:
+      return "memory_bound";
+  }
+  return "";
+}
+
 class JsonWriter {
  public:
-  JsonWriter(const Explanation& explanation, std::string& out,
-             const std::function<void()>& itemDone)
-      : e_(explanation), out_(out), itemDone_(itemDone) {}
+  JsonWriter(Explainer& explainer, std::string& out, const std::function<void()>& itemDone)
+      : e_(explainer), out_(out), itemDone_(itemDone) {}
 
   void write();
 
@@ -40,7 +61,7 @@ class JsonWriter {
   }
   Json names(const IndexSet& set) const {
     Json list = Json::array();
-    for (AttributeIndex a : set) list.push_back(e_.attributes[a]);
+    for (AttributeIndex a : set) list.push_back(e_.attributes()[a]);
     return list;
   }
   void member(std::string_view key, const Json& value, bool last = false) {
@@ -63,22 +84,29 @@ class JsonWriter {
     }
     out_ += size == 0 ? "],\n" : "\n  ],\n";
   }
-  Json dependency(std::size_t index) const;
-  Json join() const;
+  Json steps(const std::vector<DerivationStep>& list) const;
+  Json dependency(std::size_t index);
+  Json join();
 
-  const Explanation& e_;
+  Explainer& e_;
   std::string& out_;
   const std::function<void()>& itemDone_;
 };
 
 void JsonWriter::write() {
   out_ += "{\n";
-  member("summary", Json{{"schemas", e_.schemas.size()},
-                         {"attributes", e_.attributes.size()},
-                         {"dependencies", e_.dependencies.size()}});
-  member("attributes", Json(e_.attributes));
+  member("summary", Json{{"schemas", e_.schemaCount()},
+                         {"attributes", e_.attributes().size()},
+                         {"dependencies", e_.dependencyCount()}});
+  out_ += "  \"attributes\": [";
+  for (std::size_t a = 0; a < e_.attributes().size(); ++a) {
+    if (a != 0) out_ += ',';
+    out_ += dumped(Json(e_.attributes()[a]));
+  }
+  out_ += "],\n";
+  done();
   Json undecodable = Json::array();
-  for (const std::string& name : e_.attributes) {
+  for (std::string_view name : e_.attributes()) {
     if (isValidUtf8(name)) continue;
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
@@ -89,17 +117,30 @@ void JsonWriter::write() {
     undecodable.push_back(Json{{"shown_as", name}, {"hex", hex}});
   }
   member("undecodable_names", undecodable);
-  list("schemas", e_.schemas.size(), [this](std::size_t s) { return names(e_.schemas[s]); });
-  list("dependencies", e_.dependencies.size(), [this](std::size_t d) { return dependency(d); });
-  member("unheld_attributes", names(e_.unheld));
+  list("schemas", e_.schemaCount(), [this](std::size_t s) { return names(e_.schema(s)); });
+  list("dependencies", e_.dependencyCount(), [this](std::size_t d) { return dependency(d); });
+  member("unheld_attributes", names(e_.unheld()));
   member("lossless_join", join());
-  member("verdict", e_.preserved ? "fuggosegorzo" : "nem fuggosegorzo", true);
+  member("preserved", e_.preserved());
+  member("verdict", e_.preserved() ? "fuggosegorzo" : "nem fuggosegorzo", true);
   out_ += "}\n";
   done();
 }
 
-Json JsonWriter::dependency(std::size_t index) const {
-  const DependencyExplanation& d = e_.dependencies[index];
+Json JsonWriter::steps(const std::vector<DerivationStep>& list) const {
+  Json out = Json::array();
+  for (const DerivationStep& step : list) {
+    Json item =
+        step.cited ? Json{{"dependency", *step.cited + 1}} : Json{{"schema", step.schema + 1}};
+    item["from"] = names(step.from);
+    item["derives"] = names(step.gained);
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+Json JsonWriter::dependency(std::size_t index) {
+  const DependencyExplanation d = e_.dependency(index);
   Json item{{"number", index + 1},
             {"lhs", names(d.lhs)},
             {"rhs", names(d.rhs)},
@@ -111,20 +152,13 @@ Json JsonWriter::dependency(std::size_t index) const {
     case Certificate::kInsideSchema:
       item["schema"] = d.schema + 1;
       break;
-    case Certificate::kDerived: {
-      Json steps = Json::array();
-      for (const DerivationStep& step : d.steps) {
-        steps.push_back(Json{{"schema", step.schema + 1},
-                             {"from", names(step.from)},
-                             {"derives", names(step.gained)}});
-      }
-      item["steps"] = std::move(steps);
+    case Certificate::kDerived:
+      item["steps"] = steps(d.steps);
       break;
-    }
     case Certificate::kLost: {
       item["derivable"] = names(d.derivable);
       item["unreachable"] = names(d.unreachable);
-      const std::size_t all = e_.attributes.size();
+      const std::size_t all = e_.attributes().size();
       // Row 1 is 0 everywhere; row 2 is 0 on the derivable names and 1 on the others.
       Json counterexample{{"differing", all - d.derivable.size()}};
       if (all <= kShownTableSize) {
@@ -144,24 +178,34 @@ Json JsonWriter::dependency(std::size_t index) const {
   return item;
 }
 
-Json JsonWriter::join() const {
-  const JoinTest& j = e_.join;
+Json JsonWriter::join() {
+  const JoinExplanation& join = e_.join();
+  const JoinTest& j = join.test;
   Json out{{"universe", "attributes named in schemas or dependencies"},
            {"rows", j.rows},
            {"columns", j.columns},
-           {"decided", j.decided}};
+           {"decided", j.decided},
+           {"method", methodName(j.method)}};
+  const bool chased = j.method == JoinMethod::kChase || j.method == JoinMethod::kOverBound;
+  if (chased) {
+    out["cells"] = j.cells;
+    out["memory_bound_mb"] = j.memoryBound / kMegabyte;
+  }
   // Undecided: "lossless" stays out, so no script can read a guess as an answer.
   if (!j.decided) return out;
   out["lossless"] = j.lossless;
   if (j.lossless) {
     out["row"] = j.row + 1;
+    if (j.method == JoinMethod::kGrowth) out["steps"] = steps(join.steps);
     return out;
   }
-  if (j.rows > kShownTableSize || j.columns > kShownTableSize) return out;
+  if (j.method == JoinMethod::kUnheld) out["unheld"] = e_.attributes()[join.unheld];
+  const bool tabled = j.method == JoinMethod::kClosures || j.method == JoinMethod::kChase;
+  if (!tabled || j.rows > kShownTableSize || j.columns > kShownTableSize) return out;
   Json table = Json::array();
-  for (const auto& row : j.table) {
+  for (std::size_t r = 0; r < j.rows; ++r) {
     Json line = Json::array();
-    for (std::uint32_t symbol : row) {
+    for (std::uint32_t symbol : e_.joinRow(r)) {
       std::string text = symbol == 0 ? "a" : "b";
       if (symbol != 0) text += std::to_string(symbol);
       line.push_back(std::move(text));
@@ -205,9 +249,9 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
-void appendExplanationJson(const Explanation& explanation, std::string& out,
+void appendExplanationJson(Explainer& explainer, std::string& out,
                            const std::function<void()>& itemDone) {
-  JsonWriter(explanation, out, itemDone).write();
+  JsonWriter(explainer, out, itemDone).write();
 }
 
 }  // namespace fdp

@@ -10,10 +10,11 @@
 
 namespace fdp {
 
-/// Appends the document to out, calling itemDone after each line. A name that is not valid UTF-8
-/// is written with U+FFFD for every byte that does not decode, and listed again in hexadecimal
-/// under "undecodable_names"; every other name, NUL and control bytes included, is exact.
-void appendExplanationJson(const Explanation& explanation, std::string& out,
+/// Appends the document to out, asking the explainer for each piece just before writing it, and
+/// calls itemDone after each line. A name that is not valid UTF-8 is written with U+FFFD for
+/// every byte that does not decode, and listed again in hexadecimal under "undecodable_names";
+/// every other name, NUL and control bytes included, is exact.
+void appendExplanationJson(Explainer& explainer, std::string& out,
                            const std::function<void()>& itemDone = {});
 
 /// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
