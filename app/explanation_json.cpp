@@ -189,7 +189,7 @@ Json JsonWriter::join() {
   const bool chased = j.method == JoinMethod::kChase || j.method == JoinMethod::kOverBound;
   if (chased) {
     out["cells"] = j.cells;
-    out["memory_bound_mb"] = j.memoryBound / kMegabyte;
+    out["memory_bound_bytes"] = j.memoryBound;
   }
   // Undecided: "lossless" stays out, so no script can read a guess as an answer.
   if (!j.decided) return out;

@@ -39,6 +39,14 @@ class TextWriter {
     out_ += ' ';
     out_ += value == 1 ? one : many;
   }
+  void bytes(std::size_t value) {
+    if (value % kMegabyte == 0) {
+      number(value / kMegabyte);
+      out_ += " MB";
+    } else {
+      count(value, "byte", "bytes");
+    }
+  }
   void steps(const std::vector<DerivationStep>& list);
   void dependency(std::size_t index);
   void counterexample(const DependencyExplanation& d);
@@ -167,8 +175,8 @@ void TextWriter::chaseCost(const JoinTest& j) {
   out_ += "the chase stored ";
   count(j.cells, "cell", "cells");
   out_ += " within its memory bound of ";
-  number(j.memoryBound / kMegabyte);
-  out_ += " MB (--chase-memory)\n";
+  bytes(j.memoryBound);
+  out_ += " (--chase-memory)\n";
 }
 
 void TextWriter::table(std::string_view title, const JoinTest& j) {
@@ -211,8 +219,8 @@ void TextWriter::join() {
   out_ += "lossless join: ";
   if (!j.decided) {
     out_ += "not decided, the chase needs more than its memory bound of ";
-    number(j.memoryBound / kMegabyte);
-    out_ += " MB; run again with a larger --chase-memory\n";
+    bytes(j.memoryBound);
+    out_ += "; run again with a larger --chase-memory\n";
   } else if (j.lossless) {
     out_ += "lossless, row ";
     number(j.row + 1);

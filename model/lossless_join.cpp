@@ -139,6 +139,8 @@ class Chase {
   std::vector<AttributeId> ruleRhs_;
   CompressedIndex<std::uint32_t> rulesUsing_;  // per column: rules with it on the left
 
+  // Abseil's table: bench/cell_map_bench.cpp measured it 1.1x (16M cells) to 3.4x (16K cells)
+  // faster than the hand-written open addressing it replaced.
   absl::flat_hash_map<std::uint64_t, std::uint32_t> nodeOf_;      // cell -> node
   std::vector<std::uint32_t> rowOf_, columnOf_, classOf_, next_;  // per node; next_ is circular
   std::vector<std::uint32_t> classSize_;                          // per class id (a node)
@@ -376,8 +378,8 @@ Chase::Outcome Chase::run() {
     const AttributeId rarest = *std::min_element(lhs.begin(), lhs.end(), [this](auto x, auto y) {
       return columnRows_[x].size() < columnRows_[y].size();
     });
-    if (columnRows_[rarest].size() < 2) continue;
-    // Keying may add rows to the column; those are keyed through pending_.
+    // Even a row alone in the column is keyed: others may join it there later without its key
+    // changing. Keying may add rows to the column; those are keyed through pending_.
     const std::size_t count = columnRows_[rarest].size();
     for (std::size_t i = 0; i < count && fullRow_ == kNone; ++i) key(q, columnRows_[rarest][i]);
   }
@@ -419,12 +421,16 @@ std::vector<std::uint32_t> Chase::row(std::size_t r) const {
 }
 
 LosslessJoin::LosslessJoin(const Decomposition& record, PreservationEngine& engine,
-                           std::size_t memoryBound)
+                           std::size_t memoryBound, JoinShortcuts shortcuts)
     : record_(record), engine_(engine) {
   result_.rows = record.schemaCount();
   result_.columns = record.names().size();
   result_.memoryBound = memoryBound;
-  decide();
+  if (shortcuts == JoinShortcuts::kUse) {
+    decide();
+  } else {
+    chase({});
+  }
 }
 
 LosslessJoin::~LosslessJoin() = default;
@@ -506,6 +512,12 @@ void LosslessJoin::decide() {
     }
     grown.emplace_back(keys[i], std::vector<AttributeId>(z.begin(), z.end()));
   }
+  chase(grown);
+}
+
+void LosslessJoin::chase(
+    const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown) {
+  JoinTest& out = result_;
   chase_ = std::make_unique<Chase>(record_, out.memoryBound);
   for (const auto& [row, z] : grown) chase_->seed(row, z);
   const Chase::Outcome outcome = chase_->run();

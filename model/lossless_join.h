@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/decomposition.h"
@@ -42,11 +43,15 @@ inline constexpr std::size_t kDefaultChaseMemory = std::size_t{1} << 30;
 
 class Chase;
 
+/// kSkip runs the chase alone, without the closures and the growth: for tests and comparisons.
+enum class JoinShortcuts { kUse, kSkip };
+
 /// Decides the test on construction. The record and the engine must outlive the object.
 class LosslessJoin {
  public:
   LosslessJoin(const Decomposition& record, PreservationEngine& engine,
-               std::size_t memoryBound = kDefaultChaseMemory);
+               std::size_t memoryBound = kDefaultChaseMemory,
+               JoinShortcuts shortcuts = JoinShortcuts::kUse);
   ~LosslessJoin();
   LosslessJoin(const LosslessJoin&) = delete;
   LosslessJoin& operator=(const LosslessJoin&) = delete;
@@ -61,6 +66,7 @@ class LosslessJoin {
 
  private:
   void decide();
+  void chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown);
   std::vector<std::size_t> keyCandidates();
 
   const Decomposition& record_;
