@@ -114,7 +114,7 @@ void TextWriter::steps(const std::vector<DerivationStep>& list) {
 }
 
 void TextWriter::dependency(std::size_t index) {
-  const DependencyExplanation d = e_.dependency(index);
+  const DependencyExplanation& d = e_.dependency(index);
   out_ += "dependency ";
   number(index + 1);
   out_ += ": ";

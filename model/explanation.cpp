@@ -116,10 +116,14 @@ Explainer::Explainer(const Decomposition& record, std::size_t chaseMemory)
 
 IndexSet Explainer::indices(std::span<const AttributeId> ids) const {
   IndexSet out;
-  out.reserve(ids.size());
+  indicesInto(ids, out);
+  return out;
+}
+
+void Explainer::indicesInto(std::span<const AttributeId> ids, IndexSet& out) const {
+  out.clear();
   for (AttributeId a : ids) out.push_back(rank_[a]);
   std::sort(out.begin(), out.end());
-  return out;
 }
 
 bool Explainer::citable(std::size_t cited, std::size_t by) const {
@@ -139,12 +143,17 @@ std::vector<DerivationStep> Explainer::converted(const std::vector<SchemaStep>& 
   return out;
 }
 
-DependencyExplanation Explainer::dependency(std::size_t index) {
+const DependencyExplanation& Explainer::dependency(std::size_t index) {
   const auto lhs = record_.lhsIds(index);
   const auto rhs = record_.rhsIds(index);
-  DependencyExplanation out;
-  out.lhs = indices(lhs);
-  out.rhs = indices(rhs);
+  DependencyExplanation& out = current_;
+  indicesInto(lhs, out.lhs);
+  indicesInto(rhs, out.rhs);
+  out.steps.clear();
+  out.derivable.clear();
+  out.unreachable.clear();
+  out.schema = 0;
+  out.preserved = false;
   switch (kind_[index]) {
     case Kind::kTrivial:
       out.preserved = true;
@@ -157,12 +166,12 @@ DependencyExplanation Explainer::dependency(std::size_t index) {
       return out;
     case Kind::kLost: {
       out.certificate = Certificate::kLost;
-      out.derivable = indices(engine_.reach(lhs, rhs));
-      std::vector<AttributeId> unreachable;
+      indicesInto(engine_.reach(lhs, rhs), out.derivable);
+      scratch_.clear();
       for (AttributeId a : rhs) {
-        if (!engine_.inZ(a)) unreachable.push_back(a);
+        if (!engine_.inZ(a)) scratch_.push_back(a);
       }
-      out.unreachable = indices(unreachable);
+      indicesInto(scratch_, out.unreachable);
       return out;
     }
     case Kind::kDerived:

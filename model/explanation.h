@@ -68,8 +68,9 @@ class Explainer {
   std::size_t schemaCount() const { return record_.schemaCount(); }
   IndexSet schema(std::size_t index) const { return indices(record_.schemaIds(index)); }
   std::size_t dependencyCount() const { return record_.dependencyCount(); }
-  /// Verdicts come from PreservationEngine, so they always match fdpreserv's.
-  DependencyExplanation dependency(std::size_t index);
+  /// Verdicts come from PreservationEngine, so they always match fdpreserv's. The result stays
+  /// valid until the next call, which reuses its room.
+  const DependencyExplanation& dependency(std::size_t index);
   /// Whether every dependency is preserved.
   bool preserved() const { return preserved_; }
   /// Named by some dependency, held by no schema.
@@ -83,6 +84,7 @@ class Explainer {
  private:
   enum class Kind : std::uint8_t { kTrivial, kInside, kDerived, kLost };
   IndexSet indices(std::span<const AttributeId> ids) const;
+  void indicesInto(std::span<const AttributeId> ids, IndexSet& out) const;
   bool citable(std::size_t cited, std::size_t by) const;
   std::vector<DerivationStep> converted(const std::vector<SchemaStep>& steps) const;
 
@@ -103,6 +105,8 @@ class Explainer {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> watches_;  // rule and next
   std::vector<AttributeId> zList_;
   std::vector<char> needed_, inLhs_;
+  std::vector<AttributeId> scratch_;
+  DependencyExplanation current_;
   std::optional<LosslessJoin> lossless_;
   JoinExplanation join_;
 };

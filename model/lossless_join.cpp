@@ -481,6 +481,8 @@ void LosslessJoin::decide() {
   }
   if (out.method == JoinMethod::kUnheld) return;
 
+  // A few schemas whose closure is everything are enough to start growths from.
+  constexpr std::size_t kGrowths = 4;
   std::vector<std::size_t> keys;
   {
     ClosureEngine closure(record_);
@@ -489,6 +491,7 @@ void LosslessJoin::decide() {
       closure.start(record_.schemaIds(s),
                     [&found, this](AttributeId) { return ++found == result_.columns; });
       if (found == out.columns) keys.push_back(s);
+      if (keys.size() == kGrowths) break;
     }
   }
   if (keys.empty()) {
@@ -498,9 +501,8 @@ void LosslessJoin::decide() {
   // A growth from a whole schema: each step is a merge of that row with another schema's row.
   std::vector<AttributeId> everything(out.columns);
   std::iota(everything.begin(), everything.end(), AttributeId{0});
-  constexpr std::size_t kGrowths = 4;
   std::vector<std::pair<std::size_t, std::vector<AttributeId>>> grown;
-  for (std::size_t i = 0; i < keys.size() && i < kGrowths; ++i) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
     std::vector<SchemaStep> steps;
     const auto z = engine_.reach(record_.schemaIds(keys[i]), everything, &steps);
     if (z.size() == out.columns) {
