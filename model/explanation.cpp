@@ -90,17 +90,11 @@ Explainer::Explainer(const Decomposition& record, std::size_t chaseMemory)
       kind_[d] = Kind::kTrivial;
       continue;
     }
-    if (const auto schema = engine_.firstSchemaHolding(d)) {
-      kind_[d] = Kind::kInside;
-      schemaOf_[d] = static_cast<std::uint32_t>(*schema);
-    } else {
-      kind_[d] = Kind::kDerived;
-    }
+    // Inside a schema or derived: found out when first needed, as most never are cited.
+    kind_[d] = Kind::kPreserved;
     for (AttributeId a : lhs) ++lhsUses[a];
   }
-  const auto isRule = [this](std::size_t d) {
-    return kind_[d] == Kind::kInside || kind_[d] == Kind::kDerived;
-  };
+  const auto isRule = [this](std::size_t d) { return kind_[d] == Kind::kPreserved; };
   // Empty left sides are listed under key names.size().
   rulesByRarest_ = CompressedIndex<std::uint32_t>::build(names.size() + 1, [&](auto emit) {
     for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
@@ -126,9 +120,21 @@ void Explainer::indicesInto(std::span<const AttributeId> ids, IndexSet& out) con
   std::sort(out.begin(), out.end());
 }
 
-bool Explainer::citable(std::size_t cited, std::size_t by) const {
-  if (kind_[cited] == Kind::kInside) return true;
-  if (kind_[cited] != Kind::kDerived || cited == by) return false;
+Explainer::Kind Explainer::kindOf(std::size_t index) {
+  if (kind_[index] != Kind::kPreserved) return kind_[index];
+  if (const auto schema = engine_.firstSchemaHolding(index)) {
+    kind_[index] = Kind::kInside;
+    schemaOf_[index] = static_cast<std::uint32_t>(*schema);
+  } else {
+    kind_[index] = Kind::kDerived;
+  }
+  return kind_[index];
+}
+
+bool Explainer::citable(std::size_t cited, std::size_t by) {
+  const Kind kind = kindOf(cited);
+  if (kind == Kind::kInside) return true;
+  if (kind != Kind::kDerived || cited == by) return false;
   const std::size_t mine = record_.lhsIds(by).size();
   const std::size_t theirs = record_.lhsIds(cited).size();
   return theirs < mine || (theirs == mine && cited > by);
@@ -154,7 +160,9 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   out.unreachable.clear();
   out.schema = 0;
   out.preserved = false;
-  switch (kind_[index]) {
+  const Kind kind = kindOf(index);
+  assert(kind != Kind::kPreserved);
+  switch (kind) {
     case Kind::kTrivial:
       out.preserved = true;
       out.certificate = Certificate::kTrivial;
@@ -174,6 +182,7 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
       indicesInto(scratch_, out.unreachable);
       return out;
     }
+    case Kind::kPreserved:
     case Kind::kDerived:
       break;
   }

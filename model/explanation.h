@@ -82,10 +82,12 @@ class Explainer {
   std::vector<std::uint32_t> joinRow(std::size_t row);
 
  private:
-  enum class Kind : std::uint8_t { kTrivial, kInside, kDerived, kLost };
+  // kPreserved: inside a schema or derived, not yet known which.
+  enum class Kind : std::uint8_t { kTrivial, kPreserved, kInside, kDerived, kLost };
+  Kind kindOf(std::size_t index);
   IndexSet indices(std::span<const AttributeId> ids) const;
   void indicesInto(std::span<const AttributeId> ids, IndexSet& out) const;
-  bool citable(std::size_t cited, std::size_t by) const;
+  bool citable(std::size_t cited, std::size_t by);
   std::vector<DerivationStep> converted(const std::vector<SchemaStep>& steps) const;
 
   const Decomposition& record_;

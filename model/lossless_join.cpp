@@ -435,9 +435,27 @@ LosslessJoin::LosslessJoin(const Decomposition& record, PreservationEngine& engi
 
 LosslessJoin::~LosslessJoin() = default;
 
-// Schemas that meet every source component of the dependency graph: only these can have every
-// attribute in their closure, since nothing outside a source component derives into it.
+// Schemas that may have every attribute in their closure. Nothing derives an attribute that no
+// right side holds, so such a schema holds all of those. Nor does anything outside a source
+// component of the dependency graph derive into it, so such a schema meets every source
+// component; that test costs more and runs only when the first leaves many schemas.
 std::vector<std::size_t> LosslessJoin::keyCandidates() {
+  const std::size_t columns = record_.names().size();
+  StampedSet derivable(columns);
+  for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+    for (AttributeId b : record_.rhsIds(d)) derivable.insert(b);
+  }
+  std::size_t underivable = 0;
+  for (AttributeId a = 0; a < columns; ++a) underivable += derivable.contains(a) ? 0 : 1;
+  std::vector<std::size_t> out;
+  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
+    std::size_t held = 0;
+    for (AttributeId a : record_.schemaIds(s)) held += derivable.contains(a) ? 0 : 1;
+    if (held == underivable) out.push_back(s);
+  }
+  constexpr std::size_t kFew = 16;
+  if (out.size() <= kFew) return out;
+
   std::uint32_t count = 0;
   const std::vector<std::uint32_t> source = components(record_, count);
   std::vector<char> isSource(count, 0);
@@ -449,15 +467,14 @@ std::vector<std::size_t> LosslessJoin::keyCandidates() {
     }
   }
   StampedSet met(count);
-  std::vector<std::size_t> out;
-  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
+  std::erase_if(out, [&](std::size_t s) {
     met.clear();
     std::uint32_t hit = 0;
     for (AttributeId a : record_.schemaIds(s)) {
       if (source[a] != kNone && met.insert(source[a])) ++hit;
     }
-    if (hit == sources) out.push_back(s);
-  }
+    return hit != sources;
+  });
   return out;
 }
 
