@@ -4,15 +4,17 @@
 # fdpreserv's, peak at most 64 MB + 20x the input, output at most 50x the input), and how the
 # lossless join was decided. Prints a Markdown table.
 #
-# usage: bench/explain_compare.sh [--runs N] [--quick] [BUILD_DIR]
-#   --runs N   runs per measurement (default 5), median reported
-#   --quick    the smallest size of each family only
+# usage: bench/explain_compare.sh [--runs N] [--quick] [--only FAMILY] [BUILD_DIR]
+#   --runs N       runs per measurement (default 5), median reported
+#   --quick        the smallest size of each family only
+#   --only FAMILY  that family only
 set -euo pipefail
-runs=5 quick=0
+runs=5 quick=0 only=
 while [[ $# -gt 0 ]]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --quick) quick=1; shift ;;
+    --only) only=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -55,16 +57,25 @@ generate_input() {  # FAMILY N
 
 median_of() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# measure COMMAND...: sets us (median microseconds) and kb (largest peak RSS).
+# measure INPUT: runs fdpreserv, fdexplain and fdexplain --json in turn, RUNS rounds, so that a
+# change in the machine's load hits all three alike; sets the three medians and fdexplain's
+# largest peak RSS.
 measure() {
-  local times=() peaks=() out
+  local input=$1 p=() t=() j=() peaks=() out
   for ((i = 0; i < runs; ++i)); do
-    out=$("$timer" 600 "$@")
-    times+=("$(awk '{ print $2 }' <<<"$out")")
+    out=$("$timer" 600 "$build/fdpreserv" "$input" "$work/report")
+    p+=("$(awk '{ print $2 }' <<<"$out")")
+    out=$("$timer" 600 "$build/fdexplain" "$input")
+    t+=("$(awk '{ print $2 }' <<<"$out")")
+    peaks+=("$(awk '{ print $3 }' <<<"$out")")
+    out=$("$timer" 600 "$build/fdexplain" --json "$input")
+    j+=("$(awk '{ print $2 }' <<<"$out")")
     peaks+=("$(awk '{ print $3 }' <<<"$out")")
   done
-  us=$(median_of "${times[@]}")
-  kb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1)
+  preserv_us=$(median_of "${p[@]}")
+  explain_us=$(median_of "${t[@]}")
+  json_us=$(median_of "${j[@]}")
+  explain_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1)
 }
 
 verdict() { if [[ $1 == 1 ]]; then echo ok; else echo "**over**"; fi; }
@@ -85,17 +96,12 @@ echo "| family | size | input | fdpreserv | fdexplain | ratio | --json | ratio |
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for row in "${families[@]}"; do
   read -r family sizes <<<"$row"
+  [[ -n $only && $family != "$only" ]] && continue
   for size in $sizes; do
     input=$work/$family-$size.txt
     generate_input "$family" "$size" >"$input"
     bytes=$(wc -c <"$input")
-    measure "$build/fdpreserv" "$input" "$work/report"
-    preserv_us=$us
-    measure "$build/fdexplain" "$input"
-    explain_us=$us explain_kb=$kb
-    measure "$build/fdexplain" --json "$input"
-    json_us=$us
-    [[ $kb -gt $explain_kb ]] && explain_kb=$kb
+    measure "$input"
     "$build/fdexplain" "$input" >"$work/out" || true
     out_bytes=$(wc -c <"$work/out")
     join=$(grep -a -m1 '^lossless join:' "$work/out" | cut -d, -f1 | sed 's/^lossless join: //')

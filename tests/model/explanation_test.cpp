@@ -21,6 +21,7 @@
 #include "tests/support/join_certificate.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
+#include "tests/support/sized_input.h"
 
 namespace fdp {
 namespace {
@@ -528,6 +529,22 @@ TEST(ExplanationTest, TwoSchemaJoinFollowsTheSharedAttributeRule) {
   }
   EXPECT_GT(lossless, 1000);
   EXPECT_GT(lossy, 1000);
+}
+
+// The bound must leave room for any ordinary input: random inputs of some kilobytes, many of
+// which only the chase decides, all get an answer.
+TEST(ExplanationTest, JoinIsDecidedWithinTheDefaultBoundOnRandomInputs) {
+  std::mt19937 random(2026);
+  std::map<JoinMethod, int> methods;
+  for (int i = 0; i < 60; ++i) {
+    const std::size_t bytes = std::uniform_int_distribution<std::size_t>(3000, 30000)(random);
+    const std::string input = test_support::sizedRandomInput(random, bytes);
+    SCOPED_TRACE("input " + std::to_string(i) + ", " + std::to_string(input.size()) + " bytes");
+    const JoinTest join = decideLosslessJoin(parse(input));
+    ASSERT_TRUE(join.decided);
+    ++methods[join.method];
+  }
+  EXPECT_GT(methods[JoinMethod::kChase], 5);
 }
 
 TEST(ExplanationTest, ChaseOverItsMemoryBoundDecidesNothing) {
