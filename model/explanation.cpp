@@ -202,7 +202,10 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   const auto add = [&](AttributeId a) {
     if (!z_.insert(a)) return false;
     zList_.push_back(a);
-    if (target_.contains(a)) --missing;
+    if (target_.contains(a)) {
+      assert(missing > 0);
+      --missing;
+    }
     return true;
   };
   for (AttributeId a : lhs) add(a);

@@ -191,6 +191,10 @@ Chase::Chase(const Decomposition& record, std::size_t memoryBound)
         if (seen.insert(b)) ruleRhs_.push_back(b);
       }
     }
+    // A right side that avoids its left side keeps a row's key as the rule merges it.
+    assert(std::none_of(
+        ruleRhs_.begin() + static_cast<std::ptrdiff_t>(before), ruleRhs_.end(),
+        [&lhs](AttributeId b) { return std::binary_search(lhs.begin(), lhs.end(), b); }));
     if (ruleRhs_.size() != before) {
       ruleLhs_.push_back(lhs);
       ruleRhsBegin_.push_back(ruleRhs_.size());
@@ -264,6 +268,8 @@ void Chase::uniteClasses(std::uint32_t x, std::uint32_t y) {
   } while (node != x);
   std::swap(next_[x], next_[y]);
   classSize_[y] += classSize_[x];
+  // A class holds cells of one column, one per row at most.
+  assert(classSize_[y] <= rows_ && columnOf_[x] == columnOf_[y]);
   const AttributeId column = columnOf_[x];
   if (distinguishedClass_[column] == x) distinguishedClass_[column] = y;
 }
@@ -393,6 +399,8 @@ Chase::Outcome Chase::run() {
     }
   }
   if (fullRow_ != kNone) return Outcome::kLossless;
+  // Lossy only once every changed row has been keyed again.
+  assert(overBound_ || pending_.empty());
   return overBound_ ? Outcome::kOverBound : Outcome::kLossy;
 }
 
