@@ -126,7 +126,6 @@ class Chase {
   std::uint64_t hashOf(std::uint32_t rule, std::span<const std::uint32_t> classes) const;
   bool overBound();
 
-  const Decomposition& record_;
   std::size_t memoryBound_;
   std::uint32_t rows_;
   std::size_t columns_;
@@ -163,8 +162,7 @@ class Chase {
 };
 
 Chase::Chase(const Decomposition& record, std::size_t memoryBound)
-    : record_(record),
-      memoryBound_(memoryBound),
+    : memoryBound_(memoryBound),
       rows_(static_cast<std::uint32_t>(record.schemaCount())),
       columns_(record.names().size()),
       distinguishedClass_(columns_, kNone),
