@@ -80,15 +80,17 @@ measure() {
 
 verdict() { if [[ $1 == 1 ]]; then echo ok; else echo "**over**"; fi; }
 
+# Three sizes each, about 2x apart; the engine is still quadratic or worse on the last four, so
+# their sizes stay small enough to finish in seconds.
 families=(
   "cycle 10000 20000 40000"
   "hub 2500 5000 10000"
   "embedded 10000 20000 40000"
   "wide 2"
-  "shared2 20000 40000 80000"
-  "chainend 10000 20000 40000"
-  "cycleskip 10000 20000 40000"
-  "hubq 150 300 600"
+  "shared2 5000 10000 20000"
+  "chainend 2500 5000 10000"
+  "cycleskip 2500 5000 10000"
+  "hubq 75 150 300"
 )
 echo "$(nproc) cores; $(uname -sm); $(date +%F); medians of $runs runs."
 echo
