@@ -192,7 +192,7 @@ Chase::Chase(const Decomposition& record, std::size_t memoryBound)
     // A right side that avoids its left side keeps a row's key as the rule merges it.
     assert(std::none_of(
         ruleRhs_.begin() + static_cast<std::ptrdiff_t>(before), ruleRhs_.end(),
-        [&lhs](AttributeId b) { return std::binary_search(lhs.begin(), lhs.end(), b); }));
+        [&lhs](AttributeId b) { return std::find(lhs.begin(), lhs.end(), b) != lhs.end(); }));
     if (ruleRhs_.size() != before) {
       ruleLhs_.push_back(lhs);
       ruleRhsBegin_.push_back(ruleRhs_.size());
