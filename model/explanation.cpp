@@ -5,49 +5,37 @@
 #include <algorithm>
 #include <cassert>
 #include <numeric>
+#include <type_traits>
 
 namespace fdp {
 namespace {
 
-// A derivation step in attribute ids; `cited` as in DerivationStep.
-struct Step {
-  std::size_t schema = 0;
-  std::optional<std::size_t> cited;
-  std::vector<AttributeId> from;
-  std::vector<AttributeId> gained;
-};
-
-// Keeps only the steps the right side needs: walking back, a step stays when it gained a needed
-// name, and then the names it started from become needed. Each name is gained by one step only.
-// Both mark vectors are all zero before and after.
-std::vector<Step> prune(std::vector<Step> steps, std::span<const AttributeId> lhs,
-                        std::span<const AttributeId> rhs, std::vector<char>& needed,
-                        std::vector<char>& inLhs) {
+// Keeps, in place and in order, only the steps the right side needs: walking back, a step stays
+// when it gained a needed name, and then the names it started from become needed. Each name is
+// gained by one step only. The steps hold attribute ids; both mark vectors are all zero before
+// and after.
+void prune(std::vector<DerivationStep>& steps, std::span<const AttributeId> lhs,
+           std::span<const AttributeId> rhs, std::vector<char>& needed, std::vector<char>& inLhs) {
   for (AttributeId a : lhs) inLhs[a] = 1;
   for (AttributeId a : rhs) needed[a] = inLhs[a] ? 0 : 1;
-  std::vector<Step> kept;
-  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-    std::vector<AttributeId> used;
-    for (AttributeId a : step->gained) {
-      if (needed[a]) {
-        used.push_back(a);
-        needed[a] = 0;
-      }
-    }
-    if (used.empty()) continue;
-    for (AttributeId a : step->from) needed[a] = inLhs[a] ? 0 : 1;
-    step->gained = std::move(used);
-    kept.push_back(std::move(*step));
+  std::size_t kept = steps.size();  // the kept steps fill [kept, size)
+  for (std::size_t i = steps.size(); i-- > 0;) {
+    DerivationStep& step = steps[i];
+    std::erase_if(step.gained, [&needed](AttributeId a) {
+      if (!needed[a]) return true;
+      needed[a] = 0;
+      return false;
+    });
+    if (step.gained.empty()) continue;
+    for (AttributeId a : step.from) needed[a] = inLhs[a] ? 0 : 1;
+    if (--kept != i) steps[kept] = std::move(step);
   }
+  steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(kept));
   for (AttributeId a : lhs) inLhs[a] = 0;
   for (AttributeId a : rhs) needed[a] = 0;
-  for (const auto* list : {&steps, &kept}) {
-    for (const Step& step : *list) {
-      for (AttributeId a : step.from) needed[a] = 0;
-    }
+  for (const DerivationStep& step : steps) {
+    for (AttributeId a : step.from) needed[a] = 0;
   }
-  std::reverse(kept.begin(), kept.end());
-  return kept;
 }
 
 }  // namespace
@@ -140,11 +128,19 @@ bool Explainer::citable(std::size_t cited, std::size_t by) {
   return theirs < mine || (theirs == mine && cited > by);
 }
 
-std::vector<DerivationStep> Explainer::converted(const std::vector<SchemaStep>& steps) const {
+void Explainer::toIndices(std::vector<AttributeId>& ids) const {
+  static_assert(std::is_same_v<AttributeId, AttributeIndex>);
+  for (AttributeId& a : ids) a = rank_[a];
+  std::sort(ids.begin(), ids.end());
+}
+
+std::vector<DerivationStep> Explainer::converted(std::vector<SchemaStep>&& steps) const {
   std::vector<DerivationStep> out;
   out.reserve(steps.size());
-  for (const SchemaStep& step : steps) {
-    out.push_back({step.schema, std::nullopt, indices(step.from), indices(step.gained)});
+  for (SchemaStep& step : steps) {
+    toIndices(step.from);
+    toIndices(step.gained);
+    out.push_back({step.schema, std::nullopt, std::move(step.from), std::move(step.gained)});
   }
   return out;
 }
@@ -191,7 +187,7 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
 
   // Fire the rules this dependency may cite, breadth first from its left side, until the right
   // side is reached; a rule waits on the first attribute of its left side still missing.
-  std::vector<Step> steps;
+  std::vector<DerivationStep>& steps = out.steps;
   z_.clear();
   target_.clear();
   watchHead_.clear();
@@ -217,7 +213,7 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
       watchHead_.set(a, static_cast<std::uint32_t>(watches_.size()));
       return;
     }
-    Step step;
+    DerivationStep step;
     for (AttributeId b : record_.rhsIds(rule)) {
       if (add(b)) step.gained.push_back(b);
     }
@@ -245,12 +241,15 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
     std::vector<SchemaStep> grown;
     engine_.reach(zList_, rhs, &grown);
     assert(std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return engine_.inZ(a); }));
+    steps.reserve(steps.size() + grown.size());
     for (SchemaStep& step : grown) {
       steps.push_back({step.schema, std::nullopt, std::move(step.from), std::move(step.gained)});
     }
   }
-  for (Step& step : prune(std::move(steps), lhs, rhs, needed_, inLhs_)) {
-    out.steps.push_back({step.schema, step.cited, indices(step.from), indices(step.gained)});
+  prune(steps, lhs, rhs, needed_, inLhs_);
+  for (DerivationStep& step : steps) {
+    toIndices(step.from);
+    toIndices(step.gained);
   }
   assert(!out.steps.empty());
   return out;
@@ -278,7 +277,7 @@ const JoinExplanation& Explainer::join() {
   if (lossless_) return join_;
   lossless_.emplace(record_, engine_, chaseMemory_);
   join_.test = lossless_->result();
-  join_.steps = converted(join_.test.steps);
+  join_.steps = converted(std::move(join_.test.steps));
   join_.test.steps.clear();
   join_.unheld = join_.test.method == JoinMethod::kUnheld ? rank_[join_.test.attribute] : 0;
   return join_;

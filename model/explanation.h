@@ -88,7 +88,8 @@ class Explainer {
   IndexSet indices(std::span<const AttributeId> ids) const;
   void indicesInto(std::span<const AttributeId> ids, IndexSet& out) const;
   bool citable(std::size_t cited, std::size_t by);
-  std::vector<DerivationStep> converted(const std::vector<SchemaStep>& steps) const;
+  void toIndices(std::vector<AttributeId>& ids) const;  // in place, sorted
+  std::vector<DerivationStep> converted(std::vector<SchemaStep>&& steps) const;
 
   const Decomposition& record_;
   std::size_t chaseMemory_;
