@@ -50,8 +50,9 @@ std::string methodName(JoinMethod method) {
 
 class JsonWriter {
  public:
-  JsonWriter(Explainer& explainer, std::string& out, const std::function<void()>& itemDone)
-      : e_(explainer), out_(out), itemDone_(itemDone) {}
+  JsonWriter(Explainer& explainer, std::string& out, const std::function<void()>& itemDone,
+             std::span<const InputWarning> warnings)
+      : e_(explainer), out_(out), itemDone_(itemDone), warnings_(warnings) {}
 
   void write();
 
@@ -85,6 +86,7 @@ class JsonWriter {
   Explainer& e_;
   std::string& out_;
   const std::function<void()>& itemDone_;
+  std::span<const InputWarning> warnings_;
   std::vector<std::string> escaped_;  // per attribute: its JSON string, quotes included
 };
 
@@ -93,6 +95,13 @@ void JsonWriter::write() {
   member("summary", Json{{"schemas", e_.schemaCount()},
                          {"attributes", e_.attributes().size()},
                          {"dependencies", e_.dependencyCount()}});
+  out_ += "  \"warnings\": [";
+  for (std::size_t w = 0; w < warnings_.size(); ++w) {
+    out_ += w == 0 ? "\n    " : ",\n    ";
+    out_ += dumped(Json{{"line", warnings_[w].line}, {"message", warnings_[w].message}});
+    done();
+  }
+  out_ += warnings_.empty() ? "],\n" : "\n  ],\n";
   escaped_.reserve(e_.attributes().size());
   for (std::string_view name : e_.attributes()) escaped_.push_back(dumped(Json(name)));
   out_ += "  \"attributes\": [";
@@ -298,8 +307,9 @@ bool isValidUtf8(std::string_view text) {
 }
 
 void appendExplanationJson(Explainer& explainer, std::string& out,
-                           const std::function<void()>& itemDone) {
-  JsonWriter(explainer, out, itemDone).write();
+                           const std::function<void()>& itemDone,
+                           std::span<const InputWarning> warnings) {
+  JsonWriter(explainer, out, itemDone, warnings).write();
 }
 
 }  // namespace fdp

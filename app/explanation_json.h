@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "app/input_reader.h"
 #include "model/explanation.h"
 
 namespace fdp {
@@ -13,9 +15,11 @@ namespace fdp {
 /// Appends the document to out, asking the explainer for each piece just before writing it, and
 /// calls itemDone after each line. A name that is not valid UTF-8 is written with U+FFFD for
 /// every byte that does not decode, and listed again in hexadecimal under "undecodable_names";
-/// every other name, NUL and control bytes included, is exact.
+/// every other name, NUL and control bytes included, is exact. The reader's notes on the input
+/// are listed under "warnings".
 void appendExplanationJson(Explainer& explainer, std::string& out,
-                           const std::function<void()>& itemDone = {});
+                           const std::function<void()>& itemDone = {},
+                           std::span<const InputWarning> warnings = {});
 
 /// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text);

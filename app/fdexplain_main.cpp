@@ -9,22 +9,23 @@
 //      out; one line on standard error says which
 // --help and --version write to standard output and exit with 0.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/explanation_json.h"
 #include "app/explanation_limits.h"
 #include "app/explanation_text.h"
-#include "app/line_parser.h"
+#include "app/input_reader.h"
 #include "app/line_reader.h"
 #include "app/output_file.h"
+#include "app/process_boundary.h"
 #include "model/decomposition.h"
 #include "model/explanation.h"
 
@@ -52,12 +53,7 @@ constexpr std::string_view kHelp =
     "Exit status: 0 every dependency preserved, 1 some lost, 2 misuse or a file error.\n";
 
 int fail(std::string_view message, std::string_view path = {}) {
-  // No allocation here: this also reports running out of memory.
-  for (std::string_view part : {message, path, std::string_view("\n")}) {
-    if (!part.empty()) std::fwrite(part.data(), 1, part.size(), stderr);
-  }
-  std::fflush(stderr);
-  return kFailure;
+  return fdp::failWith(kFailure, message, path);
 }
 
 int print(std::string_view text) {
@@ -66,44 +62,26 @@ int print(std::string_view text) {
   return output.close() ? 0 : fail("cannot write standard output");
 }
 
-struct InputDescriptor {
-  int fd;
-  ~InputDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 int run(const char* inputPath, bool json, std::size_t chaseMemory) {
-  InputDescriptor input{::open(inputPath, O_RDONLY | O_CLOEXEC)};
-  struct stat inputStat {};
-  // A directory opens for reading but holds no text: it counts as a file that cannot be opened.
-  if (input.fd < 0 || ::fstat(input.fd, &inputStat) != 0 || S_ISDIR(inputStat.st_mode)) {
-    return fail("cannot open this file: ", inputPath);
-  }
-  // Parsed exactly as fdpreserv parses, so names and their order are the same.
-  fdp::LineReader reader = fdp::LineReader::fromDescriptor(input.fd);
-  const fdp::LineParser parser;
+  const std::optional<fdp::InputFile> input = fdp::InputFile::open(inputPath);
+  if (!input) return fail("cannot open this file: ", inputPath);
+  fdp::LineReader reader = fdp::LineReader::fromDescriptor(input->fd());
   fdp::Decomposition record;
-  std::vector<std::string_view> lhs;
-  std::vector<std::string_view> rhs;
-  std::string_view line;
-  while (reader.next(line) && !line.empty()) {
-    parser.splitNames(line, lhs);
-    record.addSchema(lhs);
+  record.reserveForInput(input->sizeHint());
+  std::vector<fdp::InputWarning> warnings;
+  if (!fdp::readInput(reader, record, &warnings)) return fail("cannot read this file: ", inputPath);
+  for (const fdp::InputWarning& warning : warnings) {
+    // Names in a note are bytes of the input, NUL included.
+    const std::string line = "warning: line " + std::to_string(warning.line) + ": ";
+    fdp::failWith(0, line, warning.message);
   }
-  while (!reader.failed() && reader.next(line)) {
-    parser.splitNames(parser.rightSide(line), rhs);
-    parser.splitNames(parser.leftSide(line), lhs);
-    record.addDependency(lhs, rhs);
-  }
-  if (reader.failed()) return fail("cannot read this file: ", inputPath);
 
   // Each piece is written as soon as it is decided: nothing holds the whole explanation.
   fdp::Explainer explainer(record, chaseMemory);
   fdp::OutputFile output(STDOUT_FILENO);
   const auto spill = [&output] { output.flushIfLarge(); };
   if (json) {
-    fdp::appendExplanationJson(explainer, output.buffer(), spill);
+    fdp::appendExplanationJson(explainer, output.buffer(), spill, warnings);
   } else {
     fdp::appendExplanationText(explainer, output.buffer(), spill);
   }
@@ -146,6 +124,7 @@ int main(int argc, char** argv) {
       return fail(kUsage);
     }
   }
+  fdp::ignoreFileSizeLimit();
   try {
     if (help) return print(kHelp);
     if (version) return print("fdexplain " FDEXPLAIN_VERSION "\n");

@@ -19,6 +19,15 @@ std::string_view LineParser::rightSide(std::string_view line) const {
   return at == std::string_view::npos ? std::string_view() : line.substr(at + kArrow.size());
 }
 
+bool LineParser::splitDependency(std::string_view line, std::vector<std::string_view>& lhs,
+                                 std::vector<std::string_view>& rhs) const {
+  const std::size_t at = line.find(kArrow);
+  const bool hasArrow = at != std::string_view::npos;
+  splitNames(hasArrow ? line.substr(0, at) : std::string_view(), lhs);
+  splitNames(hasArrow ? line.substr(at + kArrow.size()) : std::string_view(), rhs);
+  return hasArrow;
+}
+
 void LineParser::splitNames(std::string_view text, std::vector<std::string_view>& names) const {
   names.clear();
   std::size_t start = 0;

@@ -11,7 +11,7 @@ constexpr std::size_t kFlushSize = 1 << 20;
 
 }  // namespace
 
-OutputFile::OutputFile(int fd)
+OutputFile::OutputFile(int fd, std::size_t start)
     : fd_(fd),
       sink_([fd](std::span<const char> bytes) -> std::ptrdiff_t {
         for (;;) {
@@ -19,7 +19,9 @@ OutputFile::OutputFile(int fd)
           if (wrote >= 0 || errno != EINTR) return wrote;
         }
       }),
-      cut_([fd](std::size_t length) { return ::ftruncate(fd, static_cast<off_t>(length)) == 0; }) {}
+      cut_([fd, start](std::size_t length) {
+        return ::ftruncate(fd, static_cast<off_t>(start + length)) == 0;
+      }) {}
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);

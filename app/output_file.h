@@ -16,8 +16,9 @@ class OutputFile {
   /// Shortens what was written to `length` bytes; false when the output cannot be shortened.
   using Cut = std::function<bool(std::size_t length)>;
 
-  /// Takes ownership of an open descriptor; close closes it.
-  explicit OutputFile(int fd);
+  /// Takes ownership of an open descriptor; close closes it. The output begins at byte `start`
+  /// of the file, which is where cutTo counts from.
+  explicit OutputFile(int fd, std::size_t start = 0);
   /// Writes through the sink; close only flushes.
   explicit OutputFile(Sink sink, Cut cut = {}) : sink_(std::move(sink)), cut_(std::move(cut)) {}
   OutputFile(const OutputFile&) = delete;

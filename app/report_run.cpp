@@ -4,43 +4,45 @@
 #include <string_view>
 #include <vector>
 
-#include "app/line_parser.h"
+#include "app/input_reader.h"
+#include "app/report_text.h"
 #include "model/decomposition.h"
+#include "model/preservation.h"
 
 namespace fdp {
 
 ReportOutcome writeReport(LineReader& reader, OutputFile& output, std::size_t inputSize) {
-  const LineParser parser;
+  InputReader input(reader);
   Decomposition record;
   if (inputSize != 0) record.reserveForInput(inputSize);
   std::vector<std::string_view> lhs;
   std::vector<std::string_view> rhs;
-  std::string_view line;
   std::string& text = output.buffer();
 
-  while (reader.next(line) && !line.empty()) {
-    parser.splitNames(line, lhs);
-    record.addSchema(lhs, text);
+  // Each line is echoed from the names just read, while they are still in the cache.
+  while (input.nextSchema(lhs)) {
+    appendNamesText(record.addSchema(lhs), text);
     text += '\n';
     if (!output.flushIfLarge()) return ReportOutcome::kCannotWrite;
   }
-  if (reader.failed()) return ReportOutcome::kCannotRead;
+  if (input.failed()) return ReportOutcome::kCannotRead;
   text += '\n';
   if (!output.flush()) return ReportOutcome::kCannotWrite;
 
-  while (reader.next(line)) {
-    parser.splitNames(parser.rightSide(line), rhs);
-    parser.splitNames(parser.leftSide(line), lhs);
-    record.addDependency(lhs, rhs, text);
+  while (input.nextDependency(lhs, rhs)) {
+    const Decomposition::SortedSides sides = record.addDependency(lhs, rhs);
+    appendNamesText(sides.lhs, text);
+    text += "->";
+    appendNamesText(sides.rhs, text);
     text += '\n';
     if (!output.flushIfLarge()) return ReportOutcome::kCannotWrite;
   }
-  if (reader.failed()) return ReportOutcome::kCannotRead;
+  if (input.failed()) return ReportOutcome::kCannotRead;
   text += '\n';
   if (!output.flush()) return ReportOutcome::kCannotWrite;
 
   const std::size_t beforeVerdict = output.written();
-  if (!record.preservesDependencies()) text += "nem ";
+  if (!preservesDependencies(record)) text += "nem ";
   text += "fuggosegorzo\n";
   if (!output.flush()) {
     // A short write can stop anywhere in the verdict line, even just before its line feed.

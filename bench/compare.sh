@@ -176,24 +176,35 @@ echo
 echo "| family | size | ours median | compared with | their median | ratio (theirs/ours) | our peak RSS | file size | peak/file | check |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
 
+# Small inputs against the slow reference, which must write the same report.
 row cycle 60 "cycle 60" "$preserved" "$(slow_reference)" 2
 row "cycle lost" 60 "cycle 60 --lost" "$lost" "$(slow_reference)" 2
-big cycle 2500 "cycle 2500" "$preserved"
-big cycle 5000 "cycle 5000" "$preserved" cycle/2500
-big cycle 10000 "cycle 10000" "$preserved" cycle/5000
-big cycle 20000 "cycle 20000" "$preserved" cycle/10000
-big "cycle lost" 20000 "cycle 20000 --lost" "$lost" cycle/20000
-growth cycle 2500 20000 16
-
 row hub 40 "hub 40" "$preserved" "$(slow_reference)" 2
-big hub 2500 "hub 2500" "$preserved"
-big hub 5000 "hub 5000" "$preserved" hub/2500
-big hub 10000 "hub 10000" "$preserved" hub/5000
-big "hub lost" 10000 "hub 10000 --lost" "$lost" hub/10000
-growth hub 2500 10000 20
-
 row embedded 1000 "embedded 1000" "$preserved" "$(slow_reference)" 1
 row "embedded lost" 1000 "embedded 1000 --lost" "$lost" "$(slow_reference)" 1
+
+# Every family at three sizes about 4x apart, the middle one about 1 MB: that one against the
+# reference's reading and echo of the same file, the step to the largest for the growth.
+# family_rows FAMILY SMALL MIDDLE LARGE
+family_rows() {
+  big "$1" "$2" "$1 $2" "$preserved"
+  row "$1" "$3" "$1 $3" "$preserved" no-test "$runs"
+  big "$1" "$4" "$1 $4" "$preserved" "$1/$3"
+  growth "$1" "$3" "$4" 6
+}
+family_rows cycle 9000 36000 144000
+big "cycle lost" 36000 "cycle 36000 --lost" "$lost"
+family_rows hub 8000 32000 128000
+big "hub lost" 32000 "hub 32000 --lost" "$lost"
+family_rows hubq 5000 20000 80000
+family_rows shared2 30000 120000 480000
+family_rows chainend 6000 24000 96000
+family_rows cycleskip 6000 24000 96000
+family_rows hubback 5250 21000 84000
+family_rows fan 6000 24000 96000
+family_rows skip2 9000 36000 144000
+family_rows window 1600 6400 25600
+family_rows embedded 13750 55000 220000
 
 row wide 100000 "wide 2" "$preserved" no-test "$runs"
 # The floor: only reading the same file and splitting it into names.
@@ -226,6 +237,9 @@ echo "| textbook | $(wc -l <"$work/textbook.txt") lines | $(seconds "$tool_media
 
 echo
 for note in "${notes[@]}"; do echo "- $note"; done
+echo "- Middle sizes are about 1 MB; their ratio is the reference's reading and echo over our whole run (target ≥ 0.5x: ours at most twice theirs)."
+echo "- hubq N: the hub with N queries B,AN,Dj->A1; shared2 N: N copies of one schema and one dependency; chainend N: a chain with a shortcut from every name to its end; cycleskip N: a cycle with skips by two."
+echo "- hubback N: the hub with backward shortcuts B,Ai+2->Ai; fan N: a star K,Ai with Ai->Ai+1; skip2 N: an odd cycle of jumps over one name, no dependency inside a schema; window N: every run of ten names of a chain, twice, derives the name two further."
 echo "- embedded: random schemas of 10 names from a pool of 1,000, 100 schemas, dependencies inside one schema each (seed 1)."
 echo "- wide: 100,000 dependencies over 10,000 schemas of 30 names (seed 1); its rows compare our whole run with a run that only reads and echoes, and with one that only reads and splits."
 echo "- Lost rows end in one dependency whose right side only a schema of its own holds."

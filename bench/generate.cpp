@@ -1,5 +1,6 @@
 // fdp_generate FAMILY N [--lost] [--seed S]: writes a generated input file to standard output.
-// FAMILY is cycle, hub, embedded (N dependencies), wide or textbook (N ignored).
+// FAMILY is cycle, hub, hubq, shared2, chainend, cycleskip, hubback, fan, skip2, window, embedded
+// (N dependencies), wide or textbook (N ignored).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,8 +11,10 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: fdp_generate cycle|hub|embedded|wide|textbook N [--lost] [--seed S]\n",
-             stderr);
+  std::fputs(
+      "usage: fdp_generate cycle|hub|hubq|shared2|chainend|cycleskip|hubback|fan|skip2|window|"
+      "embedded|wide|textbook N [--lost] [--seed S]\n",
+      stderr);
   return 2;
 }
 

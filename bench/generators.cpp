@@ -1,5 +1,6 @@
 #include "bench/generators.h"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -59,6 +60,109 @@ std::string hubInput(int n, bool lost) {
   return text;
 }
 
+std::string hubQueriesInput(int n, int k, bool lost) {
+  std::string text;
+  for (int i = 1; i < n; ++i) text += "B," + attribute(i) + "," + attribute(i + 1) + "\n";
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 1; i < n; ++i) text += "B," + attribute(i) + "->" + attribute(i + 1) + "\n";
+  for (int j = 0; j < k; ++j) {
+    text += "B," + attribute(n) + ",D" + std::to_string(j) + "->" + attribute(1) + "\n";
+  }
+  text += "B," + attribute(n) + "->" + attribute(1) + "\n";
+  appendLostDependency(lost, "B," + attribute(1), text);
+  return text;
+}
+
+std::string sharedInput(int n, bool lost) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "H,G\n";
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 0; i < n; ++i) text += "H->G\n";
+  appendLostDependency(lost, "H", text);
+  return text;
+}
+
+std::string chainEndInput(int n, bool lost) {
+  std::string text;
+  for (int i = 1; i < n; ++i) text += attribute(i) + "," + attribute(i + 1) + "\n";
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 1; i < n; ++i) text += attribute(i) + "->" + attribute(i + 1) + "\n";
+  for (int i = 1; i <= n - 2; ++i) text += attribute(i) + "->" + attribute(n) + "\n";
+  appendLostDependency(lost, attribute(1), text);
+  return text;
+}
+
+std::string cycleSkipInput(int n, bool lost) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += attribute(i) + "," + attribute((i + 1) % n) + "\n";
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 0; i < n; ++i) text += attribute(i) + "->" + attribute((i + 1) % n) + "\n";
+  for (int i = 0; i < n; ++i) text += attribute(i) + "->" + attribute((i + 2) % n) + "\n";
+  appendLostDependency(lost, attribute(0), text);
+  return text;
+}
+
+std::string hubBackInput(int n, bool lost) {
+  std::string text;
+  for (int i = 1; i < n; ++i) text += "B," + attribute(i) + "," + attribute(i + 1) + "\n";
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = n - 1; i >= 1; --i) text += "B," + attribute(i) + "->" + attribute(i + 1) + "\n";
+  text += "B," + attribute(n) + "->" + attribute(1) + "\n";
+  for (int i = 1; i <= n - 2; ++i) text += "B," + attribute(i + 2) + "->" + attribute(i) + "\n";
+  appendLostDependency(lost, "B," + attribute(1), text);
+  return text;
+}
+
+std::string fanInput(int n, bool lost) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += "K," + attribute(i) + "\n";
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 1; i <= n; ++i) {
+    text += "K->" + attribute(i) + "\n" + attribute(i) + "->K\n";
+  }
+  for (int i = 1; i < n; ++i) text += attribute(i) + "->" + attribute(i + 1) + "\n";
+  appendLostDependency(lost, attribute(1), text);
+  return text;
+}
+
+std::string skipTwoInput(int n, bool lost) {
+  if (n % 2 == 0) ++n;
+  std::string text;
+  for (int i = 0; i < n; ++i) text += attribute(i) + "," + attribute((i + 1) % n) + "\n";
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 0; i < n; ++i) text += attribute(i) + "->" + attribute((i + 2) % n) + "\n";
+  appendLostDependency(lost, attribute(0), text);
+  return text;
+}
+
+std::string windowInput(int n, bool lost) {
+  std::string text;
+  for (int i = 1; i < n; ++i) text += attribute(i) + "," + attribute(i + 1) + "\n";
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 1; i < n; ++i) text += attribute(i) + "->" + attribute(i + 1) + "\n";
+  for (int i = 1; i + 11 <= n; ++i) {
+    std::string line;
+    for (int k = 0; k < 10; ++k) {
+      if (k != 0) line += ',';
+      line += attribute(i + k);
+    }
+    line += "->";
+    line += attribute(i + 11);
+    line += '\n';
+    text += line + line;
+  }
+  appendLostDependency(lost, attribute(1), text);
+  return text;
+}
+
 std::string embeddedInput(const EmbeddedShape& shape, bool lost) {
   std::mt19937 random(shape.seed);
   std::vector<std::vector<int>> schemas(static_cast<std::size_t>(shape.schemas));
@@ -112,6 +216,14 @@ std::string textbookInput() { return "C,A,B,A\nB,D\n\nA->B\nB->D\n"; }
 std::string familyInput(const std::string& family, int size, bool lost, std::uint32_t seed) {
   if (family == "cycle") return cycleInput(size, lost);
   if (family == "hub") return hubInput(size, lost);
+  if (family == "hubq") return hubQueriesInput(size, size, lost);
+  if (family == "shared2") return sharedInput(size, lost);
+  if (family == "chainend") return chainEndInput(std::max(size, 3), lost);
+  if (family == "cycleskip") return cycleSkipInput(std::max(size, 3), lost);
+  if (family == "hubback") return hubBackInput(std::max(size, 3), lost);
+  if (family == "fan") return fanInput(size, lost);
+  if (family == "skip2") return skipTwoInput(std::max(size, 3), lost);
+  if (family == "window") return windowInput(std::max(size, 12), lost);
   if (family == "embedded") {
     EmbeddedShape shape;
     shape.dependencies = size;

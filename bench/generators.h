@@ -39,10 +39,44 @@ std::string embeddedInput(const EmbeddedShape& shape, bool lost);
 EmbeddedShape wideShape(std::uint32_t seed = 1);
 std::string wideInput(std::uint32_t seed, bool lost);
 
+/// The hub with K queries: schemas {B,Ai,Ai+1} for i < n; dependencies B,Ai->Ai+1 for i < n,
+/// then B,An,Dj->A1 for j < k, then B,An->A1. Each query needs the walk around the cycle that
+/// B,An->A1 needs. n >= 2.
+std::string hubQueriesInput(int n, int k, bool lost);
+
+/// n copies of the schema {H,G}, then n copies of H->G. n >= 1.
+std::string sharedInput(int n, bool lost);
+
+/// Schemas {Ai,Ai+1} for i < n; dependencies Ai->Ai+1 for i < n, then Ai->An for i <= n-2: a
+/// chain with a shortcut from every attribute to its end. n >= 3.
+std::string chainEndInput(int n, bool lost);
+
+/// Schemas {Ai,Ai+1 mod n} and dependencies Ai->Ai+1 mod n for i = 0..n-1, then Ai->Ai+2 mod n:
+/// a cycle whose skips no schema holds. n >= 3.
+std::string cycleSkipInput(int n, bool lost);
+
+/// The hub with backward shortcuts: the hub family's lines, then B,Ai+2->Ai for i <= n-2, each
+/// of which needs the walk forward around the whole cycle. n >= 3.
+std::string hubBackInput(int n, bool lost);
+
+/// A star: schemas {K,Ai} for i <= n, dependencies K->Ai and Ai->K for each, then Ai->Ai+1 for
+/// i < n, which only the way through K preserves. n >= 2.
+std::string fanInput(int n, bool lost);
+
+/// An odd cycle of schemas {Ai,Ai+1 mod n} whose dependencies Ai->Ai+2 mod n all jump over one
+/// attribute: no dependency lies inside a schema, and each is preserved only through steps whose
+/// closures go around the cycle. Odd n >= 3 (an even n is made odd by adding one).
+std::string skipTwoInput(int n, bool lost);
+
+/// Many wide left sides: schemas {Ai,Ai+1} and dependencies Ai->Ai+1 for i < n, then, twice
+/// each, the window Ai,...,Ai+9->Ai+11 for every i <= n-11, which no schema holds. n >= 12.
+std::string windowInput(int n, bool lost);
+
 /// A few lines as in a textbook exercise, preserved.
 std::string textbookInput();
 
-/// The text of a family by name ("cycle", "hub", "embedded" with size as its dependency count,
+/// The text of a family by name ("cycle", "hub", "hubq" with k = n, "shared2", "chainend",
+/// "cycleskip", "hubback", "fan", "skip2", "window", "embedded" with size as its dependency count,
 /// "wide" ignoring size, "textbook" ignoring size and lost); empty for an unknown family.
 std::string familyInput(const std::string& family, int size, bool lost, std::uint32_t seed);
 

@@ -1,4 +1,4 @@
-// Decomposition::closure and Decomposition::preservesDependencies on the generated families.
+// closure() and preservesDependencies() on the generated families.
 // Every case checks its answer after the timed loop, so a wrong result cannot post a time.
 #include <benchmark/benchmark.h>
 
@@ -13,37 +13,16 @@
 #include <tuple>
 #include <vector>
 
-#include "app/line_parser.h"
+#include "app/input_reader.h"
 #include "bench/generators.h"
 #include "model/decomposition.h"
+#include "model/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 
 namespace fdp::bench {
 namespace {
 
-// The driver's reading steps on a text held in memory.
-Decomposition parse(std::string_view text) {
-  const LineParser parser;
-  Decomposition record;
-  std::vector<std::string_view> lhs, rhs;
-  bool schemas = true;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    if (schemas && line.empty()) {
-      schemas = false;
-    } else if (schemas) {
-      parser.splitNames(line, lhs);
-      record.addSchema(lhs);
-    } else {
-      parser.splitNames(parser.rightSide(line), rhs);
-      parser.splitNames(parser.leftSide(line), lhs);
-      record.addDependency(lhs, rhs);
-    }
-  }
-  return record;
-}
+Decomposition parse(std::string_view text) { return readInputText(text); }
 
 // Google Benchmark exits with status 0 after SkipWithError; this makes a wrong answer fail the run.
 bool anyWrongAnswer = false;
@@ -71,7 +50,11 @@ Input& input(const std::string& family, int size, bool lost) {
   return *slot;
 }
 
-AttributeSet firstLeftSide(const Decomposition& record) { return record.dependency(0).lhs; }
+AttributeSet firstLeftSide(const Decomposition& record) {
+  std::vector<std::string> names;
+  for (AttributeId id : record.lhsIds(0)) names.emplace_back(record.names().name(id));
+  return AttributeSet::fromNames(std::move(names));
+}
 
 // The closure the slow model computes, as the known answer for the random families.
 const AttributeSet& referenceClosure(Input& in, const AttributeSet& x) {
@@ -92,7 +75,7 @@ void closureCase(benchmark::State& state, const std::string& family, int chainEx
   const AttributeSet x = firstLeftSide(in.record);
   AttributeSet result;
   for (auto _ : state) {
-    result = in.record.closure(x);
+    result = closure(in.record, x);
     benchmark::DoNotOptimize(result);
   }
   const bool right = chainExtra >= 0 ? result.size() == static_cast<std::size_t>(size + chainExtra)
@@ -107,7 +90,7 @@ void preservesCase(benchmark::State& state, const std::string& family) {
   const Input& in = input(family, size, lost);
   bool verdict = false;
   for (auto _ : state) {
-    verdict = in.record.preservesDependencies();
+    verdict = preservesDependencies(in.record);
     benchmark::DoNotOptimize(verdict);
   }
   if (verdict == lost) wrongAnswer(state, "wrong verdict");
@@ -120,6 +103,14 @@ void BM_ClosureEmbedded(benchmark::State& state) { closureCase(state, "embedded"
 void BM_PreservesCycle(benchmark::State& state) { preservesCase(state, "cycle"); }
 void BM_PreservesHub(benchmark::State& state) { preservesCase(state, "hub"); }
 void BM_PreservesEmbedded(benchmark::State& state) { preservesCase(state, "embedded"); }
+void BM_PreservesHubQueries(benchmark::State& state) { preservesCase(state, "hubq"); }
+void BM_PreservesShared(benchmark::State& state) { preservesCase(state, "shared2"); }
+void BM_PreservesChainEnd(benchmark::State& state) { preservesCase(state, "chainend"); }
+void BM_PreservesCycleSkip(benchmark::State& state) { preservesCase(state, "cycleskip"); }
+void BM_PreservesHubBack(benchmark::State& state) { preservesCase(state, "hubback"); }
+void BM_PreservesFan(benchmark::State& state) { preservesCase(state, "fan"); }
+void BM_PreservesSkipTwo(benchmark::State& state) { preservesCase(state, "skip2"); }
+void BM_PreservesWindow(benchmark::State& state) { preservesCase(state, "window"); }
 
 // The smoke test runs the smallest of each (8 and 64). 60 and 40 are the sizes where the slow
 // reference still finishes; the largest show how the cost grows.
@@ -134,6 +125,30 @@ BENCHMARK(BM_PreservesHub)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreservesEmbedded)
     ->ArgsProduct({{64, 256, 1000, 4096}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+// Shapes that once cost quadratic or cubic time, at sizes 4x apart: 4x the size should cost
+// about 4x the time.
+BENCHMARK(BM_PreservesHubQueries)
+    ->ArgsProduct({{8, 5000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesShared)
+    ->ArgsProduct({{8, 30000, 120000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesChainEnd)
+    ->ArgsProduct({{8, 6000, 24000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesCycleSkip)
+    ->ArgsProduct({{8, 6000, 24000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesHubBack)
+    ->ArgsProduct({{8, 5000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesFan)->ArgsProduct({{8, 6000, 24000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesWindow)
+    ->ArgsProduct({{64, 2000, 8000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreservesSkipTwo)
+    ->ArgsProduct({{8, 9000, 36000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

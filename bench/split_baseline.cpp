@@ -1,47 +1,27 @@
-// fdp_split_baseline INFILE: reads the file in one piece and splits every line into names
-// (dependency lines at their arrow) the way the tool's parser does, and nothing more: the floor for
-// any whole run on the same file.
+// fdp_split_baseline INFILE: reads the file and splits every line into names (dependency lines at
+// their arrow) through the programs' reader, and nothing more: the floor for any whole run on the
+// same file.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "app/line_parser.h"
+#include "app/input_reader.h"
+#include "app/line_reader.h"
+#include "app/process_boundary.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: fdp_split_baseline INFILE\n", stderr);
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot open this file: %s\n", argv[1]);
-    return 2;
-  }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const fdp::LineParser parser;
-  std::vector<std::string_view> names;
+  if (argc != 2) return fdp::failWith(2, "usage: fdp_split_baseline INFILE");
+  const std::optional<fdp::InputFile> file = fdp::InputFile::open(argv[1]);
+  if (!file) return fdp::failWith(2, "cannot open this file: ", argv[1]);
+  fdp::LineReader lines = fdp::LineReader::fromDescriptor(file->fd());
+  fdp::InputReader input(lines);
+  std::vector<std::string_view> lhs;
+  std::vector<std::string_view> rhs;
   std::size_t count = 0;
-  bool schemas = true;
-  for (std::size_t begin = 0; begin < text.size();) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line = std::string_view(text).substr(begin, end - begin);
-    if (schemas) {
-      schemas = !line.empty();
-      parser.splitNames(line, names);
-      count += names.size();
-    } else {
-      parser.splitNames(parser.leftSide(line), names);
-      count += names.size();
-      parser.splitNames(parser.rightSide(line), names);
-      count += names.size();
-    }
-    begin = end + 1;
-  }
+  while (input.nextSchema(lhs)) count += lhs.size();
+  while (input.nextDependency(lhs, rhs)) count += lhs.size() + rhs.size();
   // Printing the count keeps the splitting from being optimised away.
   std::printf("%zu\n", count);
-  return 0;
+  return input.failed() ? 2 : 0;
 }

@@ -6,16 +6,21 @@
 #include <string_view>
 #include <vector>
 
+#include "app/input_reader.h"
 #include "app/line_parser.h"
 #include "app/line_reader.h"
+#include "app/report_text.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_input.h"
 #include "model/decomposition.h"
+#include "model/preservation.h"
 #include "tests/reference/reference_decomposition.h"
+#include "tests/support/parse_input.h"
 
 namespace {
 
 namespace ref = fdp::reference;
+namespace support = fdp::test_support;
 
 // The reference is exponential in nothing but slow in everything: keep its inputs small.
 constexpr std::size_t kSmall = 8;
@@ -44,19 +49,21 @@ std::string referenceDependenciesText(const ref::ReferenceDecomposition& record)
 
 void checkClosure(const fdp::Decomposition& record, const ref::ReferenceDecomposition& reference,
                   const fdp::AttributeSet& start, bool small) {
-  const fdp::AttributeSet closure = record.closure(start);
+  const fdp::AttributeSet closure = fdp::closure(record, start);
   for (const std::string& name : start) FDP_FUZZ_CHECK(closure.contains(name));
-  FDP_FUZZ_CHECK(record.closure(closure) == closure);
+  FDP_FUZZ_CHECK(fdp::closure(record, closure) == closure);
   if (small) FDP_FUZZ_CHECK(namesOf(closure) == reference.closure(namesOf(start)));
 }
 
 // The record's names own their storage, so a copy is built again from the sets.
 void copyInto(const fdp::Decomposition& record, fdp::Decomposition& copy, bool withDependencies) {
-  for (std::size_t i = 0; i < record.schemaCount(); ++i) copy.addSchema(record.schema(i));
+  for (std::size_t i = 0; i < record.schemaCount(); ++i) {
+    support::addSchema(copy, support::schemaSet(record, i));
+  }
   if (!withDependencies) return;
   for (std::size_t i = 0; i < record.dependencyCount(); ++i) {
-    const fdp::FunctionalDependency d = record.dependency(i);
-    copy.addDependency(d.lhs, d.rhs);
+    const fdp::FunctionalDependency d = support::dependencySets(record, i);
+    support::addDependency(copy, d.lhs, d.rhs);
   }
 }
 
@@ -66,46 +73,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const ref::ReferenceDecomposition reference = ref::parseInput(input);
 
-  // The same reading as the program: by names, in pieces.
+  // The program's reading, in pieces.
   fdp::LineReader reader(fdp::fuzz::memorySource(input, fdp::fuzz::pieceFor(input)));
-  const fdp::LineParser parser;
   fdp::Decomposition record;
-  fdp::Decomposition bySets;  // built through the AttributeSet overloads
-  std::vector<std::string_view> lhs;
-  std::vector<std::string_view> rhs;
-  std::string_view line;
-  while (reader.next(line) && !line.empty()) {
-    parser.splitNames(line, lhs);
-    record.addSchema(lhs);
-    bySets.addSchema(parser.splitAttributes(line));
+  FDP_FUZZ_CHECK(fdp::readInput(reader, record));
+  // The same record built again from sets of names.
+  const fdp::LineParser parser;
+  fdp::Decomposition bySets;
+  for (std::size_t i = 0; i < record.schemaCount(); ++i) {
+    support::addSchema(bySets, support::schemaSet(record, i));
   }
-  while (reader.next(line)) {
-    parser.splitNames(parser.leftSide(line), lhs);
-    parser.splitNames(parser.rightSide(line), rhs);
-    record.addDependency(lhs, rhs);
-    bySets.addDependency(parser.splitAttributes(parser.leftSide(line)),
-                         parser.splitAttributes(parser.rightSide(line)));
+  for (std::size_t i = 0; i < record.dependencyCount(); ++i) {
+    const fdp::FunctionalDependency d = support::dependencySets(record, i);
+    support::addDependency(bySets, d.lhs, d.rhs);
   }
-  FDP_FUZZ_CHECK(!reader.failed());
 
   FDP_FUZZ_CHECK(record.schemaCount() == reference.schemas.size());
   FDP_FUZZ_CHECK(record.dependencyCount() == reference.dependencies.size());
-  FDP_FUZZ_CHECK(record.schemasText() == referenceSchemasText(reference));
-  FDP_FUZZ_CHECK(record.dependenciesText() == referenceDependenciesText(reference));
-  FDP_FUZZ_CHECK(bySets.schemasText() == record.schemasText());
-  FDP_FUZZ_CHECK(bySets.dependenciesText() == record.dependenciesText());
+  FDP_FUZZ_CHECK(fdp::schemasText(record) == referenceSchemasText(reference));
+  FDP_FUZZ_CHECK(fdp::dependenciesText(record) == referenceDependenciesText(reference));
+  FDP_FUZZ_CHECK(fdp::schemasText(bySets) == fdp::schemasText(record));
+  FDP_FUZZ_CHECK(fdp::dependenciesText(bySets) == fdp::dependenciesText(record));
   for (std::size_t i = 0; i < record.schemaCount(); ++i) {
-    const fdp::AttributeSet schema = record.schema(i);
+    const fdp::AttributeSet schema = support::schemaSet(record, i);
     FDP_FUZZ_CHECK(namesOf(schema) == reference.schemas[i]);
     // Names read from lines hold no comma, so the rendering splits back into the same set.
-    FDP_FUZZ_CHECK(parser.splitAttributes(fdp::Decomposition::attributeSetText(schema)) == schema);
+    FDP_FUZZ_CHECK(parser.splitAttributes(fdp::attributeSetText(schema)) == schema);
   }
   for (std::size_t i = 0; i < record.dependencyCount(); ++i) {
-    const fdp::FunctionalDependency dependency = record.dependency(i);
+    const fdp::FunctionalDependency dependency = support::dependencySets(record, i);
     FDP_FUZZ_CHECK(namesOf(dependency.lhs) == reference.dependencies[i].lhs);
     FDP_FUZZ_CHECK(namesOf(dependency.rhs) == reference.dependencies[i].rhs);
-    FDP_FUZZ_CHECK(parser.splitAttributes(fdp::Decomposition::attributeSetText(dependency.rhs)) ==
-                   dependency.rhs);
+    FDP_FUZZ_CHECK(parser.splitAttributes(fdp::attributeSetText(dependency.rhs)) == dependency.rhs);
   }
 
   std::set<std::string> distinct;
@@ -117,15 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool small = reference.schemas.size() <= kSmall &&
                      reference.dependencies.size() <= kSmall && distinct.size() <= kSmall;
 
-  const bool verdict = record.preservesDependencies();
-  FDP_FUZZ_CHECK(bySets.preservesDependencies() == verdict);
+  const bool verdict = fdp::preservesDependencies(record);
+  FDP_FUZZ_CHECK(fdp::preservesDependencies(bySets) == verdict);
   if (small) FDP_FUZZ_CHECK(verdict == reference.preservesDependencies());
 
   for (std::size_t i = 0; i < record.dependencyCount() && i < kClosureChecks; ++i) {
-    checkClosure(record, reference, record.dependency(i).lhs, small);
+    checkClosure(record, reference, support::dependencySets(record, i).lhs, small);
   }
   for (std::size_t i = 0; i < record.schemaCount() && i < kClosureChecks; ++i) {
-    checkClosure(record, reference, record.schema(i), small);
+    checkClosure(record, reference, support::schemaSet(record, i), small);
   }
   // Names the record has never seen stay in the closure as they are.
   checkClosure(record, reference, fdp::AttributeSet{"", "\x01unseen", "\xff"}, small);
@@ -133,25 +132,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A dependency whose right side is inside its left side is always preserved, so adding one
   // never changes the verdict; neither does repeating a dependency that is already there.
   if (record.dependencyCount() != 0 && record.dependencyCount() < 64) {
-    fdp::FunctionalDependency first = record.dependency(0);
+    fdp::FunctionalDependency first = support::dependencySets(record, 0);
     fdp::Decomposition withTrivial;
     copyInto(record, withTrivial, true);
     fdp::AttributeSet part;
     if (!first.lhs.empty()) part.insert(first.lhs.names().back());
-    withTrivial.addDependency(first.lhs, part);
-    FDP_FUZZ_CHECK(withTrivial.preservesDependencies() == verdict);
+    support::addDependency(withTrivial, first.lhs, part);
+    FDP_FUZZ_CHECK(fdp::preservesDependencies(withTrivial) == verdict);
     fdp::Decomposition onlyTrivial;
     copyInto(record, onlyTrivial, false);
-    onlyTrivial.addDependency(first.lhs, first.lhs);
-    onlyTrivial.addDependency(first.lhs, part);
-    onlyTrivial.addDependency(first.rhs, first.rhs);
-    FDP_FUZZ_CHECK(onlyTrivial.preservesDependencies());
+    support::addDependency(onlyTrivial, first.lhs, first.lhs);
+    support::addDependency(onlyTrivial, first.lhs, part);
+    support::addDependency(onlyTrivial, first.rhs, first.rhs);
+    FDP_FUZZ_CHECK(fdp::preservesDependencies(onlyTrivial));
     fdp::Decomposition repeated;
     copyInto(record, repeated, true);
-    repeated.addDependency(first.lhs, first.rhs);
-    FDP_FUZZ_CHECK(repeated.preservesDependencies() == verdict);
+    support::addDependency(repeated, first.lhs, first.rhs);
+    FDP_FUZZ_CHECK(fdp::preservesDependencies(repeated) == verdict);
     if (small)
-      FDP_FUZZ_CHECK(setOf(reference.closure(namesOf(first.lhs))) == record.closure(first.lhs));
+      FDP_FUZZ_CHECK(setOf(reference.closure(namesOf(first.lhs))) ==
+                     fdp::closure(record, first.lhs));
   }
   return 0;
 }

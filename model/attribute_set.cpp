@@ -1,6 +1,7 @@
 #include "model/attribute_set.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace fdp {
 
@@ -29,6 +30,12 @@ void AttributeSet::insert(std::string_view name) {
 bool AttributeSet::contains(std::string_view name) const {
   return std::binary_search(names_.begin(), names_.end(), name,
                             [](std::string_view a, std::string_view b) { return a < b; });
+}
+
+AttributeSet intersection(const AttributeSet& a, const AttributeSet& b) {
+  std::vector<std::string> common;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+  return AttributeSet::fromNames(std::move(common));
 }
 
 }  // namespace fdp

@@ -38,6 +38,9 @@ class AttributeSet {
   std::vector<std::string> names_;
 };
 
+/// The names present in both sets.
+AttributeSet intersection(const AttributeSet& a, const AttributeSet& b);
+
 struct FunctionalDependency {
   AttributeSet lhs;
   AttributeSet rhs;

@@ -511,8 +511,8 @@ void LosslessJoin::decide() {
     ClosureEngine closure(record_);
     for (std::size_t s : keyCandidates()) {
       std::size_t found = 0;
-      closure.start(record_.schemaIds(s),
-                    [&found, this](AttributeId) { return ++found == result_.columns; });
+      closure.computeUntil(record_.schemaIds(s),
+                           [&found, this](AttributeId) { return ++found == result_.columns; });
       if (found == out.columns) keys.push_back(s);
       if (keys.size() == kGrowths) break;
     }
@@ -562,7 +562,7 @@ std::vector<std::uint32_t> LosslessJoin::certificateRow(std::size_t row) {
   if (result_.method != JoinMethod::kClosures) return {};
   std::vector<std::uint32_t> out(result_.columns, static_cast<std::uint32_t>(row + 1));
   if (!closure_) closure_.emplace(record_);
-  closure_->start(record_.schemaIds(row));
+  closure_->compute(record_.schemaIds(row));
   for (AttributeId a : closure_->members()) out[a] = 0;
   return out;
 }

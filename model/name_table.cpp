@@ -99,6 +99,7 @@ void NameTable::internAll(std::span<const std::string_view> names, std::span<Att
   const std::size_t mask = slots_.empty() ? 0 : slots_.size() - 1;
   for (std::size_t i = 0; i < names.size(); ++i) {
     hashScratch_[i] = hashOf(names[i]);
+    // Whole runs on the wide input are 13-15% slower without it (bench/ab.sh, medians of 21).
     if (mask != 0) __builtin_prefetch(&slots_[hashScratch_[i] & mask]);
   }
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -41,8 +41,10 @@ class NameTable {
   }
 
  private:
-  // The prefix, a tag of hash bits and length, and the number: a name of up to eight bytes is
-  // recognised from its slot alone, without touching the names.
+  // An open-addressing table of our own rather than absl::flat_hash_map: interning the 1.1 million
+  // names of the wide input takes 36.5 ms here against 123 ms through Abseil's map (CPU-time
+  // medians of 9, fdp_name_table_bench). A slot holds the prefix, a tag of hash bits and length,
+  // and the number: a name of up to eight bytes is recognised from its slot alone.
   struct Slot {
     std::uint64_t prefix = 0;
     std::uint32_t tag = 0;

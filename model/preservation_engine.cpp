@@ -1,127 +1,108 @@
 #include "model/preservation_engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace fdp {
 namespace {
 
-// Strongly connected components of the graph with an edge a -> b for every dependency whose left
-// side is the single attribute a and whose right side holds b. Returns the component of each
-// attribute; members of one component all have the same closure.
-std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record) {
-  const std::size_t n = record.names().size();
-  std::vector<std::size_t> edgesBegin(n + 1, 0);
-  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-    if (record.lhsIds(d).size() == 1)
-      edgesBegin[record.lhsIds(d)[0] + 1] += record.rhsIds(d).size();
-  }
-  for (std::size_t a = 1; a <= n; ++a) edgesBegin[a] += edgesBegin[a - 1];
-  std::vector<AttributeId> edges(edgesBegin[n]);
-  std::vector<std::size_t> fill(edgesBegin.begin(), edgesBegin.end() - 1);
-  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-    if (record.lhsIds(d).size() != 1) continue;
-    for (AttributeId b : record.rhsIds(d)) edges[fill[record.lhsIds(d)[0]]++] = b;
-  }
-
-  // Tarjan's algorithm with an explicit call stack.
+// Tarjan's algorithm with an explicit call stack. Returns the component of each node; a
+// component gets its number only after every component it reaches, so numbers grow upstream.
+// Writes the order in which the search met the nodes to `discovery` when given.
+std::vector<std::uint32_t> components(const CompressedIndex<std::uint32_t>& edges,
+                                      std::vector<std::uint32_t>* discovery = nullptr) {
+  const std::size_t n = edges.keyCount();
   constexpr std::uint32_t kUnvisited = std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> order(n, kUnvisited), low(n, 0), component(n, kUnvisited);
-  std::vector<AttributeId> stack;
-  std::vector<std::pair<AttributeId, std::size_t>> calls;  // node and its next edge
-  std::uint32_t counter = 0, components = 0;
-  for (AttributeId root = 0; root < n; ++root) {
+  std::vector<std::uint32_t> stack;
+  std::vector<std::pair<std::uint32_t, std::size_t>> calls;  // node and the place of its next edge
+  std::uint32_t counter = 0, count = 0;
+  for (std::uint32_t root = 0; root < n; ++root) {
     if (order[root] != kUnvisited) continue;
-    calls.push_back({root, edgesBegin[root]});
+    calls.push_back({root, 0});
     order[root] = low[root] = counter++;
     stack.push_back(root);
     while (!calls.empty()) {
       auto& [node, next] = calls.back();
-      if (next < edgesBegin[node + 1]) {
-        const AttributeId to = edges[next++];
+      if (next < edges[node].size()) {
+        const std::uint32_t to = edges[node][next++];
         if (order[to] == kUnvisited) {
           order[to] = low[to] = counter++;
           stack.push_back(to);
-          calls.push_back({to, edgesBegin[to]});
+          calls.push_back({to, 0});
         } else if (component[to] == kUnvisited) {
           low[node] = std::min(low[node], order[to]);
         }
         continue;
       }
-      const AttributeId done = node;
+      const std::uint32_t done = node;
       calls.pop_back();
       if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
       if (low[done] != order[done]) continue;
-      for (AttributeId member = kUnvisited; member != done;) {
+      for (std::uint32_t member = kUnvisited; member != done;) {
         member = stack.back();
         stack.pop_back();
-        component[member] = components;
+        component[member] = count;
       }
-      ++components;
+      ++count;
     }
   }
+  if (discovery != nullptr) *discovery = std::move(order);
   return component;
 }
 
+// Components of the graph with an edge a -> b for every dependency whose left side is the single
+// attribute a and whose right side holds b: members of one component have the same closure.
+std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record) {
+  return components(
+      CompressedIndex<std::uint32_t>::build(record.names().size(), [&record](auto emit) {
+        for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+          if (record.lhsIds(d).size() != 1) continue;
+          for (AttributeId b : record.rhsIds(d)) emit(record.lhsIds(d)[0], b);
+        }
+      }));
+}
+
+// The schemas holding each attribute, ascending.
+CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record) {
+  return CompressedIndex<std::uint32_t>::build(record.names().size(), [&record](auto emit) {
+    for (std::size_t s = 0; s < record.schemaCount(); ++s) {
+      for (AttributeId a : record.schemaIds(s)) emit(a, static_cast<std::uint32_t>(s));
+    }
+  });
+}
+
+constexpr std::uint32_t kNoCluster = std::numeric_limits<std::uint32_t>::max();
+
 }  // namespace
 
-PreservationEngine::PreservationEngine(const Decomposition& record)
+PreservationEngine::PreservationEngine(const Decomposition& record, std::size_t longClosure)
     : record_(record),
-      verdict_(record.dependencyCount(), Quick::kUndecided),
-      zMark_(record.names().size(), 0),
-      targetMark_(record.names().size(), 0),
-      stepMark_(record.names().size(), 0) {
-  buildSchemaIndex();
-  // The schema lists of a dependency's attributes lie anywhere in memory: ask for those of the
-  // dependencies a little ahead while deciding this one.
-  constexpr std::size_t kAhead = 8;
-  const auto prefetch = [&](std::size_t d, bool lists) {
-    for (auto side : {record.lhsIds(d), record.rhsIds(d)}) {
-      for (AttributeId a : side) {
-        if (lists) {
-          __builtin_prefetch(schemasOf_.data() + schemasBegin_[a]);
-        } else {
-          __builtin_prefetch(schemasBegin_.data() + a);
-        }
-      }
-    }
-  };
-  const std::size_t count = record.dependencyCount();
-  for (std::size_t d = 0; d < count; ++d) {
-    if (d + kAhead < count) prefetch(d + kAhead, false);
-    if (d + kAhead / 2 < count) prefetch(d + kAhead / 2, true);
-    verdict_[d] = decideQuickly(d);
-  }
+      verdict_(record.dependencyCount(), Verdict::kUndecided),
+      schemasOf_(schemasByAttribute(record)),
+      longClosure_(longClosure),
+      stepSet_(record.names().size()) {
+  for (std::size_t d = 0; d < record.dependencyCount(); ++d) verdict_[d] = decideQuickly(d);
 }
 
 void PreservationEngine::prepareGrowth() {
-  if (leftClosure_) return;
+  if (z_) return;
+  z_.emplace(record_);
   leftClosure_.emplace(record_);
   stepClosure_.emplace(record_);
-  provenEpoch_.assign(record_.dependencyCount(), 0);
-  provenMissing_.assign(record_.dependencyCount(), 0);
-  pendingEpoch_.assign(record_.schemaCount(), 0);
-  pending_.assign(record_.schemaCount(), 0);
-  queued_.assign(record_.schemaCount(), 0);
-  leftClosure_->start({});
+  memoStartSet_.resize(record_.names().size());
+  rememberedStartSet_.resize(record_.names().size());
+  remembered_.resize(record_.names().size());
+  memo_.resize(record_.names().size());
+  targetSet_.resize(record_.names().size());
+  pending_.resize(record_.schemaCount());
+  queued_.resize(record_.schemaCount());
+  leftClosure_->compute({});
   for (AttributeId a : leftClosure_->members()) {
     if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
-  }
-}
-
-void PreservationEngine::buildSchemaIndex() {
-  const std::size_t n = record_.names().size();
-  schemasBegin_.assign(n + 1, 0);
-  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
-    for (AttributeId a : record_.schemaIds(s)) ++schemasBegin_[a + 1];
-  }
-  for (std::size_t a = 1; a <= n; ++a) schemasBegin_[a] += schemasBegin_[a - 1];
-  schemasOf_.resize(schemasBegin_[n]);
-  std::vector<std::size_t> fill(schemasBegin_.begin(), schemasBegin_.end() - 1);
-  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
-    for (AttributeId a : record_.schemaIds(s))
-      schemasOf_[fill[a]++] = static_cast<std::uint32_t>(s);
   }
 }
 
@@ -130,8 +111,7 @@ void PreservationEngine::buildGroups() {
   std::vector<std::uint32_t> componentSize(record_.names().size(), 0);
   for (std::uint32_t c : component) ++componentSize[c];
   std::vector<std::pair<std::uint32_t, AttributeId>> members;
-  std::vector<std::size_t> groupsPerAttribute(record_.names().size() + 1, 0);
-  groupBegin_.push_back(0);
+  std::vector<std::pair<std::uint32_t, AttributeId>> entries;  // group and member
   for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
     members.clear();
     for (AttributeId a : record_.schemaIds(s)) {
@@ -142,281 +122,406 @@ void PreservationEngine::buildGroups() {
       std::size_t j = i;
       while (j < members.size() && members[j].first == members[i].first) ++j;
       if (j - i > 1) {
-        for (std::size_t k = i; k < j; ++k) {
-          groupMembers_.push_back(members[k].second);
-          ++groupsPerAttribute[members[k].second + 1];
-        }
-        groupBegin_.push_back(groupMembers_.size());
+        const auto group = static_cast<std::uint32_t>(groupSchema_.size());
+        for (std::size_t k = i; k < j; ++k) entries.push_back({group, members[k].second});
         groupSchema_.push_back(static_cast<std::uint32_t>(s));
       }
       i = j;
     }
   }
-  for (std::size_t a = 1; a < groupsPerAttribute.size(); ++a) {
-    groupsPerAttribute[a] += groupsPerAttribute[a - 1];
-  }
-  groupsBegin_ = groupsPerAttribute;
-  groupsOf_.resize(groupMembers_.size());
-  std::vector<std::size_t> fill(groupsBegin_.begin(), groupsBegin_.end() - 1);
-  for (std::uint32_t g = 0; g < groupSchema_.size(); ++g) {
-    for (std::size_t k = groupBegin_[g]; k < groupBegin_[g + 1]; ++k) {
-      groupsOf_[fill[groupMembers_[k]]++] = g;
-    }
-  }
-  groupFired_.assign(groupSchema_.size(), 0);
-}
+  groupMembers_ = CompressedIndex<AttributeId>::build(groupSchema_.size(), [&entries](auto emit) {
+    for (const auto& [group, member] : entries) emit(group, member);
+  });
+  groupsOf_ = CompressedIndex<std::uint32_t>::build(record_.names().size(), [&entries](auto emit) {
+    for (const auto& [group, member] : entries) emit(member, group);
+  });
+  groupFired_.resize(groupSchema_.size());
 
-void PreservationEngine::nextEpoch() {
-  if (epoch_ == std::numeric_limits<std::uint32_t>::max()) {
-    for (auto* stamps :
-         {&zMark_, &targetMark_, &pendingEpoch_, &queued_, &groupFired_, &provenEpoch_}) {
-      std::fill(stamps->begin(), stamps->end(), 0);
-    }
-    epoch_ = 0;
+  // Union-find over the members of each group.
+  std::vector<std::uint32_t> parent(record_.names().size());
+  for (std::uint32_t a = 0; a < parent.size(); ++a) parent[a] = a;
+  const auto find = [&parent](std::uint32_t a) {
+    while (parent[a] != a) a = parent[a] = parent[parent[a]];
+    return a;
+  };
+  for (std::size_t g = 0; g < groupSchema_.size(); ++g) {
+    const auto group = groupMembers_[g];
+    for (AttributeId m : group.subspan(1)) parent[find(m)] = find(group[0]);
   }
-  ++epoch_;
+  clusterOf_.assign(record_.names().size(), kNoCluster);
+  std::uint32_t clusters = 0;
+  for (const auto& [group, member] : entries) {
+    const std::uint32_t root = find(member);
+    if (clusterOf_[root] == kNoCluster) clusterOf_[root] = clusters++;
+  }
+  for (const auto& [group, member] : entries) clusterOf_[member] = clusterOf_[find(member)];
+  clusterMembers_ = CompressedIndex<AttributeId>::build(clusters, [this](auto emit) {
+    for (AttributeId a = 0; a < clusterOf_.size(); ++a) {
+      if (clusterOf_[a] != kNoCluster) emit(clusterOf_[a], a);
+    }
+  });
+  clusterFired_.resize(clusters);
+  targetsInCluster_.resize(clusters);
+  groupsBuilt_ = true;
 }
 
 bool PreservationEngine::insideOneSchema(std::size_t index) {
   const auto lhs = record_.lhsIds(index);
   const auto rhs = record_.rhsIds(index);
-  // Start from the schemas of the attribute held by the fewest and keep those holding the rest.
+  assert(!lhs.empty() || !rhs.empty());
+  // Walk the schemas of the attribute held by the fewest and stop at the first holding the rest.
   AttributeId rarest = lhs.empty() ? rhs[0] : lhs[0];
   for (auto side : {lhs, rhs}) {
     for (AttributeId a : side) {
       if (schemasOf(a).size() < schemasOf(rarest).size()) rarest = a;
     }
   }
-  candidates_.assign(schemasOf(rarest).begin(), schemasOf(rarest).end());
-  for (auto side : {lhs, rhs}) {
-    for (AttributeId a : side) {
-      if (a == rarest || candidates_.empty()) continue;
-      const auto list = schemasOf(a);
-      if (list.size() > 8 * candidates_.size()) {
-        std::erase_if(candidates_, [list](std::uint32_t s) {
-          return !std::binary_search(list.begin(), list.end(), s);
-        });
-      } else {
-        // Both lists ascend: one merge keeps the common schemas.
-        auto kept = candidates_.begin();
-        auto other = list.begin();
-        for (std::uint32_t s : candidates_) {
-          while (other != list.end() && *other < s) ++other;
-          if (other == list.end()) break;
-          if (*other == s) *kept++ = s;
-        }
-        candidates_.erase(kept, candidates_.end());
-      }
+  // Schema lists ascend: a binary search in each other attribute's list tells whether it holds s.
+  for (std::uint32_t s : schemasOf(rarest)) {
+    const auto holds = [&](std::span<const AttributeId> side) {
+      return std::all_of(side.begin(), side.end(), [&](AttributeId a) {
+        return a == rarest || std::binary_search(schemasOf(a).begin(), schemasOf(a).end(), s);
+      });
+    };
+    if (holds(lhs) && holds(rhs)) {
+      firstHolder_ = s;
+      return true;
     }
   }
-  return !candidates_.empty();
+  return false;
 }
 
-PreservationEngine::Quick PreservationEngine::decideQuickly(std::size_t index) {
-  if (++stepStamp_ == 0) {
-    std::fill(stepMark_.begin(), stepMark_.end(), 0);
-    stepStamp_ = 1;
-  }
-  for (AttributeId a : record_.lhsIds(index)) stepMark_[a] = stepStamp_;
+PreservationEngine::Verdict PreservationEngine::decideQuickly(std::size_t index) {
+  stepSet_.clear();
+  for (AttributeId a : record_.lhsIds(index)) stepSet_.insert(a);
   bool trivial = true;
   for (AttributeId a : record_.rhsIds(index)) {
-    if (stepMark_[a] == stepStamp_) continue;
+    if (stepSet_.contains(a)) continue;
     trivial = false;
-    if (schemasBegin_[a] == schemasBegin_[a + 1]) return Quick::kLost;
+    if (schemasOf(a).empty()) return Verdict::kLost;
   }
-  if (trivial || insideOneSchema(index)) return Quick::kPreserved;
-  return Quick::kUndecided;
+  if (trivial || insideOneSchema(index)) return Verdict::kPreserved;
+  return Verdict::kUndecided;
 }
 
-void PreservationEngine::join(AttributeId attribute) {
-  if (zMark_[attribute] == epoch_) return;
-  zMark_[attribute] = epoch_;
-  z_.push_back(attribute);
-  if (targetMark_[attribute] == epoch_) --missing_;
+void PreservationEngine::addToZ(AttributeId attribute) {
+  if (!z_->insert(attribute)) return;
+  if (targetSet_.contains(attribute)) {
+    assert(missing_ > 0);
+    --missing_;
+    if (clusterOf_[attribute] != kNoCluster) --targetsInCluster_.at(clusterOf_[attribute]);
+  }
+  if (useRemembered_ && !rememberedFired_ && rememberedStartSet_.contains(attribute) &&
+      ++rememberedHits_ == rememberedStart_.size()) {
+    fireRemembered();
+  }
 }
 
-void PreservationEngine::settleJoins(std::vector<SchemaStep>* steps, bool useProven) {
-  while (settled_ < z_.size() && !targetReached()) {
-    const AttributeId a = z_[settled_++];
-    for (std::size_t i = schemasBegin_[a]; i < schemasBegin_[a + 1]; ++i) {
-      const std::uint32_t s = schemasOf_[i];
-      if (--pending_[s] != 0 && queued_[s] != epoch_) {
-        queued_[s] = epoch_;
-        queue_.push_back(s);
-      }
-    }
-    for (std::size_t i = groupsBegin_[a]; i < groupsBegin_[a + 1]; ++i) {
-      const std::uint32_t g = groupsOf_[i];
-      if (groupFired_[g] == epoch_) continue;
-      groupFired_[g] = epoch_;
-      const std::size_t before = z_.size();
-      for (std::size_t k = groupBegin_[g]; k < groupBegin_[g + 1]; ++k) join(groupMembers_[k]);
-      if (steps != nullptr && z_.size() != before) {
-        std::vector<AttributeId> gained(z_.begin() + static_cast<std::ptrdiff_t>(before), z_.end());
-        std::sort(gained.begin(), gained.end(),
-                  [this](AttributeId x, AttributeId y) { return record_.names().less(x, y); });
-        steps->push_back({groupSchema_[g], {a}, std::move(gained)});
-      }
-    }
-    if (!useProven) continue;
-    for (std::uint32_t d : leftClosure_->dependenciesUsing(a)) {
-      if (verdict_[d] != Quick::kPreserved) continue;
-      if (provenEpoch_[d] != epoch_) {
-        provenEpoch_[d] = epoch_;
-        provenMissing_[d] = static_cast<std::uint32_t>(record_.lhsIds(d).size());
-      }
-      if (--provenMissing_[d] == 0) {
-        for (AttributeId b : record_.rhsIds(d)) join(b);
-      }
-    }
+void PreservationEngine::fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps) {
+  const auto z = [this] { return z_->members(); };
+  for (std::uint32_t g : groupsOf_[attribute]) {
+    if (!groupFired_.insert(g)) continue;
+    const std::size_t before = z().size();
+    for (AttributeId member : groupMembers_[g]) addToZ(member);
+    if (z().size() == before) continue;
+    std::vector<AttributeId> gained(z().begin() + static_cast<std::ptrdiff_t>(before), z().end());
+    std::sort(gained.begin(), gained.end(),
+              [this](AttributeId x, AttributeId y) { return record_.names().less(x, y); });
+    steps.push_back({groupSchema_[g], {attribute}, std::move(gained)});
   }
+}
+
+void PreservationEngine::fireCluster(AttributeId attribute, std::span<const AttributeId> target) {
+  const std::uint32_t cluster = clusterOf_[attribute];
+  if (cluster == kNoCluster || !clusterFired_.insert(cluster)) return;
+  if (targetSize_ != 0 && missing_ != 0 && targetsInCluster_.get(cluster) == missing_) {
+    // The cluster ends the growth: add only the targets, not every member.
+    for (AttributeId t : target) {
+      if (clusterOf_[t] == cluster) addToZ(t);
+    }
+    assert(targetReached());
+    return;
+  }
+  for (AttributeId member : clusterMembers_[cluster]) addToZ(member);
+}
+
+void PreservationEngine::applyCheapRules(std::span<const AttributeId> target,
+                                         std::vector<SchemaStep>* steps, bool useProven) {
+  const auto z = [this] { return z_->members(); };
+  while (ruled_ < z().size() && !targetReached()) {
+    const AttributeId a = z()[ruled_++];
+    if (steps != nullptr) {
+      fireGroups(a, *steps);
+    } else {
+      fireCluster(a, target);
+    }
+    // Every member's dependencies are visited, proven or not, so that each fires exactly once.
+    z_->visitCompleted(a, [&](std::uint32_t d) {
+      if (!useProven || verdict_[d] != Verdict::kPreserved) return false;
+      for (AttributeId b : record_.rhsIds(d)) addToZ(b);
+      return targetReached();
+    });
+  }
+}
+
+void PreservationEngine::prepareSteps(std::span<const AttributeId> start) {
+  // Z never leaves the closure of its start.
+  leftClosure_->compute(start);
+  for (AttributeId a : leftClosure_->members()) {
+    for (std::uint32_t s : schemasOf(a)) ++pending_.at(s);
+  }
+  boundReady_ = true;
 }
 
 void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>* steps) {
   const auto members = record_.schemaIds(schema);
-  if (++stepStamp_ == 0) {
-    std::fill(stepMark_.begin(), stepMark_.end(), 0);
-    stepStamp_ = 1;
-  }
+  stepSet_.clear();
   from_.clear();
   for (AttributeId a : members) {
-    stepMark_[a] = stepStamp_;
+    stepSet_.insert(a);
     if (inZ(a)) from_.push_back(a);
   }
-  // Only the attributes of the bound outside Z can be gained; stop once all of them are found.
-  const std::uint32_t wanted = pending_[schema];
+  // Only the attributes of the bound outside Z can be gained; stop once all of them are found,
+  // or once the closure holds the remembered start and the remembered closure holds them all.
+  const std::uint32_t wanted = pending_.get(schema);
+  assert(wanted > 0);
   std::uint32_t found = 0;
-  stepClosure_->start(from_, [&](AttributeId b) {
-    return stepMark_[b] == stepStamp_ && !inZ(b) && ++found == wanted;
+  std::size_t walked = 0, memoHits = 0;
+  bool memoReached = false, memoAnswered = false;
+  stepClosure_->computeUntil(from_, [&](AttributeId b) {
+    ++walked;
+    if (memoStartSet_.contains(b) && ++memoHits == memoStart_.size()) {
+      memoReached = true;
+      std::uint32_t inMemo = 0;
+      for (AttributeId a : members) {
+        if (!inZ(a) && leftClosure_->contains(a) && memo_.contains(a)) ++inMemo;
+      }
+      if (inMemo == wanted) {
+        memoAnswered = true;
+        return true;
+      }
+    }
+    return stepSet_.contains(b) && !inZ(b) && ++found == wanted;
   });
+  if (memoAnswered && from_.size() <= memoStart_.size()) {
+    // The remembered closure lies in this start's closure too; the smaller start is reached
+    // sooner by the next steps.
+    memoStart_ = from_;
+    memoStartSet_.clear();
+    for (AttributeId a : from_) memoStartSet_.insert(a);
+  } else if (!memoAnswered && walked > longClosure_) {
+    stepClosure_->compute(from_);
+    memoReached = false;
+    memo_.clear();
+    for (AttributeId a : stepClosure_->members()) memo_.insert(a);
+    memoStart_ = from_;
+    memoStartSet_.clear();
+    for (AttributeId a : from_) memoStartSet_.insert(a);
+  }
   std::vector<AttributeId> gained;
   for (AttributeId a : members) {
-    if (!inZ(a) && stepClosure_->contains(a)) gained.push_back(a);
+    if (!inZ(a) && (stepClosure_->contains(a) || (memoReached && memo_.contains(a)))) {
+      gained.push_back(a);
+    }
   }
-  for (AttributeId a : gained) join(a);
+  for (AttributeId a : gained) addToZ(a);
   if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
 }
 
 void PreservationEngine::grow(std::span<const AttributeId> start,
                               std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
-                              bool useProven, bool giveUpWhenUnreachable) {
+                              bool useProven) {
   prepareGrowth();
-  nextEpoch();
-  z_.clear();
-  settled_ = 0;
+  if (!groupsBuilt_) buildGroups();
+  z_->clear();
+  for (StampedSet* set : {&targetSet_, &queued_, &groupFired_, &clusterFired_}) set->clear();
+  pending_.clear();
+  targetsInCluster_.clear();
   queue_.clear();
+  ruled_ = counted_ = 0;
+  boundReady_ = false;
+  // A remembered growth is no schema step, so a growth that records its steps does without it.
+  useRemembered_ = steps == nullptr && !rememberedStart_.empty();
+  rememberedHits_ = 0;
+  rememberedFired_ = false;
+  target_ = target;
   targetSize_ = target.size();
   missing_ = target.size();
-  for (AttributeId t : target) targetMark_[t] = epoch_;
-  for (AttributeId a : start) join(a);
+  for (AttributeId t : target) {
+    targetSet_.insert(t);
+    if (clusterOf_[t] != kNoCluster) ++targetsInCluster_.at(clusterOf_[t]);
+  }
+  for (AttributeId a : start) addToZ(a);
   if (targetReached()) return;
-
-  // Z never leaves the closure of its start.
-  leftClosure_->start(start);
-  if (giveUpWhenUnreachable) {
-    for (AttributeId t : target) {
-      if (!leftClosure_->contains(t)) return;
-    }
-  }
-  // Only a growth that goes on needs the groups.
-  if (groupBegin_.empty()) buildGroups();
-  for (AttributeId a : leftClosure_->members()) {
-    for (std::size_t i = schemasBegin_[a]; i < schemasBegin_[a + 1]; ++i) {
-      const std::uint32_t s = schemasOf_[i];
-      if (pendingEpoch_[s] != epoch_) {
-        pendingEpoch_[s] = epoch_;
-        pending_[s] = 0;
-      }
-      ++pending_[s];
-    }
-  }
   // What follows from nothing is gained by any schema that holds it.
   for (AttributeId a : freeAttributes_) {
     if (inZ(a)) continue;
-    join(a);
-    if (steps != nullptr) steps->push_back({schemasOf_[schemasBegin_[a]], {}, {a}});
+    addToZ(a);
+    if (steps != nullptr) steps->push_back({schemasOf(a)[0], {}, {a}});
   }
+  growFurther(start, steps, useProven);
+  if (steps != nullptr) return;
+  if (rememberedFired_) {
+    // The remembered growth lies in this one's too; the smaller start is reached sooner.
+    if (start.size() <= rememberedStart_.size()) rememberStart(start);
+  } else if (boundReady_) {
+    // This growth had to step schemas: finish it, for later growths that reach its start.
+    targetSize_ = 0;
+    growFurther(start, steps, useProven);
+    remembered_.clear();
+    for (AttributeId a : z_->members()) remembered_.insert(a);
+    rememberedMembers_.assign(z_->members().begin(), z_->members().end());
+    rememberStart(start);
+  }
+}
+
+void PreservationEngine::rememberStart(std::span<const AttributeId> start) {
+  rememberedStart_.assign(start.begin(), start.end());
+  rememberedStartSet_.clear();
+  for (AttributeId a : start) rememberedStartSet_.insert(a);
+}
+
+void PreservationEngine::fireRemembered() {
+  rememberedFired_ = true;
+  if (targetSize_ != 0) {
+    std::size_t held = 0;
+    for (AttributeId t : target_) held += !inZ(t) && remembered_.contains(t) ? 1 : 0;
+    if (held == missing_) {
+      for (AttributeId t : target_) addToZ(t);
+      return;
+    }
+  }
+  for (AttributeId a : rememberedMembers_) addToZ(a);
+}
+
+void PreservationEngine::growFurther(std::span<const AttributeId> start,
+                                     std::vector<SchemaStep>* steps, bool useProven) {
   for (;;) {
-    settleJoins(steps, useProven);
-    if (targetReached() || queue_.empty()) return;
+    applyCheapRules(target_, steps, useProven);
+    if (targetReached()) return;
+    if (!boundReady_) prepareSteps(start);
+    const auto z = z_->members();
+    while (counted_ < z.size()) {
+      const AttributeId a = z[counted_++];
+      assert(leftClosure_->contains(a));
+      for (std::uint32_t s : schemasOf(a)) {
+        assert(pending_.get(s) > 0);
+        if (--pending_.at(s) != 0 && queued_.insert(s)) queue_.push_back(s);
+      }
+    }
+    if (queue_.empty()) return;
     const std::uint32_t s = queue_.front();
     queue_.pop_front();
-    queued_[s] = 0;
-    if (pending_[s] != 0) stepSchema(s, steps);
+    queued_.erase(s);
+    if (pending_.get(s) != 0) stepSchema(s, steps);
   }
 }
 
 std::span<const AttributeId> PreservationEngine::reach(std::span<const AttributeId> start,
                                                        std::span<const AttributeId> target,
                                                        std::vector<SchemaStep>* steps) {
-  grow(start, target, steps, steps == nullptr, false);
-  return z_;
+  grow(start, target, steps, steps == nullptr);
+  return z_->members();
 }
 
 std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t index) {
   if (record_.lhsIds(index).empty() && record_.rhsIds(index).empty()) return std::nullopt;
-  // The candidates ascend, so the first one left is the first schema.
   if (!insideOneSchema(index)) return std::nullopt;
-  return candidates_.front();
+  return firstHolder_;
 }
 
-bool PreservationEngine::preserves(std::size_t index) {
-  if (verdict_[index] != Quick::kUndecided) return verdict_[index] == Quick::kPreserved;
-  const auto rhs = record_.rhsIds(index);
-  grow(record_.lhsIds(index), rhs, nullptr, true, true);
-  const bool preserved =
-      std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); });
-  verdict_[index] = preserved ? Quick::kPreserved : Quick::kLost;
-  return preserved;
-}
-
-bool PreservationEngine::preservesAll() {
-  std::vector<std::uint32_t> open;
-  for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
-    if (verdict_[d] == Quick::kLost) return false;
-    if (verdict_[d] == Quick::kUndecided) open.push_back(static_cast<std::uint32_t>(d));
+std::vector<std::uint64_t> PreservationEngine::leftSideRanks() const {
+  // Nodes: the attributes, then one per dependency, between its left and its right side.
+  const std::size_t n = record_.names().size();
+  const auto graph =
+      CompressedIndex<std::uint32_t>::build(n + record_.dependencyCount(), [this, n](auto emit) {
+        for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+          const auto node = static_cast<std::uint32_t>(n + d);
+          for (AttributeId a : record_.lhsIds(d)) emit(a, node);
+          for (AttributeId b : record_.rhsIds(d)) emit(node, b);
+        }
+      });
+  std::vector<std::uint32_t> discovery;
+  const std::vector<std::uint32_t> component = components(graph, &discovery);
+  // Downstream components first; inside one, the names the search met last first, as they lie
+  // deeper on the paths from the others.
+  std::vector<std::uint64_t> rank(record_.dependencyCount(), 0);
+  for (std::size_t d = 0; d < rank.size(); ++d) {
+    std::uint32_t upstream = 0, deepest = 0;
+    for (AttributeId a : record_.lhsIds(d)) {
+      upstream = std::max(upstream, component[a]);
+      deepest = std::max(deepest, discovery[a]);
+    }
+    rank[d] =
+        (std::uint64_t{upstream} << 32) | (std::numeric_limits<std::uint32_t>::max() - deepest);
   }
-  // Dependencies with equal left sides share one Z, grown towards all their right sides.
+  return rank;
+}
+
+bool PreservationEngine::decideAll(bool stopAtLost) {
+  std::vector<std::uint32_t> open;
+  bool all = true;
+  for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+    if (verdict_[d] == Verdict::kLost) {
+      if (stopAtLost) return false;
+      all = false;
+    }
+    if (verdict_[d] == Verdict::kUndecided) open.push_back(static_cast<std::uint32_t>(d));
+  }
+  if (open.empty()) return all;
+  // Dependencies with equal left sides share one growth, grown towards all their right sides.
   const auto lhsLess = [this](std::uint32_t x, std::uint32_t y) {
     const auto a = record_.lhsIds(x);
     const auto b = record_.lhsIds(y);
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
   };
   std::stable_sort(open.begin(), open.end(), lhsLess);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;  // first index, run begin
+  // Smaller left sides first, and among equal sizes those whose left sides lie downstream in
+  // the dependencies: their verdicts then serve as rules for the growths that reach them.
+  const std::vector<std::uint64_t> rank = leftSideRanks();
+  struct Run {
+    std::size_t lhsSize;
+    std::uint64_t rank;
+    std::uint32_t first, begin, end;
+  };
+  std::vector<Run> runs;
   for (std::size_t i = 0; i < open.size(); ++i) {
     if (i == 0 || lhsLess(open[i - 1], open[i])) {
-      groups.push_back({open[i], static_cast<std::uint32_t>(i)});
+      const std::uint32_t d = open[i];
+      runs.push_back({record_.lhsIds(d).size(), rank[d], d, static_cast<std::uint32_t>(i), 0});
     }
+    runs.back().end = static_cast<std::uint32_t>(i + 1);
   }
-  std::sort(groups.begin(), groups.end());
+  std::sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) {
+    return std::tie(x.lhsSize, x.rank, x.first) < std::tie(y.lhsSize, y.rank, y.first);
+  });
   std::vector<AttributeId> target;
-  for (const auto& [first, begin] : groups) {
-    std::size_t end = begin;
-    while (end < open.size() && !lhsLess(open[begin], open[end])) ++end;
-    if (++stepStamp_ == 0) {
-      std::fill(stepMark_.begin(), stepMark_.end(), 0);
-      stepStamp_ = 1;
-    }
+  for (const Run& run : runs) {
+    stepSet_.clear();
     target.clear();
-    for (std::size_t i = begin; i < end; ++i) {
+    for (std::size_t i = run.begin; i < run.end; ++i) {
       for (AttributeId a : record_.rhsIds(open[i])) {
-        if (stepMark_[a] == stepStamp_) continue;
-        stepMark_[a] = stepStamp_;
-        target.push_back(a);
+        if (stepSet_.insert(a)) target.push_back(a);
       }
     }
-    grow(record_.lhsIds(first), target, nullptr, true, true);
-    for (std::size_t i = begin; i < end; ++i) {
+    grow(record_.lhsIds(run.first), target, nullptr, true);
+    for (std::size_t i = run.begin; i < run.end; ++i) {
       const auto rhs = record_.rhsIds(open[i]);
-      if (!std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); })) {
-        verdict_[open[i]] = Quick::kLost;
-        return false;
-      }
-      verdict_[open[i]] = Quick::kPreserved;
+      const bool preserved =
+          std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); });
+      verdict_[open[i]] = preserved ? Verdict::kPreserved : Verdict::kLost;
+      all = all && preserved;
     }
+    if (!all && stopAtLost) return false;
   }
-  return true;
+  return all;
 }
+
+bool PreservationEngine::preserves(std::size_t index) {
+  if (verdict_[index] == Verdict::kUndecided) decideAll(false);
+  return verdict_[index] == Verdict::kPreserved;
+}
+
+bool PreservationEngine::preservesAll() { return decideAll(true); }
 
 }  // namespace fdp

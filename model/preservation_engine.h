@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "model/closure_engine.h"
+#include "model/compressed_index.h"
 #include "model/decomposition.h"
+#include "model/stamped_set.h"
 
 namespace fdp {
 
@@ -23,18 +25,24 @@ struct SchemaStep {
 };
 
 /// The final Z of a dependency is the least set above its left side that no schema step changes,
-/// whatever the order of the steps. The engine reaches it with cheap exact shortcuts: dependencies
-/// inside one schema and dependencies already proven serve as rules, attributes of one schema
-/// that determine each other through single-attribute dependencies join together, and a schema is
-/// stepped only when Z gained one of its attributes and the closure of the left side still holds
-/// some attribute of it outside Z. The record must outlive the engine and stay unchanged.
+/// whatever the order of the steps. The engine reaches it with cheap exact shortcuts first:
+/// dependencies already proven serve as rules, attributes of one schema that determine each
+/// other through single-attribute dependencies enter Z together, and the growth stops as soon as
+/// the target is in Z. Only then does it step schemas, each one only when Z gained one of its
+/// attributes and the closure of the left side still holds some attribute of it outside Z; a
+/// step's closure stops once it found all of those, and the last long closure is remembered, so
+/// that a later step whose closure reaches its start takes its result without walking it again.
+/// The record must outlive the engine and stay unchanged.
 class PreservationEngine {
  public:
-  explicit PreservationEngine(const Decomposition& record);
+  /// A step closure that walks more than `longClosure` attributes without an answer from the
+  /// remembered one is remembered in its place; tests pass 0 to send every step through it.
+  explicit PreservationEngine(const Decomposition& record, std::size_t longClosure = 64);
 
   /// Whether dependency `index` follows from the dependencies that hold inside single schemas.
+  /// The first call decides every dependency.
   bool preserves(std::size_t index);
-  /// Whether every dependency is preserved; stops at the first one that is not.
+  /// Whether every dependency is preserved; stops at the first one found lost.
   bool preservesAll();
   /// The first schema holding every attribute of both sides of dependency `index`, if any.
   std::optional<std::size_t> firstSchemaHolding(std::size_t index);
@@ -42,67 +50,92 @@ class PreservationEngine {
   /// Grows Z from `start` by schema steps: until every attribute of `target` is in Z, or to the
   /// least set that no schema step changes when the target is out of reach (or empty). Records
   /// the steps taken, in order, when `steps` is given. The result stays valid until the next
-  /// call; its order is the order the attributes joined Z.
+  /// call; its order is the order the attributes entered Z.
   std::span<const AttributeId> reach(std::span<const AttributeId> start,
                                      std::span<const AttributeId> target,
                                      std::vector<SchemaStep>* steps = nullptr);
 
   /// Whether the attribute is in the Z of the last reach.
-  bool inZ(AttributeId attribute) const { return zMark_[attribute] == epoch_; }
+  bool inZ(AttributeId attribute) const { return z_ && z_->contains(attribute); }
 
  private:
-  enum class Quick { kPreserved, kLost, kUndecided };
-  Quick decideQuickly(std::size_t index);
+  enum class Verdict { kPreserved, kLost, kUndecided };
+  Verdict decideQuickly(std::size_t index);
+  /// Decides every undecided dependency; with stopAtLost, returns false at the first lost one.
+  bool decideAll(bool stopAtLost);
+  std::vector<std::uint64_t> leftSideRanks() const;
   bool insideOneSchema(std::size_t index);
-  void buildSchemaIndex();
+  void prepareGrowth();
   void buildGroups();
-  void nextEpoch();
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
-            std::vector<SchemaStep>* steps, bool useProven, bool giveUpWhenUnreachable);
-  void join(AttributeId attribute);
-  void settleJoins(std::vector<SchemaStep>* steps, bool useProven);
+            std::vector<SchemaStep>* steps, bool useProven);
+  void addToZ(AttributeId attribute);
+  void growFurther(std::span<const AttributeId> start, std::vector<SchemaStep>* steps,
+                   bool useProven);
+  void rememberStart(std::span<const AttributeId> start);
+  void fireRemembered();
+  void applyCheapRules(std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
+                       bool useProven);
+  void fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps);
+  void fireCluster(AttributeId attribute, std::span<const AttributeId> target);
+  void prepareSteps(std::span<const AttributeId> start);
   void stepSchema(std::size_t schema, std::vector<SchemaStep>* steps);
   bool targetReached() const { return targetSize_ != 0 && missing_ == 0; }
-  std::span<const std::uint32_t> schemasOf(AttributeId a) const {
-    return {schemasOf_.data() + schemasBegin_[a], schemasBegin_[a + 1] - schemasBegin_[a]};
-  }
+  std::span<const std::uint32_t> schemasOf(AttributeId a) const { return schemasOf_[a]; }
 
   const Decomposition& record_;
+  std::vector<Verdict> verdict_;              // per dependency, as far as known
+  CompressedIndex<std::uint32_t> schemasOf_;  // per attribute: the schemas holding it, ascending
+  std::size_t firstHolder_ = 0;               // the schema insideOneSchema found
+  std::size_t longClosure_;
+
   // Built on the first growth: many inputs are decided without one.
-  void prepareGrowth();
+  std::optional<ClosureEngine> z_;            // Z itself; its watches fire proven dependencies
   std::optional<ClosureEngine> leftClosure_;  // closure of the left side: a bound on Z
   std::optional<ClosureEngine> stepClosure_;  // closure of Z ∩ R for one schema step
-  std::vector<Quick> verdict_;                // per dependency, as far as known
-  LargeVector<std::size_t> schemasBegin_;     // per attribute, into schemasOf_
-  LargeVector<std::uint32_t> schemasOf_;      // schemas holding each attribute, ascending
   // Per schema, groups of its attributes that determine each other through single-attribute
   // dependencies; any member in Z brings the rest.
-  std::vector<std::size_t> groupBegin_;  // per group, into groupMembers_; one extra at the end
-  std::vector<AttributeId> groupMembers_;
-  std::vector<std::uint32_t> groupSchema_;
-  std::vector<std::size_t> groupsBegin_;  // per attribute, into groupsOf_
-  std::vector<std::uint32_t> groupsOf_;
-  std::vector<AttributeId> freeAttributes_;  // in the closure of nothing and in some schema
+  bool groupsBuilt_ = false;
+  CompressedIndex<AttributeId> groupMembers_;  // per group
+  std::vector<std::uint32_t> groupSchema_;     // per group
+  CompressedIndex<std::uint32_t> groupsOf_;    // per attribute: the groups holding it
+  // Groups that share a member, joined: any member in Z brings all of them. Growths without
+  // recorded steps use these.
+  std::vector<std::uint32_t> clusterOf_;         // per attribute; kNoCluster outside groups
+  CompressedIndex<AttributeId> clusterMembers_;  // per cluster
+  std::vector<AttributeId> freeAttributes_;      // in the closure of nothing and in some schema
 
-  // Scratch state of one reach, valid while its stamp equals epoch_.
-  std::uint32_t epoch_ = 0;
-  std::vector<std::uint32_t> zMark_;
-  std::vector<std::uint32_t> targetMark_;
-  std::vector<std::uint32_t> pendingEpoch_;  // per schema
-  std::vector<std::uint32_t> pending_;       // per schema: attributes of the bound not in Z
-  std::vector<std::uint32_t> queued_;        // per schema
-  std::vector<std::uint32_t> groupFired_;    // per group
-  std::vector<std::uint32_t> provenEpoch_;   // per dependency
-  std::vector<std::uint32_t> provenMissing_;
-  std::vector<std::uint32_t> stepMark_;  // per attribute, stamped per step
-  std::uint32_t stepStamp_ = 0;
-  std::vector<AttributeId> z_;
-  std::size_t settled_ = 0;
+  // The remembered closure: memo_ is the closure of memoStart_ under all dependencies.
+  std::vector<AttributeId> memoStart_;
+  StampedSet memoStartSet_;
+  StampedSet memo_;
+
+  // The remembered growth: remembered_ is the final Z of every start in rememberedStart_'s
+  // place, so it joins any Z that holds that start.
+  std::vector<AttributeId> rememberedStart_;
+  StampedSet rememberedStartSet_;
+  StampedSet remembered_;
+  std::vector<AttributeId> rememberedMembers_;
+
+  // Scratch state of one growth.
+  std::span<const AttributeId> target_;
+  bool useRemembered_ = false;
+  bool rememberedFired_ = false;
+  std::size_t rememberedHits_ = 0;
+  StampedSet targetSet_;
+  StampedValues<std::uint32_t> pending_;  // per schema: attributes of the bound not in Z
+  StampedSet queued_;                     // schemas in queue_
+  StampedSet groupFired_;
+  StampedSet clusterFired_;
+  StampedValues<std::uint32_t> targetsInCluster_;  // per cluster: target attributes not in Z
+  StampedSet stepSet_;                             // attributes of one schema or one dependency
+  std::size_t ruled_ = 0;                          // members of Z whose cheap rules were applied
+  std::size_t counted_ = 0;  // members of Z taken off their schemas' pending counts
+  bool boundReady_ = false;
   std::size_t targetSize_ = 0;
   std::size_t missing_ = 0;
   std::deque<std::uint32_t> queue_;
   std::vector<AttributeId> from_;
-  std::vector<std::uint32_t> candidates_;
 };
 
 }  // namespace fdp

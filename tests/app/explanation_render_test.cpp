@@ -11,7 +11,9 @@
 #include "app/explanation_json.h"
 #include "app/explanation_text.h"
 #include "app/line_parser.h"
+#include "app/report_text.h"
 #include "model/explanation.h"
+#include "model/preservation.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
 
@@ -304,17 +306,16 @@ TEST(ExplanationRenderTest, BothFormsAgreeWithTheRecordOnRandomInputs) {
     const std::string input = test_support::randomInput(random, shape);
     SCOPED_TRACE(testing::PrintToString(input));
     const Decomposition record = parse(input);
-    const std::string verdict =
-        record.preservesDependencies() ? "fuggosegorzo" : "nem fuggosegorzo";
+    const std::string verdict = preservesDependencies(record) ? "fuggosegorzo" : "nem fuggosegorzo";
     const std::string text = textOf(input);
     std::string schemas, dependencies;
     for (std::size_t s = 0; s < record.schemaCount(); ++s) {
       schemas += "schema " + std::to_string(s + 1) + ": " +
-                 Decomposition::attributeSetText(record.schema(s)) + "\n";
+                 attributeSetText(test_support::schemaSet(record, s)) + "\n";
     }
     for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
       dependencies += "dependency " + std::to_string(d + 1) + ": " +
-                      Decomposition::dependencyText(record.dependency(d)) + "\n";
+                      dependencyText(test_support::dependencySets(record, d)) + "\n";
     }
     EXPECT_NE(text.find(schemas), std::string::npos);
     std::size_t at = 0;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/line_parser.h"
+#include "app/report_text.h"
 #include "model/decomposition.h"
+#include "model/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/parse_input.h"
 
@@ -33,6 +35,21 @@ TEST(GeneratorsTest, EachFamilyIsPreservedAndItsLostVariantIsNot) {
       {"cycle 9", [](bool lost) { return cycleInput(9, lost); }},
       {"hub 2", [](bool lost) { return hubInput(2, lost); }},
       {"hub 8", [](bool lost) { return hubInput(8, lost); }},
+      {"hubq 6 3", [](bool lost) { return hubQueriesInput(6, 3, lost); }},
+      {"shared2 1", [](bool lost) { return sharedInput(1, lost); }},
+      {"shared2 5", [](bool lost) { return sharedInput(5, lost); }},
+      {"chainend 3", [](bool lost) { return chainEndInput(3, lost); }},
+      {"chainend 9", [](bool lost) { return chainEndInput(9, lost); }},
+      {"cycleskip 3", [](bool lost) { return cycleSkipInput(3, lost); }},
+      {"cycleskip 8", [](bool lost) { return cycleSkipInput(8, lost); }},
+      {"hubback 3", [](bool lost) { return hubBackInput(3, lost); }},
+      {"hubback 8", [](bool lost) { return hubBackInput(8, lost); }},
+      {"fan 2", [](bool lost) { return fanInput(2, lost); }},
+      {"fan 7", [](bool lost) { return fanInput(7, lost); }},
+      {"skip2 3", [](bool lost) { return skipTwoInput(3, lost); }},
+      {"skip2 8 (made 9)", [](bool lost) { return skipTwoInput(8, lost); }},
+      {"window 12", [](bool lost) { return windowInput(12, lost); }},
+      {"window 20", [](bool lost) { return windowInput(20, lost); }},
       {"embedded seed 1", [](bool lost) { return embeddedInput(smallEmbedded(1), lost); }},
       {"embedded seed 2", [](bool lost) { return embeddedInput(smallEmbedded(2), lost); }},
   };
@@ -41,7 +58,7 @@ TEST(GeneratorsTest, EachFamilyIsPreservedAndItsLostVariantIsNot) {
       SCOPED_TRACE(row.name + (lost ? " lost" : ""));
       const std::string input = row.generate(lost);
       EXPECT_EQ(reference::parseInput(input).preservesDependencies(), !lost);
-      EXPECT_EQ(parse(input).preservesDependencies(), !lost);
+      EXPECT_EQ(preservesDependencies(parse(input)), !lost);
     }
   }
   EXPECT_TRUE(reference::parseInput(textbookInput()).preservesDependencies());
@@ -58,8 +75,8 @@ TEST(GeneratorsTest, LostVariantAddsOneSchemaAndOneDependency) {
     const Decomposition a = parse(preserved), b = parse(lost);
     EXPECT_EQ(b.schemaCount(), a.schemaCount() + 1);
     EXPECT_EQ(b.dependencyCount(), a.dependencyCount() + 1);
-    EXPECT_EQ(b.schemasText(), a.schemasText() + kLostName + "\n");
-    EXPECT_EQ(b.dependenciesText().substr(0, a.dependenciesText().size()), a.dependenciesText());
+    EXPECT_EQ(schemasText(b), schemasText(a) + kLostName + "\n");
+    EXPECT_EQ(dependenciesText(b).substr(0, dependenciesText(a).size()), dependenciesText(a));
   }
 }
 
@@ -99,6 +116,26 @@ TEST(GeneratorsTest, EmbeddedDependenciesLieInsideOneSchema) {
   }
 }
 
+// The new families are the generators, line for line.
+TEST(GeneratorsTest, FamiliesMatchTheirDefinitions) {
+  struct Row {
+    std::string name, text, expected;
+  };
+  const Row rows[] = {
+      {"hubq 3 2", hubQueriesInput(3, 2, false),
+       "B,A1,A2\nB,A2,A3\n\nB,A1->A2\nB,A2->A3\nB,A3,D0->A1\nB,A3,D1->A1\nB,A3->A1\n"},
+      {"shared2 2", sharedInput(2, false), "H,G\nH,G\n\nH->G\nH->G\n"},
+      {"chainend 4", chainEndInput(4, false),
+       "A1,A2\nA2,A3\nA3,A4\n\nA1->A2\nA2->A3\nA3->A4\nA1->A4\nA2->A4\n"},
+      {"cycleskip 3", cycleSkipInput(3, false),
+       "A0,A1\nA1,A2\nA2,A0\n\nA0->A1\nA1->A2\nA2->A0\nA0->A2\nA1->A0\nA2->A1\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.text, row.expected);
+  }
+}
+
 TEST(GeneratorsTest, SameSeedGivesSameText) {
   EXPECT_EQ(embeddedInput(smallEmbedded(4), false), embeddedInput(smallEmbedded(4), false));
   EXPECT_NE(embeddedInput(smallEmbedded(4), false), embeddedInput(smallEmbedded(5), false));
@@ -109,7 +146,7 @@ TEST(GeneratorsTest, WideIsAboutEightMegabytes) {
   const Decomposition record = parse(text);
   EXPECT_EQ(record.schemaCount(), 10'000u);
   EXPECT_EQ(record.dependencyCount(), 100'000u);
-  EXPECT_EQ(record.schema(0).size(), 30u);
+  EXPECT_EQ(record.schemaIds(0).size(), 30u);
   EXPECT_GT(text.size(), 7'000'000u);
   EXPECT_LT(text.size(), 9'000'000u);
 }
@@ -122,6 +159,14 @@ TEST(GeneratorsTest, FamiliesByName) {
   shape.seed = 9;
   EXPECT_EQ(familyInput("embedded", 50, true, 9), embeddedInput(shape, true));
   EXPECT_EQ(familyInput("textbook", 3, true, 1), textbookInput());
+  EXPECT_EQ(familyInput("hubq", 5, false, 1), hubQueriesInput(5, 5, false));
+  EXPECT_EQ(familyInput("shared2", 5, true, 1), sharedInput(5, true));
+  EXPECT_EQ(familyInput("chainend", 5, false, 1), chainEndInput(5, false));
+  EXPECT_EQ(familyInput("cycleskip", 5, false, 1), cycleSkipInput(5, false));
+  EXPECT_EQ(familyInput("hubback", 5, false, 1), hubBackInput(5, false));
+  EXPECT_EQ(familyInput("fan", 5, false, 1), fanInput(5, false));
+  EXPECT_EQ(familyInput("skip2", 5, false, 1), skipTwoInput(5, false));
+  EXPECT_EQ(familyInput("window", 15, false, 1), windowInput(15, false));
   EXPECT_EQ(familyInput("chain", 5, false, 1), "");
 }
 

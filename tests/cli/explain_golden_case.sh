@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs fdexplain on INPUT in both forms and checks the exit status (1 when the expected text ends
-# in the lost verdict, else 0), an empty standard error, and standard output byte for byte
-# against EXPECTED.txt and EXPECTED.json.
+# in the lost verdict, else 0), standard error (the reader's warnings in EXPECTED.stderr when that
+# file exists, else nothing), and standard output byte for byte against EXPECTED.txt and
+# EXPECTED.json.
 set -euo pipefail
 tool=$1 input=$2 expected=$3
 work=$(mktemp -d)
@@ -15,7 +16,17 @@ for form in txt json; do
   status=0
   "$tool" "${options[@]}" "$input" >"$work/out" 2>"$work/stderr" || status=$?
   if [[ $status -ne $want ]]; then echo "$form: exit status $status, expected $want"; exit 1; fi
-  if [[ -s $work/stderr ]]; then echo "$form: unexpected standard error:"; cat "$work/stderr"; exit 1; fi
+  if [[ -f $expected.stderr ]]; then
+    if ! cmp -s "$expected.stderr" "$work/stderr"; then
+      echo "$form: standard error differs from $expected.stderr:"
+      diff "$expected.stderr" "$work/stderr" | cat -A | head -20 || true
+      exit 1
+    fi
+  elif [[ -s $work/stderr ]]; then
+    echo "$form: unexpected standard error:"
+    cat "$work/stderr"
+    exit 1
+  fi
   if ! cmp -s "$expected.$form" "$work/out"; then
     echo "$form: output differs from $expected.$form:"
     diff "$expected.$form" "$work/out" | cat -A | head -40 || true

@@ -69,12 +69,45 @@ case $scenario in
     # short write must not leave "fuggosegorzo" in a failed report.
     { head -c 1009 /dev/zero | tr '\0' a; echo; } > in.txt
     status=0
-    (ulimit -f 1; trap '' XFSZ; exec "$tool" in.txt out.txt) >stdout 2>stderr || status=$?
+    # The signal stays at its default: the tool itself must keep it from ending the run.
+    (ulimit -f 1; trap - XFSZ; exec "$tool" in.txt out.txt) >stdout 2>stderr || status=$?
     [[ $status -eq 253 ]] || fail "exit status $status, expected 253 ($(cat stderr))"
     printf 'cannot write this file: out.txt\n' | cmp -s - stderr ||
       fail "standard error was: $(cat stderr)"
     ! grep -q fuggosegorzo out.txt || fail "a verdict was left after a failed write"
     [[ $(stat -c %s out.txt) -eq 1012 ]] || fail "report holds $(stat -c %s out.txt) bytes, not 1012" ;;
+  verdict_cut_short_after_earlier_output)
+    # The same through a descriptor the shell opened, 7 bytes into the file: only the verdict
+    # goes, not what came before the report.
+    { head -c 1002 /dev/zero | tr '\0' a; echo; } > in.txt
+    status=0
+    { echo header; (ulimit -f 1; trap - XFSZ; exec "$tool" in.txt /dev/stdout) 2>stderr; } \
+      >out.txt || status=$?
+    [[ $status -eq 253 ]] || fail "exit status $status, expected 253 ($(cat stderr))"
+    printf 'cannot write this file: /dev/stdout\n' | cmp -s - stderr ||
+      fail "standard error was: $(cat stderr)"
+    [[ $(head -n 1 out.txt) == header ]] || fail "the earlier output was lost"
+    ! grep -q fuggosegorzo out.txt || fail "a verdict was left after a failed write"
+    [[ $(stat -c %s out.txt) -eq 1012 ]] || fail "file holds $(stat -c %s out.txt) bytes, not 1012" ;;
+  stdout_appended_to_a_log)
+    # Opening /dev/stdout again would truncate the log the shell opened for appending.
+    sample in.txt
+    printf 'earlier line\n' > app.log
+    "$tool" in.txt /dev/stdout >>app.log 2>stderr || fail "status $?"
+    [[ ! -s stderr ]] || fail "standard error was: $(cat stderr)"
+    printf 'earlier line\nA,B\n\nA->B\n\nfuggosegorzo\n' | cmp -s - app.log ||
+      fail "log was: $(cat -A app.log)"
+    # Standard error works the same way.
+    "$tool" in.txt /dev/stderr 2>>app.log || fail "status $?"
+    printf 'earlier line\nA,B\n\nA->B\n\nfuggosegorzo\nA,B\n\nA->B\n\nfuggosegorzo\n' |
+      cmp -s - app.log || fail "log was: $(cat -A app.log)" ;;
+  stdout_between_other_output)
+    sample in.txt
+    { echo header; "$tool" in.txt /dev/stdout; echo after; } >out.txt 2>stderr ||
+      fail "status $?"
+    [[ ! -s stderr ]] || fail "standard error was: $(cat stderr)"
+    printf 'header\nA,B\n\nA->B\n\nfuggosegorzo\nafter\n' | cmp -s - out.txt ||
+      fail "file was: $(cat -A out.txt)" ;;
   standard_streams)
     status=0
     printf 'B,A\n\nA->B\n' | "$tool" /dev/stdin /dev/stdout >stdout 2>stderr || status=$?

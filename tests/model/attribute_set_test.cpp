@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/report_text.h"
+
 namespace fdp {
 namespace {
 
@@ -31,6 +33,23 @@ TEST(AttributeSetTest, RepeatedInsertionsCollapse) {
   EXPECT_TRUE(set.contains("B"));
   EXPECT_FALSE(set.contains("D"));
   EXPECT_EQ(set, AttributeSet::fromNames({"B", "C", "A", "B"}));
+}
+
+TEST(AttributeSetTest, IntersectionKeepsCommonNames) {
+  struct Case {
+    AttributeSet a, b, expected;
+  };
+  const Case cases[] = {
+      {{"A", "B", "C"}, {"B", "C", "D"}, {"B", "C"}},
+      {{}, {"A"}, {}},
+      {{"A"}, {}, {}},
+      {{"", "A"}, {""}, {""}},
+      {{"A", "AB"}, {"AB", "B"}, {"AB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(attributeSetText(c.a) + " & " + attributeSetText(c.b));
+    EXPECT_EQ(intersection(c.a, c.b), c.expected);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Certificates are checked, not trusted: every derivation step is replayed with
-// Decomposition::closure and every citation followed, every counterexample is checked against
-// every subset of every schema, and the lossless-join test is compared with a plain full-table
-// chase and with the two-schema rule, its certificates checked on their own.
+// closure() and every citation followed, every counterexample is checked against every subset of
+// every schema, and the lossless-join test is compared with a plain full-table chase and with the
+// two-schema rule, its certificates checked on their own.
 #include "model/explanation.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/line_parser.h"
+#include "model/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/reference/textbook_chase.h"
 #include "tests/support/join_certificate.h"
@@ -43,7 +44,7 @@ bool contains(const Names& outer, const Names& inner) {
 Names closureOf(const Decomposition& record, const Names& x) {
   AttributeSet set;
   for (const std::string& name : x) set.insert(name);
-  const AttributeSet closed = record.closure(set);
+  const AttributeSet closed = closure(record, set);
   return Names(closed.begin(), closed.end());
 }
 
@@ -253,7 +254,7 @@ void checkExplanation(const std::string& input, Tally& tally) {
     }
   }
   EXPECT_EQ(e.preserved, all);
-  EXPECT_EQ(e.preserved, record.preservesDependencies());
+  EXPECT_EQ(e.preserved, preservesDependencies(record));
   Names unheld;
   std::set_difference(named.begin(), named.end(), held.begin(), held.end(),
                       std::inserter(unheld, unheld.end()));

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/line_parser.h"
+#include "app/report_text.h"
 #include "model/decomposition.h"
+#include "model/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
@@ -79,11 +81,11 @@ TEST(PreservationDifferentialTest, AgreesWithTheDefinitionAndTheReference) {
       const std::string input = test_support::randomInput(random, shape);
       const Decomposition fast = parse(input);
       const reference::ReferenceDecomposition slow = reference::parseInput(input);
-      const bool verdict = fast.preservesDependencies();
+      const bool verdict = preservesDependencies(fast);
       ASSERT_EQ(verdict, preservedByDefinition(slow)) << testing::PrintToString(input);
       ASSERT_EQ(verdict, slow.preservesDependencies()) << testing::PrintToString(input);
-      ASSERT_EQ(fast.schemasText() + "\n" + fast.dependenciesText() + "\n" +
-                    (verdict ? "" : "nem ") + "fuggosegorzo\n",
+      ASSERT_EQ(schemasText(fast) + "\n" + dependenciesText(fast) + "\n" + (verdict ? "" : "nem ") +
+                    "fuggosegorzo\n",
                 reference::reportFor(input))
           << testing::PrintToString(input);
       (verdict ? preserved : lost) += 1;
@@ -112,7 +114,7 @@ TEST(PreservationDifferentialTest, ClosureAgreesWithTheReference) {
       }
     }
     const reference::Names expected = slow.closure(start);
-    ASSERT_EQ(fast.closure(x).names(), std::vector<std::string>(expected.begin(), expected.end()))
+    ASSERT_EQ(closure(fast, x).names(), std::vector<std::string>(expected.begin(), expected.end()))
         << testing::PrintToString(input);
   }
 }

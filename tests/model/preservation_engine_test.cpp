@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/line_parser.h"
+#include "model/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
@@ -59,6 +61,133 @@ TEST(PreservationEngineTest, VerdictsAndFinalZAgreeWithTheReference) {
   EXPECT_GT(checked, 50000);
 }
 
+// Small inputs in the shapes the engine's shortcuts were built for (hubs with queries, chains
+// with shortcuts, cycles with skips, stars, repeated lines), each line kept or dropped at random,
+// some right sides widened and the lines shuffled, so that proven rules, clusters and remembered
+// closures meet both verdicts and every order of growth.
+std::string familyShapedInput(std::mt19937& random) {
+  // Lines built by appending: `"B," + std::to_string(i)` trips a false -Wrestrict in GCC 12.
+  const auto line = [](std::initializer_list<std::string> parts) {
+    std::string text;
+    for (const std::string& part : parts) text += part;
+    return text;
+  };
+  const auto a = [](int i) {
+    std::string text = "A";
+    text += std::to_string(i);
+    return text;
+  };
+  const int n = 3 + static_cast<int>(random() % 7);
+  const int odd = n | 1;
+  std::vector<std::string> schemas, dependencies;
+  switch (random() % 6) {
+    case 0:  // hub with queries and backward shortcuts
+      for (int i = 1; i < n; ++i) {
+        schemas.push_back(line({"B,", a(i), ",", a(i + 1)}));
+        dependencies.push_back(line({"B,", a(i), "->", a(i + 1)}));
+      }
+      dependencies.push_back(line({"B,", a(n), "->A1"}));
+      for (int j = 0; j < 3; ++j) {
+        dependencies.push_back(line({"B,", a(n), ",D", std::to_string(j), "->A1"}));
+      }
+      for (int i = 1; i + 2 <= n; ++i) dependencies.push_back(line({"B,", a(i + 2), "->", a(i)}));
+      break;
+    case 1:  // chain with shortcuts to its end
+      for (int i = 1; i < n; ++i) {
+        schemas.push_back(line({a(i), ",", a(i + 1)}));
+        dependencies.push_back(line({a(i), "->", a(i + 1)}));
+      }
+      for (int i = 1; i + 2 <= n; ++i) dependencies.push_back(line({a(i), "->", a(n)}));
+      break;
+    case 2:  // cycle with skips of one and two
+      for (int i = 0; i < n; ++i) {
+        schemas.push_back(line({a(i), ",", a((i + 1) % n)}));
+        dependencies.push_back(line({a(i), "->", a((i + 1) % n)}));
+        dependencies.push_back(line({a(i), "->", a((i + 2) % n)}));
+      }
+      break;
+    case 3:  // star
+      for (int i = 1; i <= n; ++i) {
+        schemas.push_back(line({"K,", a(i)}));
+        dependencies.push_back(line({"K->", a(i)}));
+        dependencies.push_back(line({a(i), "->K"}));
+        if (i < n) dependencies.push_back(line({a(i), "->", a(i + 1)}));
+      }
+      break;
+    case 4:  // odd cycle of jumps over one attribute
+      for (int i = 0; i < odd; ++i) {
+        schemas.push_back(line({a(i), ",", a((i + 1) % odd)}));
+        dependencies.push_back(line({a(i), "->", a((i + 2) % odd)}));
+      }
+      break;
+    default:  // repeated schemas and dependencies around a cycle
+      for (int i = 0; i < n; ++i) {
+        for (int copy = 0; copy < 2; ++copy) {
+          schemas.push_back(line({a(i), ",", a((i + 1) % n)}));
+          dependencies.push_back(line({a((i + 1) % n), "->", a(i)}));
+        }
+      }
+      dependencies.push_back(line({"A0->", a(n - 1)}));
+      break;
+  }
+  std::string text;
+  std::shuffle(schemas.begin(), schemas.end(), random);
+  std::shuffle(dependencies.begin(), dependencies.end(), random);
+  for (const std::string& schema : schemas) {
+    if (random() % 8 != 0) text += schema + "\n";
+  }
+  text += "\n";
+  for (const std::string& dependency : dependencies) {
+    if (random() % 8 == 0) continue;
+    text += dependency;
+    // A second right-side name, often in another cluster or out of reach.
+    if (random() % 4 == 0) {
+      text += ',';
+      text += a(static_cast<int>(random() % static_cast<unsigned>(n)));
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+TEST(PreservationEngineTest, FamilyShapedInputsAgreeWithTheReference) {
+  std::mt19937 random(20261216);
+  int lost = 0, preserved = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string input = familyShapedInput(random);
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Decomposition record = parse(input);
+    const reference::ReferenceDecomposition slow = reference::parseInput(input);
+    const bool verdict = slow.preservesDependencies();
+    (verdict ? preserved : lost) += 1;
+    std::vector<bool> expectedVerdicts;
+    std::vector<reference::Names> expectedZ;
+    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+      const reference::Dependency dependency{namesOf(record, record.lhsIds(d)),
+                                             namesOf(record, record.rhsIds(d))};
+      expectedVerdicts.push_back(slow.preserves(dependency));
+      expectedZ.push_back(slow.reachable(dependency.lhs));
+    }
+    // The default engine, and one that remembers every step closure and answers from it.
+    for (std::size_t longClosure : {std::size_t{64}, std::size_t{0}}) {
+      SCOPED_TRACE(longClosure);
+      ASSERT_EQ(PreservationEngine(record, longClosure).preservesAll(), verdict);
+      PreservationEngine engine(record, longClosure);
+      for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+        ASSERT_EQ(engine.preserves(d), expectedVerdicts[d]) << "dependency " << d;
+      }
+      // The same engine then grows whole fixpoints, after every verdict is known.
+      for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+        ASSERT_EQ(namesOf(record, engine.reach(record.lhsIds(d), {})), expectedZ[d])
+            << "dependency " << d;
+      }
+    }
+  }
+  // Dropped lines must make both verdicts common, or the comparison proves little.
+  EXPECT_GT(lost, 150);
+  EXPECT_GT(preserved, 150);
+}
+
 TEST(PreservationEngineTest, RecordedStepsAreSchemaStepsThatReachTheTarget) {
   std::mt19937 random(99);
   for (const auto& shape : kShapes) {
@@ -73,14 +202,14 @@ TEST(PreservationEngineTest, RecordedStepsAreSchemaStepsThatReachTheTarget) {
         const auto z = engine.reach(record.lhsIds(d), target, &steps);
         reference::Names grown = namesOf(record, record.lhsIds(d));
         for (const SchemaStep& step : steps) {
-          const AttributeSet schema = record.schema(step.schema);
+          const AttributeSet schema = test_support::schemaSet(record, step.schema);
           AttributeSet from;
           for (AttributeId a : step.from) {
             ASSERT_TRUE(grown.count(std::string(record.names().name(a))));
             ASSERT_TRUE(schema.contains(record.names().name(a)));
             from.insert(record.names().name(a));
           }
-          const AttributeSet derivable = record.closure(from);
+          const AttributeSet derivable = closure(record, from);
           ASSERT_FALSE(step.gained.empty());
           for (AttributeId a : step.gained) {
             ASSERT_TRUE(schema.contains(record.names().name(a)));
