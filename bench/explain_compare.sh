@@ -27,7 +27,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The families of the near-linear issue, written here until fdp_generate has them all.
+# The families of the near-linear issue, written here for a build whose fdp_generate lacks them.
 python_family() {
   python3 - "$@" <<'PY'
 import sys
@@ -80,17 +80,20 @@ measure() {
 
 verdict() { if [[ $1 == 1 ]]; then echo ok; else echo "**over**"; fi; }
 
-# Three sizes each, about 2x apart; the engine is still quadratic or worse on the last four, so
-# their sizes stay small enough to finish in seconds.
+# Three sizes each, about 2x apart, the largest near 1 MB.
 families=(
   "cycle 10000 20000 40000"
-  "hub 2500 5000 10000"
-  "embedded 10000 20000 40000"
+  "hub 10000 20000 40000"
+  "embedded 15000 30000 60000"
   "wide 2"
-  "shared2 5000 10000 20000"
-  "chainend 2500 5000 10000"
-  "cycleskip 2500 5000 10000"
-  "hubq 75 150 300"
+  "shared2 30000 60000 120000"
+  "chainend 7000 14000 28000"
+  "cycleskip 7000 14000 28000"
+  "hubq 6000 12000 24000"
+  "hubback 6000 12000 24000"
+  "fan 7000 14000 28000"
+  "skip2 10000 20000 40000"
+  "window 1500 3000 6000"
 )
 echo "$(nproc) cores; $(uname -sm); $(date +%F); medians of $runs runs."
 echo
