@@ -205,7 +205,13 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
     return true;
   };
   for (AttributeId a : lhs) add(a);
+  // The rules only shorten certificates: past a small budget they give way to the growth, or a
+  // long way round through the rules (a cycle walked forwards to reach the name just behind the
+  // start) would cost the whole input for every dependency.
+  std::size_t budget = 256 + 8 * (lhs.size() + rhs.size());
   const auto check = [&](std::uint32_t rule) {
+    if (budget == 0) return;
+    --budget;
     if (!citable(rule, index)) return;
     for (AttributeId a : record_.lhsIds(rule)) {
       if (z_.contains(a)) continue;
@@ -228,7 +234,7 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
     steps.push_back(std::move(step));
   };
   for (std::uint32_t rule : rulesByRarest_[record_.names().size()]) check(rule);
-  for (std::size_t k = 0; k < zList_.size() && missing != 0; ++k) {
+  for (std::size_t k = 0; k < zList_.size() && missing != 0 && budget != 0; ++k) {
     const AttributeId a = zList_[k];
     for (std::uint32_t rule : rulesByRarest_[a]) check(rule);
     for (std::uint32_t w = watchHead_.get(a); w != 0;) {
@@ -236,6 +242,10 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
       check(rule);
       w = next;
     }
+  }
+  if (missing != 0 && budget == 0) {
+    steps.clear();
+    zList_.assign(lhs.begin(), lhs.end());
   }
   if (missing != 0) {
     std::vector<SchemaStep> grown;
