@@ -94,6 +94,12 @@ Explainer::Explainer(const Decomposition& record, std::size_t chaseMemory)
       emit(rarest == lhs.end() ? names.size() : *rarest, static_cast<std::uint32_t>(d));
     }
   });
+  rulesProducing_ = CompressedIndex<std::uint32_t>::build(names.size(), [&](auto emit) {
+    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+      if (!isRule(d)) continue;
+      for (AttributeId b : record.rhsIds(d)) emit(b, static_cast<std::uint32_t>(d));
+    }
+  });
 }
 
 IndexSet Explainer::indices(std::span<const AttributeId> ids) const {
@@ -209,12 +215,16 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   // long way round through the rules (a cycle walked forwards to reach the name just behind the
   // start) would cost the whole input for every dependency.
   std::size_t budget = 256 + 8 * (lhs.size() + rhs.size());
-  const auto check = [&](std::uint32_t rule) {
-    if (budget == 0) return;
+  // A rule fires when its whole left side is reached; otherwise it waits on a missing name
+  // (`wait`), or is left alone when it was only looked at for the names it gives.
+  const auto done = [&] { return budget == 0 || missing == 0; };
+  const auto check = [&](std::uint32_t rule, bool wait) {
+    if (done()) return;
     --budget;
     if (!citable(rule, index)) return;
     for (AttributeId a : record_.lhsIds(rule)) {
       if (z_.contains(a)) continue;
+      if (!wait) return;
       watches_.push_back({rule, watchHead_.get(a)});
       watchHead_.set(a, static_cast<std::uint32_t>(watches_.size()));
       return;
@@ -233,13 +243,25 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
     }
     steps.push_back(std::move(step));
   };
-  for (std::uint32_t rule : rulesByRarest_[record_.names().size()]) check(rule);
-  for (std::size_t k = 0; k < zList_.size() && missing != 0 && budget != 0; ++k) {
+  for (std::uint32_t rule : rulesByRarest_[record_.names().size()]) check(rule, true);
+  for (std::size_t k = 0; k < zList_.size() && !done(); ++k) {
+    // First the rules that give a missing right-side name: a star's centre holds thousands of
+    // rules, and the one wanted may come last.
+    for (AttributeId t : rhs) {
+      if (z_.contains(t)) continue;
+      for (std::uint32_t rule : rulesProducing_[t]) {
+        if (done()) break;
+        check(rule, false);
+      }
+    }
     const AttributeId a = zList_[k];
-    for (std::uint32_t rule : rulesByRarest_[a]) check(rule);
-    for (std::uint32_t w = watchHead_.get(a); w != 0;) {
+    for (std::uint32_t rule : rulesByRarest_[a]) {
+      if (done()) break;
+      check(rule, true);
+    }
+    for (std::uint32_t w = watchHead_.get(a); w != 0 && !done();) {
       const auto [rule, next] = watches_[w - 1];
-      check(rule);
+      check(rule, true);
       w = next;
     }
   }

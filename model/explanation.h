@@ -102,6 +102,7 @@ class Explainer {
   // Derived and inside-schema dependencies, listed under the left-side attribute that fewest
   // left sides hold: a derivation fires them as rules.
   CompressedIndex<std::uint32_t> rulesByRarest_;
+  CompressedIndex<std::uint32_t> rulesProducing_;  // the same rules under each right-side name
   StampedSet z_;
   StampedSet target_;
   StampedValues<std::uint32_t> watchHead_;  // per attribute: rules waiting for it, a chain
