@@ -247,8 +247,11 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   for (std::size_t k = 0; k < zList_.size() && !done(); ++k) {
     // First the rules that give a missing right-side name: a star's centre holds thousands of
     // rules, and the one wanted may come last.
+    // Only for a name that few rules give: one that thousands give (a chain's end) would spend
+    // the budget on rules whose left side is far away.
+    constexpr std::size_t kFewProducers = 16;
     for (AttributeId t : rhs) {
-      if (z_.contains(t)) continue;
+      if (z_.contains(t) || rulesProducing_[t].size() > kFewProducers) continue;
       for (std::uint32_t rule : rulesProducing_[t]) {
         if (done()) break;
         check(rule, false);
