@@ -5,6 +5,7 @@
 #include "app/report_text.h"
 #include "model/dependency_closure.h"
 #include "model/explanation.h"
+#include "model/lossless_join.h"
 #include "model/preservation_engine.h"
 
 namespace fdp {
@@ -145,12 +146,12 @@ RequirementAnswer preserving(const Decomposition& input) {
 }
 
 RequirementAnswer lossless(const Decomposition& input) {
-  const JoinTest join = chaseJoin(input);
+  const JoinTest join = decideLosslessJoin(input);
   const std::string size =
       std::to_string(join.rows) + " rows, " + std::to_string(join.columns) + " columns";
   if (!join.decided) {
     return {Requirement::kLossless, std::nullopt,
-            "the chase (" + size + ") stopped at its work limit"};
+            "the chase (" + size + ") needed more memory than its bound"};
   }
   if (join.lossless) {
     return {Requirement::kLossless, true,

@@ -1,6 +1,9 @@
+// fdexplain --json, written piece by piece as the explainer decides each one.
 #include "app/explanation_json.h"
 
 #include <nlohmann/json.hpp>
+
+#include "app/explanation_limits.h"
 
 namespace fdp {
 namespace {
@@ -12,6 +15,7 @@ std::string dumped(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// "inside schema" keeps its blank: scripts already match on it.
 std::string certificateName(Certificate certificate) {
   switch (certificate) {
     case Certificate::kTrivial:
@@ -26,11 +30,29 @@ std::string certificateName(Certificate certificate) {
   return "";
 }
 
+std::string methodName(JoinMethod method) {
+  switch (method) {
+    case JoinMethod::kNoSchemas:
+      return "no_schemas";
+    case JoinMethod::kUnheld:
+      return "unheld_attribute";
+    case JoinMethod::kClosures:
+      return "closures";
+    case JoinMethod::kGrowth:
+      return "growth";
+    case JoinMethod::kChase:
+      return "chase";
+    case JoinMethod::kOverBound:
+      return "memory_bound";
+  }
+  return "";
+}
+
 class JsonWriter {
  public:
-  JsonWriter(const Explanation& explanation, std::string& out,
-             const std::function<void()>& itemDone, std::span<const InputWarning> warnings)
-      : e_(explanation), out_(out), itemDone_(itemDone), warnings_(warnings) {}
+  JsonWriter(Explainer& explainer, std::string& out, const std::function<void()>& itemDone,
+             std::span<const InputWarning> warnings)
+      : e_(explainer), out_(out), itemDone_(itemDone), warnings_(warnings) {}
 
   void write();
 
@@ -38,11 +60,17 @@ class JsonWriter {
   void done() {
     if (itemDone_) itemDone_();
   }
-  Json names(const IndexSet& set) const {
-    Json list = Json::array();
-    for (AttributeIndex a : set) list.push_back(e_.attributes[a]);
-    return list;
+  // Each name is escaped once; dependencies and schemas are written from the escaped names, as
+  // the library would write them, without building a document per line.
+  void nameList(const IndexSet& set) {
+    out_ += '[';
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (i != 0) out_ += ',';
+      out_ += escaped_[set[i]];
+    }
+    out_ += ']';
   }
+  void number(std::size_t value) { out_ += std::to_string(value); }
   void member(std::string_view key, const Json& value, bool last = false) {
     out_ += "  \"";
     out_ += key;
@@ -51,38 +79,40 @@ class JsonWriter {
     out_ += last ? "\n" : ",\n";
     done();
   }
-  template <typename Item>
-  void list(std::string_view key, std::size_t size, Item item) {
-    out_ += "  \"";
-    out_ += key;
-    out_ += "\": [";
-    for (std::size_t i = 0; i < size; ++i) {
-      out_ += i == 0 ? "\n    " : ",\n    ";
-      out_ += dumped(item(i));
-      done();
-    }
-    out_ += size == 0 ? "],\n" : "\n  ],\n";
-  }
-  Json dependency(std::size_t index) const;
-  Json join() const;
+  void writeSteps(const std::vector<DerivationStep>& list);
+  void dependency(std::size_t index);
+  void join();
 
-  const Explanation& e_;
+  Explainer& e_;
   std::string& out_;
   const std::function<void()>& itemDone_;
   std::span<const InputWarning> warnings_;
+  std::vector<std::string> escaped_;  // per attribute: its JSON string, quotes included
 };
 
 void JsonWriter::write() {
   out_ += "{\n";
-  member("summary", Json{{"schemas", e_.schemas.size()},
-                         {"attributes", e_.attributes.size()},
-                         {"dependencies", e_.dependencies.size()}});
-  list("warnings", warnings_.size(), [this](std::size_t w) {
-    return Json{{"line", warnings_[w].line}, {"message", warnings_[w].message}};
-  });
-  member("attributes", Json(e_.attributes));
+  member("summary", Json{{"schemas", e_.schemaCount()},
+                         {"attributes", e_.attributes().size()},
+                         {"dependencies", e_.dependencyCount()}});
+  out_ += "  \"warnings\": [";
+  for (std::size_t w = 0; w < warnings_.size(); ++w) {
+    out_ += w == 0 ? "\n    " : ",\n    ";
+    out_ += dumped(Json{{"line", warnings_[w].line}, {"message", warnings_[w].message}});
+    done();
+  }
+  out_ += warnings_.empty() ? "],\n" : "\n  ],\n";
+  escaped_.reserve(e_.attributes().size());
+  for (std::string_view name : e_.attributes()) escaped_.push_back(dumped(Json(name)));
+  out_ += "  \"attributes\": [";
+  for (std::size_t a = 0; a < escaped_.size(); ++a) {
+    if (a != 0) out_ += ',';
+    out_ += escaped_[a];
+  }
+  out_ += "],\n";
+  done();
   Json undecodable = Json::array();
-  for (const std::string& name : e_.attributes) {
+  for (std::string_view name : e_.attributes()) {
     if (isValidUtf8(name)) continue;
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
@@ -93,88 +123,154 @@ void JsonWriter::write() {
     undecodable.push_back(Json{{"shown_as", name}, {"hex", hex}});
   }
   member("undecodable_names", undecodable);
-  list("schemas", e_.schemas.size(), [this](std::size_t s) { return names(e_.schemas[s]); });
-  list("dependencies", e_.dependencies.size(), [this](std::size_t d) { return dependency(d); });
-  member("unheld_attributes", names(e_.unheld));
-  member("lossless_join", join());
-  member("preserved", e_.preserved);
-  member("verdict", e_.preserved ? "fuggosegorzo" : "nem fuggosegorzo", true);
+  out_ += "  \"schemas\": [";
+  for (std::size_t i = 0; i < e_.schemaCount(); ++i) {
+    out_ += i == 0 ? "\n    " : ",\n    ";
+    nameList(e_.schema(i));
+    done();
+  }
+  out_ += e_.schemaCount() == 0 ? "],\n" : "\n  ],\n";
+  out_ += "  \"dependencies\": [";
+  for (std::size_t i = 0; i < e_.dependencyCount(); ++i) {
+    out_ += i == 0 ? "\n    " : ",\n    ";
+    dependency(i);
+    done();
+  }
+  out_ += e_.dependencyCount() == 0 ? "],\n" : "\n  ],\n";
+  out_ += "  \"unheld_attributes\": ";
+  nameList(e_.unheld());
+  out_ += ",\n";
+  join();
+  member("preserved", e_.preserved());
+  member("verdict", e_.preserved() ? "fuggosegorzo" : "nem fuggosegorzo", true);
   out_ += "}\n";
   done();
 }
 
-Json JsonWriter::dependency(std::size_t index) const {
-  const DependencyExplanation& d = e_.dependencies[index];
-  Json item{{"number", index + 1},
-            {"lhs", names(d.lhs)},
-            {"rhs", names(d.rhs)},
-            {"preserved", d.preserved},
-            {"certificate", certificateName(d.certificate)}};
+void JsonWriter::writeSteps(const std::vector<DerivationStep>& list) {
+  out_ += '[';
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const DerivationStep& step = list[i];
+    out_ += i == 0 ? "{\"" : ",{\"";
+    out_ += step.cited ? "dependency\":" : "schema\":";
+    number((step.cited ? *step.cited : step.schema) + 1);
+    out_ += ",\"from\":";
+    nameList(step.from);
+    out_ += ",\"derives\":";
+    nameList(step.gained);
+    out_ += '}';
+  }
+  out_ += ']';
+}
+
+void JsonWriter::dependency(std::size_t index) {
+  const DependencyExplanation& d = e_.dependency(index);
+  out_ += "{\"number\":";
+  number(index + 1);
+  out_ += ",\"lhs\":";
+  nameList(d.lhs);
+  out_ += ",\"rhs\":";
+  nameList(d.rhs);
+  out_ += d.preserved ? ",\"preserved\":true" : ",\"preserved\":false";
+  out_ += ",\"certificate\":\"";
+  out_ += certificateName(d.certificate);
+  out_ += '"';
   switch (d.certificate) {
     case Certificate::kTrivial:
       break;
     case Certificate::kInsideSchema:
-      item["schema"] = d.schema + 1;
+      out_ += ",\"schema\":";
+      number(d.schema + 1);
       break;
-    case Certificate::kDerived: {
-      Json steps = Json::array();
-      for (const DerivationStep& step : d.steps) {
-        steps.push_back(Json{{"schema", step.schema + 1},
-                             {"from", names(step.from)},
-                             {"derives", names(step.gained)}});
-      }
-      item["steps"] = std::move(steps);
+    case Certificate::kDerived:
+      out_ += ",\"steps\":";
+      writeSteps(d.steps);
       break;
-    }
     case Certificate::kLost: {
-      item["derivable"] = names(d.derivable);
-      item["unreachable"] = names(d.unreachable);
-      const std::size_t all = e_.attributes.size();
+      out_ += ",\"derivable\":";
+      nameList(d.derivable);
+      out_ += ",\"unreachable\":";
+      nameList(d.unreachable);
       // Row 1 is 0 everywhere; row 2 is 0 on the derivable names and 1 on the others.
-      Json counterexample{{"differing", all - d.derivable.size()}};
+      const std::size_t all = e_.attributes().size();
+      out_ += ",\"counterexample\":{\"differing\":";
+      number(all - d.derivable.size());
       if (all <= kShownTableSize) {
-        Json second = Json::array();
+        out_ += ",\"rows\":[[";
+        for (std::size_t a = 0; a < all; ++a) out_ += a == 0 ? "0" : ",0";
+        out_ += "],[";
         std::size_t next = 0;
         for (std::size_t a = 0; a < all; ++a) {
           const bool agrees = next < d.derivable.size() && d.derivable[next] == a;
           if (agrees) ++next;
-          second.push_back(agrees ? 0 : 1);
+          if (a != 0) out_ += ',';
+          out_ += agrees ? '0' : '1';
         }
-        counterexample["rows"] = Json{Json(std::vector<int>(all, 0)), std::move(second)};
+        out_ += "]]";
       }
-      item["counterexample"] = std::move(counterexample);
+      out_ += '}';
       break;
     }
   }
-  return item;
+  out_ += '}';
 }
 
-Json JsonWriter::join() const {
-  const JoinTest& j = e_.join;
-  Json out{{"universe", "attributes named in schemas or dependencies"},
-           {"rows", j.rows},
-           {"columns", j.columns},
-           {"decided", j.decided}};
+void JsonWriter::join() {
+  const JoinExplanation& join = e_.join();
+  const JoinTest& j = join.test;
+  out_ += "  \"lossless_join\": {\"universe\":\"attributes named in schemas or dependencies\",";
+  out_ += "\"rows\":";
+  number(j.rows);
+  out_ += ",\"columns\":";
+  number(j.columns);
+  out_ += j.decided ? ",\"decided\":true" : ",\"decided\":false";
+  out_ += ",\"method\":\"";
+  out_ += methodName(j.method);
+  out_ += '"';
+  if (j.method == JoinMethod::kChase || j.method == JoinMethod::kOverBound) {
+    out_ += ",\"cells\":";
+    number(j.cells);
+    out_ += ",\"memory_bound_bytes\":";
+    number(j.memoryBound);
+  }
   // Undecided: "lossless" stays out, so no script can read a guess as an answer.
-  if (!j.decided) return out;
-  out["lossless"] = j.lossless;
-  if (j.lossless) {
-    out["row"] = j.row + 1;
-    return out;
-  }
-  if (j.rows > kShownTableSize || j.columns > kShownTableSize) return out;
-  Json table = Json::array();
-  for (const auto& row : j.table) {
-    Json line = Json::array();
-    for (std::uint32_t symbol : row) {
-      std::string text = symbol == 0 ? "a" : "b";
-      if (symbol != 0) text += std::to_string(symbol);
-      line.push_back(std::move(text));
+  if (j.decided) {
+    out_ += j.lossless ? ",\"lossless\":true" : ",\"lossless\":false";
+    if (j.lossless) {
+      out_ += ",\"row\":";
+      number(j.row + 1);
+      if (j.method == JoinMethod::kGrowth) {
+        out_ += ",\"steps\":";
+        writeSteps(join.steps);
+      }
+    } else if (j.method == JoinMethod::kUnheld) {
+      out_ += ",\"unheld\":";
+      out_ += escaped_[join.unheld];
     }
-    table.push_back(std::move(line));
+    const bool tabled = j.method == JoinMethod::kClosures || j.method == JoinMethod::kChase;
+    if (!j.lossless && tabled && j.rows <= kShownTableSize && j.columns <= kShownTableSize) {
+      out_ += ",\"table\":[";
+      for (std::size_t r = 0; r < j.rows; ++r) {
+        if (r != 0) out_ += ',';
+        out_ += '[';
+        const std::vector<std::uint32_t> row = e_.joinRow(r);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+          out_ += c == 0 ? "\"" : ",\"";
+          if (row[c] == 0) {
+            out_ += 'a';
+          } else {
+            out_ += 'b';
+            number(row[c]);
+          }
+          out_ += '"';
+        }
+        out_ += ']';
+      }
+      out_ += ']';
+    }
   }
-  out["table"] = std::move(table);
-  return out;
+  out_ += "},\n";
+  done();
 }
 
 }  // namespace
@@ -210,10 +306,10 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
-void appendExplanationJson(const Explanation& explanation, std::string& out,
+void appendExplanationJson(Explainer& explainer, std::string& out,
                            const std::function<void()>& itemDone,
                            std::span<const InputWarning> warnings) {
-  JsonWriter(explanation, out, itemDone, warnings).write();
+  JsonWriter(explainer, out, itemDone, warnings).write();
 }
 
 }  // namespace fdp

@@ -9,9 +9,9 @@
 
 namespace fdp {
 
-/// Appends the whole text to out, calling itemDone after each line group so that the caller can
-/// write out a growing buffer.
-void appendExplanationText(const Explanation& explanation, std::string& out,
+/// Appends the whole text to out, asking the explainer for each piece just before writing it,
+/// and calls itemDone after each line group so that the caller can write out the buffer.
+void appendExplanationText(Explainer& explainer, std::string& out,
                            const std::function<void()>& itemDone = {});
 
 }  // namespace fdp

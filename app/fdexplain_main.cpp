@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/explanation_json.h"
+#include "app/explanation_limits.h"
 #include "app/explanation_text.h"
 #include "app/input_reader.h"
 #include "app/line_reader.h"
@@ -33,15 +35,18 @@ constexpr int kAllPreserved = 0;
 constexpr int kSomeLost = 1;
 constexpr int kFailure = 2;
 
-constexpr std::string_view kUsage = "usage: fdexplain [--json] infile.txt";
+constexpr std::string_view kUsage = "usage: fdexplain [--json] [--chase-memory MB] infile.txt";
 constexpr std::string_view kHelp =
-    "usage: fdexplain [--json] infile.txt\n"
+    "usage: fdexplain [--json] [--chase-memory MB] infile.txt\n"
     "\n"
     "Reads an fdpreserv input (schema lines, an empty line, dependency lines) and explains\n"
     "on standard output why each dependency is preserved or lost, which attributes no schema\n"
     "holds, and whether the decomposition is a lossless join.\n"
     "\n"
     "  --json     write the same content as one JSON document\n"
+    "  --chase-memory MB\n"
+    "             the memory the lossless-join chase may use (default 1024); an input that\n"
+    "             needs more gets the answer \"not decided\"\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
@@ -57,7 +62,7 @@ int print(std::string_view text) {
   return output.close() ? 0 : fail("cannot write standard output");
 }
 
-int run(const char* inputPath, bool json) {
+int run(const char* inputPath, bool json, std::size_t chaseMemory) {
   const std::optional<fdp::InputFile> input = fdp::InputFile::open(inputPath);
   if (!input) return fail("cannot open this file: ", inputPath);
   fdp::LineReader reader = fdp::LineReader::fromDescriptor(input->fd());
@@ -71,22 +76,24 @@ int run(const char* inputPath, bool json) {
     fdp::failWith(0, line, warning.message);
   }
 
-  const fdp::Explanation explanation = fdp::explain(record);
+  // Each piece is written as soon as it is decided: nothing holds the whole explanation.
+  fdp::Explainer explainer(record, chaseMemory);
   fdp::OutputFile output(STDOUT_FILENO);
   const auto spill = [&output] { output.flushIfLarge(); };
   if (json) {
-    fdp::appendExplanationJson(explanation, output.buffer(), spill, warnings);
+    fdp::appendExplanationJson(explainer, output.buffer(), spill, warnings);
   } else {
-    fdp::appendExplanationText(explanation, output.buffer(), spill);
+    fdp::appendExplanationText(explainer, output.buffer(), spill);
   }
   if (!output.close()) return fail("cannot write standard output");
-  return explanation.preserved ? kAllPreserved : kSomeLost;
+  return explainer.preserved() ? kAllPreserved : kSomeLost;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool json = false;
+  std::size_t chaseMemory = fdp::kDefaultChaseMemory;
   bool help = false;
   bool version = false;
   bool optionsEnded = false;
@@ -99,6 +106,16 @@ int main(int argc, char** argv) {
       optionsEnded = true;
     } else if (arg == "--json") {
       json = true;
+    } else if (arg == "--chase-memory" && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      std::size_t megabytes = 0;
+      const auto [end, error] =
+          std::from_chars(value.data(), value.data() + value.size(), megabytes);
+      if (error != std::errc() || end != value.data() + value.size() || megabytes == 0 ||
+          megabytes > (std::size_t{1} << 40) / fdp::kMegabyte) {
+        return fail(kUsage);
+      }
+      chaseMemory = megabytes * fdp::kMegabyte;
     } else if (arg == "--help") {
       help = true;
     } else if (arg == "--version") {
@@ -112,7 +129,7 @@ int main(int argc, char** argv) {
     if (help) return print(kHelp);
     if (version) return print("fdexplain " FDEXPLAIN_VERSION "\n");
     if (paths.size() != 1) return fail(kUsage);
-    return run(paths[0], json);
+    return run(paths[0], json, chaseMemory);
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   }

@@ -4,22 +4,30 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include "model/compressed_index.h"
 #include "model/decomposition.h"
+#include "model/lossless_join.h"
+#include "model/preservation_engine.h"
+#include "model/stamped_set.h"
 
 namespace fdp {
 
-/// A position in Explanation::attributes. Since that list is sorted by name, sorting indices
-/// sorts names.
+/// A position in the list of attributes sorted by name, so sorting indices sorts names.
 using AttributeIndex = std::uint32_t;
 using IndexSet = std::vector<AttributeIndex>;
 
-/// Inside `schema`, the attributes `from` (all reached before) derive `gained` under all
-/// dependencies; `gained` holds only what later steps or the right side use.
+/// One step of a derivation, from attributes `from`, all reached before, to `gained`. A schema
+/// step stays inside `schema`: `gained` lies in the schema and in the closure of `from` under all
+/// dependencies. A cited step (`cited` set) uses another preserved dependency: `from` is its left
+/// side and `gained` part of its right side. `gained` holds only what later steps or the target
+/// use.
 struct DerivationStep {
   std::size_t schema = 0;
+  std::optional<std::size_t> cited;
   IndexSet from;
   IndexSet gained;
 
@@ -39,43 +47,85 @@ struct DependencyExplanation {
   IndexSet unreachable;               // kLost: the right-side names outside `derivable`
 };
 
-/// The chase over every attribute named in a schema or a dependency, one row per schema.
-struct JoinTest {
-  /// False when the chase gave up at its work limit: then neither answer is known.
-  bool decided = true;
-  bool lossless = false;
-  std::size_t row = 0;  // when lossless: the first row (schema) found fully distinguished
-  std::size_t rows = 0;
-  std::size_t columns = 0;
-  /// When lossy and at most kShownTableSize rows and columns: the final table, row by row over
-  /// the attributes in order. 0 is the distinguished symbol; k > 0 a symbol whose first row is
-  /// row k - 1.
-  std::vector<std::vector<std::uint32_t>> table;
+/// The lossless-join test with its certificate in attribute indices.
+struct JoinExplanation {
+  JoinTest test;                      // test.steps stay empty: see `steps`
+  std::vector<DerivationStep> steps;  // kGrowth: schema steps from row test.row to everything
+  AttributeIndex unheld = 0;          // kUnheld: the attribute no schema holds
 };
 
-inline constexpr std::size_t kShownTableSize = 20;
+/// Explains one record piece by piece, so that a caller can write each piece as soon as it is
+/// known and keep nothing. A derived dependency may cite another preserved dependency instead
+/// of repeating its steps: one preserved trivially or inside a schema, or a derived one with a
+/// smaller left side, or with a left side of the same size and a larger number. Citations thus
+/// never go round in a circle. The record must outlive the explainer and stay unchanged.
+class Explainer {
+ public:
+  explicit Explainer(const Decomposition& record, std::size_t chaseMemory = kDefaultChaseMemory);
 
+  /// Every name of the input in ascending byte order; views into the record.
+  const std::vector<std::string_view>& attributes() const { return attributes_; }
+  std::size_t schemaCount() const { return record_.schemaCount(); }
+  IndexSet schema(std::size_t index) const { return indices(record_.schemaIds(index)); }
+  std::size_t dependencyCount() const { return record_.dependencyCount(); }
+  /// Verdicts come from PreservationEngine, so they always match fdpreserv's. The result stays
+  /// valid until the next call, which reuses its room.
+  const DependencyExplanation& dependency(std::size_t index);
+  /// Whether every dependency is preserved.
+  bool preserved() const { return preserved_; }
+  /// Named by some dependency, held by no schema.
+  IndexSet unheld() const;
+  /// Runs the lossless-join test on the first call.
+  const JoinExplanation& join();
+  /// When the join is lossy with a certificate table: its row `row` over the attributes in name
+  /// order (see LosslessJoin::certificateRow); empty otherwise.
+  std::vector<std::uint32_t> joinRow(std::size_t row);
+
+ private:
+  // kPreserved: inside a schema or derived, not yet known which.
+  enum class Kind : std::uint8_t { kTrivial, kPreserved, kInside, kDerived, kLost };
+  Kind kindOf(std::size_t index);
+  IndexSet indices(std::span<const AttributeId> ids) const;
+  void indicesInto(std::span<const AttributeId> ids, IndexSet& out) const;
+  bool citable(std::size_t cited, std::size_t by);
+  void toIndices(std::vector<AttributeId>& ids) const;  // in place, sorted
+  std::vector<DerivationStep> converted(std::vector<SchemaStep>&& steps) const;
+
+  const Decomposition& record_;
+  std::size_t chaseMemory_;
+  PreservationEngine engine_;
+  std::vector<std::string_view> attributes_;
+  std::vector<AttributeIndex> rank_;     // per attribute id: its place in name order
+  std::vector<Kind> kind_;               // per dependency
+  std::vector<std::uint32_t> schemaOf_;  // per dependency preserved inside a schema: the first
+  bool preserved_ = true;
+  // Derived and inside-schema dependencies, listed under the left-side attribute that fewest
+  // left sides hold: a derivation fires them as rules.
+  CompressedIndex<std::uint32_t> rulesByRarest_;
+  CompressedIndex<std::uint32_t> rulesProducing_;  // the same rules under each right-side name
+  StampedSet z_;
+  StampedSet target_;
+  StampedValues<std::uint32_t> watchHead_;  // per attribute: rules waiting for it, a chain
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> watches_;  // rule and next
+  std::vector<AttributeId> zList_;
+  std::vector<char> needed_, inLhs_;
+  std::vector<AttributeId> scratch_;
+  DependencyExplanation current_;
+  std::optional<LosslessJoin> lossless_;
+  JoinExplanation join_;
+};
+
+/// The whole explanation at once, for callers that keep it (tests and small inputs).
 struct Explanation {
-  std::vector<std::string> attributes;  // every name of the input, in ascending byte order
+  std::vector<std::string_view> attributes;
   std::vector<IndexSet> schemas;
   std::vector<DependencyExplanation> dependencies;  // in input order
-  IndexSet unheld;                                  // named by some dependency, held by no schema
-  JoinTest join;
-  bool preserved = true;  // every dependency is preserved
+  IndexSet unheld;
+  JoinExplanation join;
+  std::vector<std::vector<std::uint32_t>> joinTable;  // the certificate table when it has one
+  bool preserved = true;
 };
 
-/// Verdicts come from PreservationEngine::preserves, so they always match fdpreserv's.
-Explanation explain(const Decomposition& record);
-
-/// The chase gives up after this many steps (symbols created and rows examined), half the size
-/// of the input: a table that fills up cell by cell (thousands of rows by thousands of columns)
-/// would otherwise take minutes and gigabytes.
-std::size_t chaseWorkLimit(const Decomposition& record);
-
-/// The chase alone; the table's columns are the attributes in name order.
-JoinTest chaseJoin(const Decomposition& record, std::size_t workLimit);
-inline JoinTest chaseJoin(const Decomposition& record) {
-  return chaseJoin(record, chaseWorkLimit(record));
-}
+Explanation explain(const Decomposition& record, std::size_t chaseMemory = kDefaultChaseMemory);
 
 }  // namespace fdp

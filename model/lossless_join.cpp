@@ -1,332 +1,597 @@
-// chaseJoin: the chase with one union-find of symbols per column, kept sparse. A row holds its own
-// unique symbol in every column outside its schema until a merge touches it, so only the symbols
-// that some merge or schema involves get a node, and a dependency only looks at the rows that
-// share a symbol in its rarest left-side column.
+// The lossless-join test: closures and a growth through the schemas settle most inputs; a sparse
+// chase settles the rest, within a bound on its memory.
+#include "model/lossless_join.h"
+
+#ifdef __EMSCRIPTEN__
+#include <unordered_map>
+#else
+#include <absl/container/flat_hash_map.h>
+#endif
+
 #include <algorithm>
-#include <cstdint>
-#include <deque>
+#include <cassert>
 #include <limits>
 #include <numeric>
-#include <optional>
-#include <string_view>
-#include <unordered_map>
+#include <span>
 
-#include "model/explanation.h"
+#include "model/closure_engine.h"
+#include "model/compressed_index.h"
+#include "model/stamped_set.h"
 
 namespace fdp {
 namespace {
 
+// Abseil is not built for WebAssembly; the page's chase uses the standard table. Only the
+// memory the two count differs, and with it nothing below the memory bound.
+#ifdef __EMSCRIPTEN__
+using CellTable = std::unordered_map<std::uint64_t, std::uint32_t>;
+std::size_t tableBytes(const CellTable& table) {
+  return table.bucket_count() * sizeof(void*) +
+         table.size() * (sizeof(CellTable::value_type) + 2 * sizeof(void*));
+}
+#else
+using CellTable = absl::flat_hash_map<std::uint64_t, std::uint32_t>;
+std::size_t tableBytes(const CellTable& table) {
+  return table.capacity() * (sizeof(CellTable::value_type) + 1);
+}
+#endif
+
+}  // namespace
+
+
+namespace {
+
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// The node of each (column, row) cell that has one: open addressing over one flat array, which
-// the chase's millions of look-ups need far more than a node-based map's generality.
-class CellMap {
- public:
-  std::uint32_t find(std::uint64_t key) const {
-    if (slots_.empty()) return kNone;
-    for (std::size_t slot = slotFor(key);; slot = (slot + 1) & (slots_.size() - 1)) {
-      if (slots_[slot].value == kNone) return kNone;
-      if (slots_[slot].key == key) return slots_[slot].value;
+std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
+  h ^= value + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  h *= 0xbf58476d1ce4e5b9ULL;
+  return h ^ (h >> 31);
+}
+
+// Strongly connected components of the graph attribute -> dependency -> attribute (left side to
+// dependency to right side), by Tarjan's algorithm with an explicit stack. Nodes 0 .. n-1 are the
+// attributes, n + d dependency d.
+std::vector<std::uint32_t> components(const Decomposition& record, std::uint32_t& count) {
+  const std::size_t n = record.names().size();
+  const std::size_t nodes = n + record.dependencyCount();
+  const auto edges = CompressedIndex<std::uint32_t>::build(nodes, [&](auto emit) {
+    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+      for (AttributeId a : record.lhsIds(d)) emit(a, static_cast<std::uint32_t>(n + d));
+      for (AttributeId b : record.rhsIds(d)) emit(n + d, b);
     }
-  }
-  /// The value stored for key, storing `value` first when there is none.
-  std::uint32_t findOrInsert(std::uint64_t key, std::uint32_t value) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
-    for (std::size_t slot = slotFor(key);; slot = (slot + 1) & (slots_.size() - 1)) {
-      if (slots_[slot].value == kNone) {
-        slots_[slot] = {key, value};
-        ++size_;
-        return value;
+  });
+  std::vector<std::uint32_t> order(nodes, kNone), low(nodes, 0), component(nodes, kNone);
+  std::vector<std::uint32_t> stack;
+  std::vector<std::pair<std::uint32_t, std::size_t>> calls;  // node and its next edge
+  std::uint32_t counter = 0;
+  count = 0;
+  for (std::uint32_t root = 0; root < nodes; ++root) {
+    if (order[root] != kNone) continue;
+    calls.push_back({root, 0});
+    order[root] = low[root] = counter++;
+    stack.push_back(root);
+    while (!calls.empty()) {
+      auto& [node, next] = calls.back();
+      const auto out = edges[node];
+      if (next < out.size()) {
+        const std::uint32_t to = out[next++];
+        if (order[to] == kNone) {
+          order[to] = low[to] = counter++;
+          stack.push_back(to);
+          calls.push_back({to, 0});
+        } else if (component[to] == kNone) {
+          low[node] = std::min(low[node], order[to]);
+        }
+        continue;
       }
-      if (slots_[slot].key == key) return slots_[slot].value;
+      const std::uint32_t done = node;
+      calls.pop_back();
+      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+      if (low[done] != order[done]) continue;
+      for (std::uint32_t member = kNone; member != done;) {
+        member = stack.back();
+        stack.pop_back();
+        component[member] = count;
+      }
+      ++count;
     }
   }
-
- private:
-  struct Slot {
-    std::uint64_t key = 0;
-    std::uint32_t value = kNone;
-  };
-  std::size_t slotFor(std::uint64_t key) const {
-    key ^= key >> 31;
-    key *= 0x9e3779b97f4a7c15ULL;
-    return static_cast<std::size_t>(key >> 17) & (slots_.size() - 1);
-  }
-  void grow() {
-    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
-    old.swap(slots_);
-    size_ = 0;
-    for (const Slot& entry : old) {
-      if (entry.value != kNone) findOrInsert(entry.key, entry.value);
+  // A component with an edge into it from another one is not a source.
+  std::vector<char> entered(count, 0);
+  for (std::uint32_t from = 0; from < nodes; ++from) {
+    for (std::uint32_t to : edges[from]) {
+      if (component[to] != component[from]) entered[component[to]] = 1;
     }
   }
-  std::vector<Slot> slots_;
-  std::size_t size_ = 0;
-};
+  for (std::uint32_t& c : component) {
+    if (entered[c]) c = kNone;
+  }
+  component.resize(n);
+  return component;  // per attribute: its component when that is a source, else kNone
+}
 
+}  // namespace
+
+// The chase keeps, per column, classes of rows that hold one symbol. A cell gets a node only
+// when a schema gives it the distinguished symbol or a merge touches it; every other cell holds
+// a symbol of its own row, which nothing else shares. Classes carry explicit ids: a merge
+// relabels the smaller class, so finding a cell's class is one look-up and each cell is
+// relabelled O(log rows) times. Dependencies with equal left sides act as one rule. A rule keys
+// each row by its left side's classes; rows with equal keys merge on the right side. A row is
+// keyed again only when one of its left-side cells changes class.
 class Chase {
  public:
-  Chase(const Decomposition& record, std::size_t workLimit);
-  JoinTest run();
+  Chase(const Decomposition& record, std::size_t memoryBound);
+
+  /// Gives row `row` the distinguished symbol on `attributes`, as a growth has shown it will.
+  void seed(std::size_t row, std::span<const AttributeId> attributes);
+  enum class Outcome { kLossless, kLossy, kOverBound };
+  Outcome run();
+  std::size_t fullRow() const { return fullRow_; }
+  std::size_t cells() const { return rowOf_.size(); }
+  std::vector<std::uint32_t> row(std::size_t r) const;
 
  private:
-  static std::uint64_t key(AttributeId column, std::uint32_t row) {
+  static std::uint64_t cellKey(AttributeId column, std::size_t row) {
     return (std::uint64_t{column} << 32) | row;
   }
-  std::uint32_t nodeAt(AttributeId column, std::uint32_t row) const;
-  std::uint32_t ensureNode(AttributeId column, std::uint32_t row, bool distinguished);
-  std::uint32_t find(std::uint32_t node);
+  std::uint32_t nodeAt(AttributeId column, std::size_t row) const {
+    const auto it = nodeOf_.find(cellKey(column, row));
+    return it == nodeOf_.end() ? kNone : it->second;
+  }
+  std::uint32_t ensureNode(AttributeId column, std::uint32_t row);
   void unite(AttributeId column, std::uint32_t rowA, std::uint32_t rowB);
+  void uniteClasses(std::uint32_t x, std::uint32_t y);
   void countDistinguished(std::uint32_t row);
-  void apply(std::size_t dependency);
-  void enqueueUsers(AttributeId column);
+  void key(std::uint32_t rule, std::uint32_t row);
+  bool keyOf(std::uint32_t rule, std::uint32_t row, std::vector<std::uint32_t>& out) const;
+  std::uint64_t hashOf(std::uint32_t rule, std::span<const std::uint32_t> classes) const;
+  bool overBound();
 
-  bool overWorked() const { return work_ > workLimit_; }
-
-  const Decomposition& record_;
-  std::size_t workLimit_;
-  std::size_t work_ = 0;
-  std::size_t rows_;
+  std::size_t memoryBound_;
+  std::uint32_t rows_;
   std::size_t columns_;
-  // One node per symbol occurrence that a schema or a merge involves.
-  std::vector<std::uint32_t> parent_;
-  std::vector<std::uint32_t> size_;
-  std::vector<std::uint32_t> next_;  // circular list of a class's nodes
-  std::vector<std::uint32_t> rowOf_;
-  std::vector<char> distinguished_;  // meaningful at roots
-  CellMap nodeOf_;
-  std::vector<std::vector<std::uint32_t>> columnRows_;  // rows with a node in the column
-  std::vector<std::size_t> distinguishedCount_;         // per row
-  std::optional<std::size_t> fullRow_;
-  // Dependencies to apply again when a column of their left side changes.
-  std::vector<std::size_t> usesBegin_;
-  std::vector<std::uint32_t> uses_;
-  std::deque<std::uint32_t> queue_;
-  std::vector<char> queued_;
-  std::vector<std::uint32_t> candidates_;
-  std::vector<std::uint32_t> keys_;
+  std::size_t fullRow_ = kNone;
+  bool overBound_ = false;
+
+  // Rules: the union of the right sides of the dependencies sharing a left side, minus that side.
+  std::vector<std::span<const AttributeId>> ruleLhs_;
+  std::vector<std::size_t> ruleRhsBegin_{0};
+  std::vector<AttributeId> ruleRhs_;
+  CompressedIndex<std::uint32_t> rulesUsing_;  // per column: rules with it on the left
+
+  // Abseil's table: bench/cell_map_bench.cpp measured it 1.1x (16M cells) to 3.4x (16K cells)
+  // faster than the hand-written open addressing it replaced.
+  CellTable nodeOf_;      // cell -> node
+  std::vector<std::uint32_t> rowOf_, columnOf_, classOf_, next_;  // per node; next_ is circular
+  std::vector<std::uint32_t> classSize_;                          // per class id (a node)
+  std::vector<char> distinguished_;                               // per class id
+  std::vector<std::uint32_t> distinguishedClass_;                 // per column
+  std::vector<std::vector<std::uint32_t>> columnRows_;            // rows with a node, per column
+  std::vector<std::size_t> distinguishedCount_;                   // per row
+
+  // Rows keyed by (rule, classes), hashed; rows whose hashes collide share a chain.
+  CellTable keyed_;  // hash -> first entry
+  struct Entry {
+    std::uint32_t row;
+    std::uint32_t next;
+  };
+  std::vector<Entry> entries_;
+  std::uint32_t freeEntry_ = kNone;
+  std::vector<std::uint32_t> pending_;  // nodes whose class changed, rows to key again
+  std::vector<std::uint32_t> key_, otherKey_;
+  std::size_t nextCheck_ = 0;
 };
 
-Chase::Chase(const Decomposition& record, std::size_t workLimit)
-    : record_(record),
-      workLimit_(workLimit),
-      rows_(record.schemaCount()),
+Chase::Chase(const Decomposition& record, std::size_t memoryBound)
+    : memoryBound_(memoryBound),
+      rows_(static_cast<std::uint32_t>(record.schemaCount())),
       columns_(record.names().size()),
+      distinguishedClass_(columns_, kNone),
       columnRows_(columns_),
-      distinguishedCount_(rows_, 0),
-      usesBegin_(columns_ + 1, 0),
-      queued_(record.dependencyCount(), 0) {
-  std::vector<std::uint32_t> columnRoot(columns_, kNone);
-  for (std::size_t s = 0; s < rows_; ++s) {
-    const auto row = static_cast<std::uint32_t>(s);
-    for (AttributeId a : record.schemaIds(s)) {
-      const std::uint32_t node = ensureNode(a, row, true);
-      if (columnRoot[a] == kNone) {
-        columnRoot[a] = node;
-      } else {
-        // All distinguished symbols of a column are one symbol.
-        parent_[node] = columnRoot[a];
-        ++size_[columnRoot[a]];
-        std::swap(next_[node], next_[columnRoot[a]]);
+      distinguishedCount_(rows_, 0) {
+  // Group the dependencies by left side.
+  std::vector<std::uint32_t> order(record.dependencyCount());
+  std::iota(order.begin(), order.end(), 0u);
+  const auto lhsLess = [&record](std::uint32_t x, std::uint32_t y) {
+    const auto a = record.lhsIds(x), b = record.lhsIds(y);
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+  };
+  std::sort(order.begin(), order.end(), lhsLess);
+  StampedSet seen(columns_);
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t end = i + 1;
+    while (end < order.size() && !lhsLess(order[i], order[end])) ++end;
+    seen.clear();
+    const auto lhs = record.lhsIds(order[i]);
+    for (AttributeId a : lhs) seen.insert(a);
+    const std::size_t before = ruleRhs_.size();
+    for (std::size_t k = i; k < end; ++k) {
+      for (AttributeId b : record.rhsIds(order[k])) {
+        if (seen.insert(b)) ruleRhs_.push_back(b);
       }
     }
-    distinguishedCount_[s] = record.schemaIds(s).size();
-    if (!fullRow_ && distinguishedCount_[s] == columns_) fullRow_ = s;
+    // A right side that avoids its left side keeps a row's key as the rule merges it.
+    assert(std::none_of(
+        ruleRhs_.begin() + static_cast<std::ptrdiff_t>(before), ruleRhs_.end(),
+        [&lhs](AttributeId b) { return std::find(lhs.begin(), lhs.end(), b) != lhs.end(); }));
+    if (ruleRhs_.size() != before) {
+      ruleLhs_.push_back(lhs);
+      ruleRhsBegin_.push_back(ruleRhs_.size());
+    }
+    i = end;
   }
-  const std::size_t count = record.dependencyCount();
-  for (std::size_t d = 0; d < count; ++d) {
-    for (AttributeId a : record.lhsIds(d)) ++usesBegin_[a + 1];
+  rulesUsing_ = CompressedIndex<std::uint32_t>::build(columns_, [this](auto emit) {
+    for (std::size_t q = 0; q < ruleLhs_.size(); ++q) {
+      for (AttributeId a : ruleLhs_[q]) emit(a, static_cast<std::uint32_t>(q));
+    }
+  });
+
+  // Every schema's row holds the distinguished symbol on the schema: one class per column.
+  for (std::uint32_t r = 0; r < rows_; ++r) {
+    for (AttributeId a : record.schemaIds(r)) {
+      const std::uint32_t node = ensureNode(a, r);
+      distinguished_[node] = 1;
+      if (distinguishedClass_[a] == kNone) {
+        distinguishedClass_[a] = node;
+      } else {
+        uniteClasses(node, classOf_[distinguishedClass_[a]]);
+      }
+    }
+    distinguishedCount_[r] = record.schemaIds(r).size();
+    if (fullRow_ == kNone && distinguishedCount_[r] == columns_) fullRow_ = r;
   }
-  std::partial_sum(usesBegin_.begin(), usesBegin_.end(), usesBegin_.begin());
-  uses_.resize(usesBegin_.back());
-  std::vector<std::size_t> fill(usesBegin_.begin(), usesBegin_.end() - 1);
-  for (std::size_t d = 0; d < count; ++d) {
-    for (AttributeId a : record.lhsIds(d)) uses_[fill[a]++] = static_cast<std::uint32_t>(d);
-  }
+  pending_.clear();
 }
 
-std::uint32_t Chase::nodeAt(AttributeId column, std::uint32_t row) const {
-  return nodeOf_.find(key(column, row));
-}
-
-std::uint32_t Chase::ensureNode(AttributeId column, std::uint32_t row, bool distinguished) {
-  const auto fresh = static_cast<std::uint32_t>(parent_.size());
-  const std::uint32_t node = nodeOf_.findOrInsert(key(column, row), fresh);
-  if (node != fresh) return node;
-  ++work_;
-  parent_.push_back(node);
-  size_.push_back(1);
-  next_.push_back(node);
+std::uint32_t Chase::ensureNode(AttributeId column, std::uint32_t row) {
+  const auto fresh = static_cast<std::uint32_t>(rowOf_.size());
+  const auto [it, inserted] = nodeOf_.try_emplace(cellKey(column, row), fresh);
+  if (!inserted) return it->second;
   rowOf_.push_back(row);
-  distinguished_.push_back(distinguished ? 1 : 0);
+  columnOf_.push_back(column);
+  classOf_.push_back(fresh);
+  next_.push_back(fresh);
+  classSize_.push_back(1);
+  distinguished_.push_back(0);
   columnRows_[column].push_back(row);
-  return node;
-}
-
-std::uint32_t Chase::find(std::uint32_t node) {
-  while (parent_[node] != node) {
-    parent_[node] = parent_[parent_[node]];
-    node = parent_[node];
-  }
-  return node;
+  // The row may now match others on this column.
+  pending_.push_back(fresh);
+  return fresh;
 }
 
 void Chase::countDistinguished(std::uint32_t row) {
-  if (++distinguishedCount_[row] == columns_ && !fullRow_) fullRow_ = row;
+  assert(distinguishedCount_[row] < columns_);
+  if (++distinguishedCount_[row] == columns_ && fullRow_ == kNone) fullRow_ = row;
 }
 
-void Chase::enqueueUsers(AttributeId column) {
-  for (std::size_t u = usesBegin_[column]; u < usesBegin_[column + 1]; ++u) {
-    if (!queued_[uses_[u]]) {
-      queued_[uses_[u]] = 1;
-      queue_.push_back(uses_[u]);
-    }
-  }
-}
-
-void Chase::unite(AttributeId column, std::uint32_t rowA, std::uint32_t rowB) {
-  std::uint32_t a = find(ensureNode(column, rowA, false));
-  std::uint32_t b = find(ensureNode(column, rowB, false));
-  if (a == b) return;
-  if (size_[a] < size_[b]) std::swap(a, b);
-  if (distinguished_[a] != distinguished_[b]) {
-    // Every row of the other class now holds the distinguished symbol here.
-    const std::uint32_t plain = distinguished_[a] ? b : a;
+// Merges class x into class y or y into x, whichever is smaller, relabelling its nodes.
+void Chase::uniteClasses(std::uint32_t x, std::uint32_t y) {
+  assert(classOf_[x] == x && classOf_[y] == y);
+  if (x == y) return;
+  if (classSize_[x] > classSize_[y]) std::swap(x, y);
+  if (distinguished_[x] != distinguished_[y]) {
+    // Each cell turns distinguished once, so walking the plain class costs O(cells) in all.
+    const std::uint32_t plain = distinguished_[x] ? y : x;
     std::uint32_t node = plain;
     do {
       countDistinguished(rowOf_[node]);
       node = next_[node];
     } while (node != plain);
-    distinguished_[a] = 1;
+    distinguished_[y] = 1;
   }
-  parent_[b] = a;
-  size_[a] += size_[b];
-  std::swap(next_[a], next_[b]);
-  enqueueUsers(column);
+  std::uint32_t node = x;
+  do {
+    classOf_[node] = y;
+    pending_.push_back(node);
+    node = next_[node];
+  } while (node != x);
+  std::swap(next_[x], next_[y]);
+  classSize_[y] += classSize_[x];
+  // A class holds cells of one column, one per row at most.
+  assert(classSize_[y] <= rows_ && columnOf_[x] == columnOf_[y]);
+  const AttributeId column = columnOf_[x];
+  if (distinguishedClass_[column] == x) distinguishedClass_[column] = y;
 }
 
-void Chase::apply(std::size_t dependency) {
-  const auto lhs = record_.lhsIds(dependency);
-  const auto rhs = record_.rhsIds(dependency);
-  candidates_.clear();
-  if (lhs.empty()) {
-    for (std::uint32_t r = 0; r < rows_; ++r) candidates_.push_back(r);
-  } else {
-    const AttributeId rarest =
-        *std::min_element(lhs.begin(), lhs.end(), [this](AttributeId x, AttributeId y) {
-          return columnRows_[x].size() < columnRows_[y].size();
-        });
-    // A row without a node in a column holds a symbol no other row has.
-    if (columnRows_[rarest].size() < 2) return;
-    candidates_ = columnRows_[rarest];
+void Chase::unite(AttributeId column, std::uint32_t rowA, std::uint32_t rowB) {
+  const std::uint32_t a = ensureNode(column, rowA);
+  const std::uint32_t b = ensureNode(column, rowB);
+  uniteClasses(classOf_[a], classOf_[b]);
+}
+
+void Chase::seed(std::size_t row, std::span<const AttributeId> attributes) {
+  const auto r = static_cast<std::uint32_t>(row);
+  for (AttributeId a : attributes) {
+    assert(distinguishedClass_[a] != kNone);  // a growth only gains attributes of schemas
+    const std::uint32_t node = ensureNode(a, r);
+    uniteClasses(classOf_[node], classOf_[distinguishedClass_[a]]);
   }
-  keys_.clear();
-  std::size_t kept = 0;
-  work_ += candidates_.size();
-  if (overWorked()) return;
-  for (std::uint32_t row : candidates_) {
-    const std::size_t mark = keys_.size();
-    bool shared = true;
-    for (AttributeId x : lhs) {
-      const std::uint32_t node = nodeAt(x, row);
-      if (node == kNone) {
-        shared = false;
-        break;
-      }
-      keys_.push_back(find(node));
-    }
-    if (!shared) {
-      keys_.resize(mark);
+}
+
+bool Chase::keyOf(std::uint32_t rule, std::uint32_t row, std::vector<std::uint32_t>& out) const {
+  out.clear();
+  for (AttributeId a : ruleLhs_[rule]) {
+    const std::uint32_t node = nodeAt(a, row);
+    // A cell without a node holds a symbol no other row has: the row matches nobody.
+    if (node == kNone) return false;
+    out.push_back(classOf_[node]);
+  }
+  return true;
+}
+
+std::uint64_t Chase::hashOf(std::uint32_t rule, std::span<const std::uint32_t> classes) const {
+  std::uint64_t h = mix(0, rule);
+  for (std::uint32_t c : classes) h = mix(h, c);
+  return h;
+}
+
+void Chase::key(std::uint32_t rule, std::uint32_t row) {
+  if (!keyOf(rule, row, key_)) return;
+  const std::uint64_t h = hashOf(rule, key_);
+  const auto [slot, inserted] = keyed_.try_emplace(h, kNone);
+  bool present = false;
+  // Walk the chain: a row whose key has changed since it was entered is dropped from it.
+  std::uint32_t* link = &slot->second;
+  while (*link != kNone) {
+    const std::uint32_t e = *link;
+    const std::uint32_t other = entries_[e].row;
+    if (other == row) {
+      present = true;
+      link = &entries_[e].next;
       continue;
     }
-    candidates_[kept++] = row;
-  }
-  if (kept < 2) return;
-  // Merging right-side columns never changes a left-side symbol of these rows: a column on both
-  // sides already agrees within each group. So the keys stay valid while we merge.
-  std::unordered_map<std::string_view, std::uint32_t> groups;
-  groups.reserve(kept);
-  const auto* bytes = reinterpret_cast<const char*>(keys_.data());
-  const std::size_t width = lhs.size() * sizeof(std::uint32_t);
-  for (std::size_t i = 0; i < kept; ++i) {
-    const auto [group, fresh] =
-        groups.try_emplace(std::string_view(bytes + i * width, width), candidates_[i]);
-    if (fresh) continue;
-    for (AttributeId y : rhs) {
-      unite(y, group->second, candidates_[i]);
-      if (fullRow_ || overWorked()) return;
+    const bool keyed = keyOf(rule, other, otherKey_);
+    if (keyed && otherKey_ == key_) {
+      // Equal left sides: equal right sides. The rule's right side avoids its left side, so
+      // merging keeps both keys as they are.
+      for (std::size_t i = ruleRhsBegin_[rule]; i < ruleRhsBegin_[rule + 1]; ++i) {
+        unite(ruleRhs_[i], other, row);
+        if (fullRow_ != kNone) return;
+      }
+      return;
     }
+    if (!keyed || hashOf(rule, otherKey_) != h) {
+      *link = entries_[e].next;
+      entries_[e].next = freeEntry_;
+      freeEntry_ = e;
+      continue;
+    }
+    link = &entries_[e].next;
+  }
+  if (present) return;
+  std::uint32_t e = freeEntry_;
+  if (e != kNone) {
+    freeEntry_ = entries_[e].next;
+    entries_[e] = {row, kNone};
+  } else {
+    e = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back({row, kNone});
+  }
+  entries_[e].next = slot->second;
+  slot->second = e;
+}
+
+// The bytes held by the chase's tables, counted every few thousand new nodes or entries.
+bool Chase::overBound() {
+  const std::size_t growth = rowOf_.size() + entries_.size() + pending_.size();
+  if (growth < nextCheck_) return overBound_;
+  nextCheck_ = growth + 4096;
+  const auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
+  std::size_t used = bytes(rowOf_) + bytes(columnOf_) + bytes(classOf_) + bytes(next_) +
+                     bytes(classSize_) + bytes(distinguished_) + bytes(entries_) + bytes(pending_);
+  used += tableBytes(nodeOf_) + tableBytes(keyed_);
+  for (const auto& rows : columnRows_) used += bytes(rows);
+  overBound_ = used > memoryBound_;
+  return overBound_;
+}
+
+Chase::Outcome Chase::run() {
+  // A rule with an empty left side makes every row agree on its right side.
+  for (std::uint32_t q = 0; q < ruleLhs_.size() && fullRow_ == kNone; ++q) {
+    if (!ruleLhs_[q].empty()) continue;
+    for (std::uint32_t r = 1; r < rows_ && fullRow_ == kNone; ++r) {
+      for (std::size_t i = ruleRhsBegin_[q]; i < ruleRhsBegin_[q + 1]; ++i) {
+        unite(ruleRhs_[i], 0, r);
+      }
+    }
+  }
+  // Key every row that has a node in each left-side column, starting from the rarest column.
+  for (std::uint32_t q = 0; q < ruleLhs_.size() && fullRow_ == kNone && !overBound(); ++q) {
+    const auto lhs = ruleLhs_[q];
+    if (lhs.empty()) continue;
+    const AttributeId rarest = *std::min_element(lhs.begin(), lhs.end(), [this](auto x, auto y) {
+      return columnRows_[x].size() < columnRows_[y].size();
+    });
+    // Even a row alone in the column is keyed: others may join it there later without its key
+    // changing. Keying may add rows to the column; those are keyed through pending_.
+    const std::size_t count = columnRows_[rarest].size();
+    for (std::size_t i = 0; i < count && fullRow_ == kNone; ++i) key(q, columnRows_[rarest][i]);
+  }
+  while (!pending_.empty() && fullRow_ == kNone && !overBound()) {
+    const std::uint32_t node = pending_.back();
+    pending_.pop_back();
+    const std::uint32_t row = rowOf_[node];
+    for (std::uint32_t q : rulesUsing_[columnOf_[node]]) {
+      key(q, row);
+      if (fullRow_ != kNone) break;
+    }
+  }
+  if (fullRow_ != kNone) return Outcome::kLossless;
+  // Lossy only once every changed row has been keyed again.
+  assert(overBound_ || pending_.empty());
+  return overBound_ ? Outcome::kOverBound : Outcome::kLossy;
+}
+
+std::vector<std::uint32_t> Chase::row(std::size_t r) const {
+  std::vector<std::uint32_t> out(columns_);
+  for (AttributeId c = 0; c < columns_; ++c) {
+    const std::uint32_t node = nodeAt(c, r);
+    if (node == kNone) {
+      out[c] = static_cast<std::uint32_t>(r + 1);
+      continue;
+    }
+    const std::uint32_t cls = classOf_[node];
+    if (distinguished_[cls]) {
+      out[c] = 0;
+      continue;
+    }
+    std::uint32_t first = rowOf_[cls];
+    std::uint32_t member = cls;
+    do {
+      first = std::min(first, rowOf_[member]);
+      member = next_[member];
+    } while (member != cls);
+    out[c] = first + 1;
+  }
+  return out;
+}
+
+LosslessJoin::LosslessJoin(const Decomposition& record, PreservationEngine& engine,
+                           std::size_t memoryBound, JoinShortcuts shortcuts)
+    : record_(record), engine_(engine) {
+  result_.rows = record.schemaCount();
+  result_.columns = record.names().size();
+  result_.memoryBound = memoryBound;
+  if (shortcuts == JoinShortcuts::kUse) {
+    decide();
+  } else {
+    chase({});
   }
 }
 
-JoinTest Chase::run() {
-  for (std::size_t d = 0; d < record_.dependencyCount() && !fullRow_; ++d) {
-    queued_[d] = 1;
-    queue_.push_back(static_cast<std::uint32_t>(d));
+LosslessJoin::~LosslessJoin() = default;
+
+// Schemas that may have every attribute in their closure. Nothing derives an attribute that no
+// right side holds, so such a schema holds all of those. Nor does anything outside a source
+// component of the dependency graph derive into it, so such a schema meets every source
+// component; that test costs more and runs only when the first leaves many schemas.
+std::vector<std::size_t> LosslessJoin::keyCandidates() {
+  const std::size_t columns = record_.names().size();
+  StampedSet derivable(columns);
+  for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+    for (AttributeId b : record_.rhsIds(d)) derivable.insert(b);
   }
-  while (!queue_.empty() && !fullRow_ && !overWorked()) {
-    const std::uint32_t d = queue_.front();
-    queue_.pop_front();
-    queued_[d] = 0;
-    apply(d);
+  std::size_t underivable = 0;
+  for (AttributeId a = 0; a < columns; ++a) underivable += derivable.contains(a) ? 0 : 1;
+  std::vector<std::size_t> out;
+  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
+    std::size_t held = 0;
+    for (AttributeId a : record_.schemaIds(s)) held += derivable.contains(a) ? 0 : 1;
+    if (held == underivable) out.push_back(s);
   }
-  JoinTest result;
-  result.rows = rows_;
-  result.columns = columns_;
-  result.lossless = fullRow_.has_value();
-  // A full row settles the answer even past the limit; otherwise the limit leaves it open.
-  if (!result.lossless && overWorked()) {
-    result.decided = false;
-    return result;
+  constexpr std::size_t kFew = 16;
+  if (out.size() <= kFew) return out;
+
+  std::uint32_t count = 0;
+  const std::vector<std::uint32_t> source = components(record_, count);
+  std::vector<char> isSource(count, 0);
+  std::uint32_t sources = 0;
+  for (std::uint32_t c : source) {
+    if (c != kNone && !isSource[c]) {
+      isSource[c] = 1;
+      ++sources;
+    }
   }
-  if (result.lossless) {
-    result.row = *fullRow_;
-    return result;
+  StampedSet met(count);
+  std::erase_if(out, [&](std::size_t s) {
+    met.clear();
+    std::uint32_t hit = 0;
+    for (AttributeId a : record_.schemaIds(s)) {
+      if (source[a] != kNone && met.insert(source[a])) ++hit;
+    }
+    return hit != sources;
+  });
+  return out;
+}
+
+void LosslessJoin::decide() {
+  JoinTest& out = result_;
+  out.decided = true;
+  out.lossless = false;
+  if (out.rows == 0) {
+    out.method = JoinMethod::kNoSchemas;
+    return;
   }
-  if (rows_ > kShownTableSize || columns_ > kShownTableSize) return result;
+  std::vector<char> held(out.columns, 0);
+  for (std::size_t s = 0; s < out.rows; ++s) {
+    for (AttributeId a : record_.schemaIds(s)) held[a] = 1;
+  }
   const NameTable& names = record_.names();
-  std::vector<AttributeId> byName(columns_);
-  std::iota(byName.begin(), byName.end(), AttributeId{0});
-  std::sort(byName.begin(), byName.end(),
-            [&names](AttributeId a, AttributeId b) { return names.less(a, b); });
-  for (std::uint32_t r = 0; r < rows_; ++r) {
-    std::vector<std::uint32_t>& line = result.table.emplace_back();
-    for (AttributeId c : byName) {
-      const std::uint32_t node = nodeAt(c, r);
-      if (node == kNone) {
-        line.push_back(r + 1);
-        continue;
-      }
-      const std::uint32_t root = find(node);
-      if (distinguished_[root]) {
-        line.push_back(0);
-        continue;
-      }
-      std::uint32_t first = r;
-      std::uint32_t member = root;
-      do {
-        first = std::min(first, rowOf_[member]);
-        member = next_[member];
-      } while (member != root);
-      line.push_back(first + 1);
+  for (AttributeId a = 0; a < out.columns; ++a) {
+    if (held[a]) continue;
+    if (out.method != JoinMethod::kUnheld || names.less(a, out.attribute)) out.attribute = a;
+    out.method = JoinMethod::kUnheld;
+  }
+  if (out.method == JoinMethod::kUnheld) return;
+
+  // A few schemas whose closure is everything are enough to start growths from.
+  constexpr std::size_t kGrowths = 4;
+  std::vector<std::size_t> keys;
+  {
+    ClosureEngine closure(record_);
+    for (std::size_t s : keyCandidates()) {
+      std::size_t found = 0;
+      closure.computeUntil(record_.schemaIds(s),
+                           [&found, this](AttributeId) { return ++found == result_.columns; });
+      if (found == out.columns) keys.push_back(s);
+      if (keys.size() == kGrowths) break;
     }
   }
-  return result;
-}
-
-}  // namespace
-
-std::size_t chaseWorkLimit(const Decomposition& record) {
-  std::size_t size = record.schemaCount() + record.names().size();
-  for (std::size_t s = 0; s < record.schemaCount(); ++s) size += record.schemaIds(s).size();
-  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-    size += record.lhsIds(d).size() + record.rhsIds(d).size();
+  if (keys.empty()) {
+    out.method = JoinMethod::kClosures;
+    return;
   }
-  return (std::size_t{1} << 16) + size / 2;
+  // A growth from a whole schema: each step is a merge of that row with another schema's row.
+  std::vector<AttributeId> everything(out.columns);
+  std::iota(everything.begin(), everything.end(), AttributeId{0});
+  std::vector<std::pair<std::size_t, std::vector<AttributeId>>> grown;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    std::vector<SchemaStep> steps;
+    const auto z = engine_.reach(record_.schemaIds(keys[i]), everything, &steps);
+    if (z.size() == out.columns) {
+      out.method = JoinMethod::kGrowth;
+      out.lossless = true;
+      out.row = keys[i];
+      out.steps = std::move(steps);
+      return;
+    }
+    grown.emplace_back(keys[i], std::vector<AttributeId>(z.begin(), z.end()));
+  }
+  chase(grown);
 }
 
-JoinTest chaseJoin(const Decomposition& record, std::size_t workLimit) {
-  return Chase(record, workLimit).run();
+void LosslessJoin::chase(
+    const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown) {
+  JoinTest& out = result_;
+  chase_ = std::make_unique<Chase>(record_, out.memoryBound);
+  for (const auto& [row, z] : grown) chase_->seed(row, z);
+  const Chase::Outcome outcome = chase_->run();
+  out.cells = chase_->cells();
+  out.method = JoinMethod::kChase;
+  if (outcome == Chase::Outcome::kOverBound) {
+    out.method = JoinMethod::kOverBound;
+    out.decided = false;
+  } else if (outcome == Chase::Outcome::kLossless) {
+    out.lossless = true;
+    out.row = chase_->fullRow();
+  }
+}
+
+std::vector<std::uint32_t> LosslessJoin::certificateRow(std::size_t row) {
+  if (result_.method == JoinMethod::kChase && !result_.lossless) return chase_->row(row);
+  if (result_.method != JoinMethod::kClosures) return {};
+  std::vector<std::uint32_t> out(result_.columns, static_cast<std::uint32_t>(row + 1));
+  if (!closure_) closure_.emplace(record_);
+  closure_->compute(record_.schemaIds(row));
+  for (AttributeId a : closure_->members()) out[a] = 0;
+  return out;
+}
+
+JoinTest decideLosslessJoin(const Decomposition& record, std::size_t memoryBound) {
+  PreservationEngine engine(record);
+  return LosslessJoin(record, engine, memoryBound).result();
 }
 
 }  // namespace fdp

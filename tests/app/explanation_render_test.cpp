@@ -25,16 +25,22 @@ using namespace std::string_literals;
 Decomposition parse(const std::string& input) { return test_support::parseInput(input); }
 
 std::string textOf(const std::string& input) {
+  const Decomposition record = parse(input);
+  Explainer explainer(record);
   std::string out;
-  appendExplanationText(explain(parse(input)), out);
+  appendExplanationText(explainer, out);
   return out;
 }
 
-nlohmann::json jsonOf(const std::string& input) {
+std::string jsonTextOf(const std::string& input) {
+  const Decomposition record = parse(input);
+  Explainer explainer(record);
   std::string out;
-  appendExplanationJson(explain(parse(input)), out);
-  return nlohmann::json::parse(out);
+  appendExplanationJson(explainer, out);
+  return out;
 }
+
+nlohmann::json jsonOf(const std::string& input) { return nlohmann::json::parse(jsonTextOf(input)); }
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -75,8 +81,7 @@ TEST(ExplanationRenderTest, TextOfSmallInputs) {
        "lossless join: lossy, no row is fully distinguished\n"
        "  chase over the 5 attributes (attributes named in schemas or dependencies), "
        "one row per schema\n"
-       "  final table (a distinguished, bK the symbol of row K) over: \0, x,B\r,Q,\xff\n"
-       "  row 1: b1,a,a,b1,a\n\n"
+       "  no schema holds \0, so no row gets the distinguished symbol there\n\n"
        "nem fuggosegorzo\n"s},
       {"trivial and derived", "A,B\nB,C\n\nA->B\nB->C\nA,C->A\nA->C\n",
        "2 schemas, 3 attributes, 4 dependencies\n\n"
@@ -90,7 +95,60 @@ TEST(ExplanationRenderTest, TextOfSmallInputs) {
        "named by a dependency but held by no schema: none\n\n"
        "lossless join: lossless, row 1 (schema 1) is fully distinguished\n"
        "  chase over the 3 attributes (attributes named in schemas or dependencies), one row per "
-       "schema\n\n"
+       "schema\n"
+       "  from schema 1, each step merges its row with a schema's row:\n"
+       "  schema 2: from {B} it derives {C}\n\n"
+       "fuggosegorzo\n"},
+      {"lossy by the closures", "A,B\nB,C\n\nC->B\n",
+       "2 schemas, 3 attributes, 1 dependency\n\n"
+       "schema 1: A,B\nschema 2: B,C\n\n"
+       "dependency 1: C->B\n  preserved: inside schema 2\n\n"
+       "named by a dependency but held by no schema: none\n\n"
+       "lossless join: lossy, no row is fully distinguished\n"
+       "  chase over the 3 attributes (attributes named in schemas or dependencies), one row per "
+       "schema\n"
+       "  no schema's closure holds every attribute; each row of this certificate agrees with "
+       "the distinguished row exactly on its schema's closure\n"
+       "  certificate (a distinguished, bK the symbol of row K) over: A,B,C\n"
+       "  row 1: a,a,b1\n"
+       "  row 2: b2,a,a\n\n"
+       "fuggosegorzo\n"},
+      // The closure of A,B is everything, yet the rows never agree on A.
+      {"lossy by the chase", "A,B\nB,C\n\nA->C\n",
+       "2 schemas, 3 attributes, 1 dependency\n\n"
+       "schema 1: A,B\nschema 2: B,C\n\n"
+       "dependency 1: A->C\n  lost\n"
+       "  derivable from the left side: A\n  out of reach: C\n"
+       "  counterexample, two rows that agree exactly on the derivable names, over: A,B,C\n"
+       "  row 1: 0,0,0\n  row 2: 0,1,1\n\n"
+       "named by a dependency but held by no schema: none\n\n"
+       "lossless join: lossy, no row is fully distinguished\n"
+       "  chase over the 3 attributes (attributes named in schemas or dependencies), one row per "
+       "schema\n"
+       "  the chase stored 4 cells within its memory bound of 1024 MB (--chase-memory)\n"
+       "  final table (a distinguished, bK the symbol of row K) over: A,B,C\n"
+       "  row 1: a,a,b1\n"
+       "  row 2: b2,a,a\n\n"
+       "nem fuggosegorzo\n"},
+      {"citing a later dependency", "A,B\nB,C\nC,D\n\nA->D\nB->D\nA->B\nB->C\nC->D\n",
+       "3 schemas, 4 attributes, 5 dependencies\n\n"
+       "schema 1: A,B\nschema 2: B,C\nschema 3: C,D\n\n"
+       "dependency 1: A->D\n  preserved: derived through the schemas\n"
+       "  schema 1: from {A} it derives {B}\n"
+       "  as dependency 2: from {B} it derives {D}\n"
+       "dependency 2: B->D\n  preserved: derived through the schemas\n"
+       "  schema 2: from {B} it derives {C}\n"
+       "  schema 3: from {C} it derives {D}\n"
+       "dependency 3: A->B\n  preserved: inside schema 1\n"
+       "dependency 4: B->C\n  preserved: inside schema 2\n"
+       "dependency 5: C->D\n  preserved: inside schema 3\n\n"
+       "named by a dependency but held by no schema: none\n\n"
+       "lossless join: lossless, row 1 (schema 1) is fully distinguished\n"
+       "  chase over the 4 attributes (attributes named in schemas or dependencies), one row per "
+       "schema\n"
+       "  from schema 1, each step merges its row with a schema's row:\n"
+       "  schema 2: from {B} it derives {C}\n"
+       "  schema 3: from {C} it derives {D}\n\n"
        "fuggosegorzo\n"},
   };
   for (const Case& c : cases) {
@@ -111,7 +169,7 @@ TEST(ExplanationRenderTest, LargeTablesAreDescribedNotShown) {
   EXPECT_TRUE(
       has("  counterexample: row 1 is 0 on all 21 attributes; row 2 is 0 on the "
           "derivable ones and 1 on the other 20"));
-  EXPECT_TRUE(has("  final table: 21 rows, 21 columns, too large to show"));
+  EXPECT_TRUE(has("  certificate: 21 rows, 21 columns, too large to show"));
   const nlohmann::json json = jsonOf(input);
   const auto& counterexample = json["dependencies"][0]["counterexample"];
   EXPECT_EQ(counterexample["differing"], 20);
@@ -152,6 +210,64 @@ TEST(ExplanationRenderTest, JsonKeepsValidNamesExactAndReplacesInvalidBytes) {
       EXPECT_EQ(undecodable[0]["shown_as"], c.shown);
     }
   }
+}
+
+// The members scripts read: the plain verdict, each certificate's name, and how the join was
+// decided.
+TEST(ExplanationRenderTest, JsonMembersForScripts) {
+  struct Case {
+    std::string input;
+    bool preserved;
+    std::vector<std::string> certificates;
+    std::string method;
+    bool lossless;
+  };
+  const Case cases[] = {
+      {"A,B\nB,C\n\nB->C\nA->C\nB,C->B\nA->B\n",
+       true,
+       {"inside schema", "derived", "trivial", "inside schema"},
+       "growth",
+       true},
+      {"A,B\nB,C\n\nA->C\n", false, {"lost"}, "chase", false},
+      {"A,B\nB,C\n\nC->B\n", true, {"inside schema"}, "closures", false},
+      {"A,B\n\nB->C\n", false, {"lost"}, "unheld_attribute", false},
+      {"", true, {}, "no_schemas", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const nlohmann::json json = jsonOf(c.input);
+    ASSERT_TRUE(json["preserved"].is_boolean());
+    EXPECT_EQ(json["preserved"], c.preserved);
+    EXPECT_EQ(json["verdict"], c.preserved ? "fuggosegorzo" : "nem fuggosegorzo");
+    std::vector<std::string> certificates;
+    for (const auto& d : json["dependencies"]) certificates.push_back(d["certificate"]);
+    EXPECT_EQ(certificates, c.certificates);
+    EXPECT_EQ(json["lossless_join"]["method"], c.method);
+    EXPECT_EQ(json["lossless_join"]["lossless"], c.lossless);
+  }
+}
+
+TEST(ExplanationRenderTest, UndecidedJoinStatesItsBoundAndGivesNoAnswer) {
+  // Only the chase decides this input; a bound of one byte stops it at once.
+  const Decomposition record =
+      parse("A,D\nA,B\nB,E\nC,D,E\nA,E\n\nA->C\nB->C\nC->D\nD,E->C\nC,E->A\n");
+  Explainer text(record, 1);
+  Explainer json(record, 1);
+  std::string out;
+  appendExplanationText(text, out);
+  const std::vector<std::string> all = lines(out);
+  EXPECT_NE(std::find(all.begin(), all.end(),
+                      "lossless join: not decided, the chase needs more than its memory bound "
+                      "of 1 byte; run again with a larger --chase-memory"),
+            all.end())
+      << out;
+  out.clear();
+  appendExplanationJson(json, out);
+  const auto join = nlohmann::json::parse(out)["lossless_join"];
+  EXPECT_EQ(join["decided"], false);
+  EXPECT_EQ(join["method"], "memory_bound");
+  EXPECT_EQ(join["memory_bound_bytes"], 1);
+  EXPECT_FALSE(join.contains("lossless"));
 }
 
 TEST(ExplanationRenderTest, Utf8Validation) {

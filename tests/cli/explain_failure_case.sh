@@ -20,7 +20,7 @@ expect() {
   [[ ! -s stdout ]] || fail "standard output was: $(cat stdout)"
 }
 
-usage="usage: fdexplain [--json] infile.txt"
+usage="usage: fdexplain [--json] [--chase-memory MB] infile.txt"
 printf 'A,B\n\nA->B\n' > in.txt
 
 case $scenario in
@@ -59,5 +59,23 @@ case $scenario in
     "$tool" -- --json >stdout 2>stderr || status=$?
     [[ $status -eq 0 && ! -s stderr ]] || fail "status $status, stderr $(cat stderr)"
     grep -qx fuggosegorzo stdout || fail "no verdict: $(cat stdout)" ;;
+  chase_memory_misuse)
+    for value in 0 -1 x 1x "" 99999999999999; do
+      expect 2 "$usage" -- --chase-memory "$value" in.txt
+    done
+    expect 2 "$usage" -- in.txt --chase-memory ;;
+  chase_memory_bound)
+    # Only the chase decides this input; the smallest bound still suffices, and is stated.
+    printf 'A,D\nA,B\nB,E\nC,D,E\nA,E\n\nA->C\nB->C\nC->D\nD,E->C\nC,E->A\n' > chase.txt
+    status=0
+    "$tool" --chase-memory 1 chase.txt >stdout 2>stderr || status=$?
+    [[ $status -eq 1 && ! -s stderr ]] || fail "status $status, stderr $(cat stderr)"
+    grep -qx "lossless join: lossless, row 3 (schema 3) is fully distinguished" stdout ||
+      fail "no answer: $(cat stdout)"
+    grep -q "within its memory bound of 1 MB (--chase-memory)" stdout || fail "bound not stated"
+    status=0
+    "$tool" --json --chase-memory 1 chase.txt >stdout 2>stderr || status=$?
+    [[ $status -eq 1 ]] || fail "json: status $status"
+    grep -q '"memory_bound_bytes":1048576' stdout || fail "json: bound not stated" ;;
   *) fail "unknown scenario" ;;
 esac

@@ -1,6 +1,7 @@
 // Certificates are checked, not trusted: every derivation step is replayed with
-// closure(), every counterexample is checked against every subset of every schema,
-// and the chase is compared with a plain full-table chase and with the two-schema rule.
+// closure() and every citation followed, every counterexample is checked against every subset of
+// every schema, and the lossless-join test is compared with a plain full-table chase and with the
+// two-schema rule, its certificates checked on their own.
 #include "model/explanation.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,8 +18,11 @@
 #include "app/line_parser.h"
 #include "model/preservation.h"
 #include "tests/reference/reference_decomposition.h"
+#include "tests/reference/textbook_chase.h"
+#include "tests/support/join_certificate.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
+#include "tests/support/sized_input.h"
 
 namespace fdp {
 namespace {
@@ -28,7 +33,7 @@ using Names = reference::Names;
 
 Names namesOf(const Explanation& e, const IndexSet& set) {
   Names names;
-  for (AttributeIndex a : set) names.insert(e.attributes.at(a));
+  for (AttributeIndex a : set) names.insert(std::string(e.attributes.at(a)));
   return names;
 }
 
@@ -43,9 +48,10 @@ Names closureOf(const Decomposition& record, const Names& x) {
   return Names(closed.begin(), closed.end());
 }
 
-// Replays the steps from the left side: each step's schema holds its names, it starts inside
-// what is reached so far, it gains only what the closure of its start holds, and it gains
-// something that the right side or a later step uses.
+// Replays the steps from the left side: a schema step's schema holds its names, it starts inside
+// what is reached so far, it gains only what the closure of its start holds; a cited step starts
+// from the whole left side of a preserved dependency and gains part of its right side. Every step
+// gains something that the right side or a later step uses.
 void checkDerivation(const Decomposition& record, const reference::ReferenceDecomposition& slow,
                      const Explanation& e, const DependencyExplanation& d) {
   ASSERT_FALSE(d.steps.empty());
@@ -56,12 +62,20 @@ void checkDerivation(const Decomposition& record, const reference::ReferenceDeco
     const DerivationStep& step = d.steps[i];
     const Names from = namesOf(e, step.from);
     const Names gained = namesOf(e, step.gained);
-    ASSERT_LT(step.schema, slow.schemas.size());
-    const Names& schema = slow.schemas[step.schema];
-    EXPECT_TRUE(contains(schema, from));
-    EXPECT_TRUE(contains(schema, gained));
+    if (step.cited) {
+      ASSERT_LT(*step.cited, e.dependencies.size());
+      const DependencyExplanation& cited = e.dependencies[*step.cited];
+      EXPECT_TRUE(cited.preserved);
+      EXPECT_EQ(from, namesOf(e, cited.lhs));
+      EXPECT_TRUE(contains(namesOf(e, cited.rhs), gained));
+    } else {
+      ASSERT_LT(step.schema, slow.schemas.size());
+      const Names& schema = slow.schemas[step.schema];
+      EXPECT_TRUE(contains(schema, from));
+      EXPECT_TRUE(contains(schema, gained));
+      EXPECT_TRUE(contains(closureOf(record, from), gained));
+    }
     EXPECT_TRUE(contains(z, from));
-    EXPECT_TRUE(contains(closureOf(record, from), gained));
     ASSERT_FALSE(gained.empty());
     for (const std::string& name : gained) {
       EXPECT_EQ(z.count(name), 0u) << "gained twice: " << name;
@@ -74,6 +88,77 @@ void checkDerivation(const Decomposition& record, const reference::ReferenceDeco
     z.insert(gained.begin(), gained.end());
   }
   EXPECT_TRUE(contains(z, rhs));
+}
+
+// Citations must not go round in a circle, or a derivation could rest on itself.
+void checkCitationsEnd(const Explanation& e) {
+  enum : char { kOpen, kActive, kDone };
+  std::vector<char> state(e.dependencies.size(), kOpen);
+  for (std::size_t root = 0; root < e.dependencies.size(); ++root) {
+    std::vector<std::pair<std::size_t, std::size_t>> stack{{root, 0}};  // dependency, next step
+    if (state[root] != kOpen) continue;
+    state[root] = kActive;
+    while (!stack.empty()) {
+      auto& [d, next] = stack.back();
+      const auto& steps = e.dependencies[d].steps;
+      if (next == steps.size()) {
+        state[d] = kDone;
+        stack.pop_back();
+        continue;
+      }
+      const auto cited = steps[next++].cited;
+      if (!cited) continue;
+      ASSERT_NE(state[*cited], kActive) << "dependency " << d + 1 << " cites in a circle";
+      if (state[*cited] == kOpen) {
+        state[*cited] = kActive;
+        stack.push_back({*cited, 0});
+      }
+    }
+  }
+}
+
+// The join's answer against the textbook chase, and its certificate on its own.
+void checkJoin(const Explanation& e, const reference::ReferenceDecomposition& slow) {
+  const JoinTest& test = e.join.test;
+  ASSERT_TRUE(test.decided);
+  const reference::ChaseResult expected = reference::textbookChase(slow);
+  ASSERT_EQ(test.lossless, expected.lossless);
+  if (test.lossless) {
+    ASSERT_LT(test.row, expected.table.size());
+    const auto& row = expected.table[test.row];
+    EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](std::uint32_t s) { return s == 0; }));
+    if (test.method == JoinMethod::kGrowth) {
+      std::vector<test_support::GrowthStep> steps;
+      for (const DerivationStep& step : e.join.steps) {
+        EXPECT_FALSE(step.cited);
+        steps.push_back({step.schema, namesOf(e, step.from), namesOf(e, step.gained)});
+      }
+      EXPECT_EQ(test_support::growthCertificateFault(slow, test.row, steps), "");
+    } else {
+      EXPECT_EQ(test.method, JoinMethod::kChase);
+    }
+    return;
+  }
+  switch (test.method) {
+    case JoinMethod::kNoSchemas:
+      EXPECT_TRUE(slow.schemas.empty());
+      break;
+    case JoinMethod::kUnheld: {
+      const std::string name(e.attributes.at(e.join.unheld));
+      for (const Names& schema : slow.schemas) EXPECT_EQ(schema.count(name), 0u) << name;
+      break;
+    }
+    case JoinMethod::kClosures:
+    case JoinMethod::kChase:
+      EXPECT_EQ(test_support::lossyCertificateFault(slow, e.joinTable), "");
+      // The chase's final table is the textbook one, whatever the order of the merges.
+      if (test.method == JoinMethod::kChase) {
+        EXPECT_EQ(e.joinTable, expected.table);
+      }
+      break;
+    default:
+      ADD_FAILURE() << "lossy by an unexpected method";
+  }
 }
 
 // Attribute sets as bit masks, for brute force over subsets.
@@ -102,7 +187,7 @@ void checkCounterexample(const reference::ReferenceDecomposition& slow, const Na
 }
 
 struct Tally {
-  int trivial = 0, inside = 0, derived = 0, lost = 0, multiStep = 0;
+  int trivial = 0, inside = 0, derived = 0, lost = 0, multiStep = 0, cited = 0;
 };
 
 void checkExplanation(const std::string& input, Tally& tally) {
@@ -149,6 +234,10 @@ void checkExplanation(const std::string& input, Tally& tally) {
         checkDerivation(record, slow, e, d);
         ++tally.derived;
         tally.multiStep += d.steps.size() > 1 ? 1 : 0;
+        tally.cited += std::any_of(d.steps.begin(), d.steps.end(),
+                                   [](const DerivationStep& step) { return step.cited; })
+                           ? 1
+                           : 0;
         break;
       case Certificate::kLost: {
         EXPECT_FALSE(d.preserved);
@@ -170,6 +259,8 @@ void checkExplanation(const std::string& input, Tally& tally) {
   std::set_difference(named.begin(), named.end(), held.begin(), held.end(),
                       std::inserter(unheld, unheld.end()));
   EXPECT_EQ(namesOf(e, e.unheld), unheld);
+  checkCitationsEnd(e);
+  checkJoin(e, slow);
 }
 
 TEST(ExplanationTest, CertificatesHoldOnRandomInputs) {
@@ -198,6 +289,7 @@ TEST(ExplanationTest, CertificatesHoldOnRandomInputs) {
   EXPECT_GT(tally.derived, 400);
   EXPECT_GT(tally.multiStep, 200);
   EXPECT_GT(tally.lost, 5000);
+  EXPECT_GT(tally.cited, 0) << "derived " << tally.derived;
 }
 
 TEST(ExplanationTest, CertificatesOfKnownInputs) {
@@ -206,21 +298,37 @@ TEST(ExplanationTest, CertificatesOfKnownInputs) {
     std::string input;
     std::vector<Certificate> certificates;
     std::vector<std::size_t> stepCounts;  // per dependency, for derived ones
+    std::vector<std::size_t> citations;   // per dependency: its steps that cite another
   };
   using C = Certificate;
   const Case cases[] = {
       {"through three schemas",
        "A,B\nB,C\nC,D\n\nA->B\nB->C\nC->D\nD->A\n",
        {C::kInsideSchema, C::kInsideSchema, C::kInsideSchema, C::kDerived},
-       {0, 0, 0, 3}},
-      {"lost", "A,C\nB,C\n\nA->B\nB->C\n", {C::kLost, C::kInsideSchema}, {0, 0}},
-      {"trivial without schemas", "\nA,B->A\nA->B\n", {C::kTrivial, C::kLost}, {0, 0}},
-      {"arrowless line", "A\n\nX\n", {C::kTrivial}, {0}},
+       {0, 0, 0, 3},
+       {0, 0, 0, 0}},
+      {"lost", "A,C\nB,C\n\nA->B\nB->C\n", {C::kLost, C::kInsideSchema}, {0, 0}, {0, 0}},
+      {"trivial without schemas", "\nA,B->A\nA->B\n", {C::kTrivial, C::kLost}, {0, 0}, {0, 0}},
+      {"arrowless line", "A\n\nX\n", {C::kTrivial}, {0}, {0}},
       // The detour through D is taken but not needed for C.
       {"pruned step",
        "A,B\nA,D\nB,C\n\nA->B\nA->D\nB->C\n\nA->C\n",
        {C::kInsideSchema, C::kInsideSchema, C::kInsideSchema, C::kTrivial, C::kDerived},
-       {0, 0, 0, 0, 2}},
+       {0, 0, 0, 0, 2},
+       {0, 0, 0, 0, 0}},
+      // Each shortcut to the end cites the next one instead of walking the whole chain.
+      {"chain with shortcuts to its end",
+       "A1,A2\nA2,A3\nA3,A4\nA4,A5\n\nA1->A2\nA2->A3\nA3->A4\nA4->A5\nA1->A5\nA2->A5\nA3->A5\n",
+       {C::kInsideSchema, C::kInsideSchema, C::kInsideSchema, C::kInsideSchema, C::kDerived,
+        C::kDerived, C::kDerived},
+       {0, 0, 0, 0, 2, 2, 2},
+       {0, 0, 0, 0, 1, 1, 0}},
+      // A larger left side cites the smaller one it holds, even when that comes later.
+      {"larger left side cites a later smaller one",
+       "B,A1,A2\nB,A2,A3\n\nB,A3,D->A1\nB,A3->A1\nB,A1->A2\nB,A2->A3\n",
+       {C::kDerived, C::kDerived, C::kInsideSchema, C::kInsideSchema},
+       {1, 2, 0, 0},
+       {1, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,109 +338,92 @@ TEST(ExplanationTest, CertificatesOfKnownInputs) {
       SCOPED_TRACE(d + 1);
       EXPECT_EQ(e.dependencies[d].certificate, c.certificates[d]);
       EXPECT_EQ(e.dependencies[d].steps.size(), c.stepCounts[d]);
+      const auto& steps = e.dependencies[d].steps;
+      EXPECT_EQ(static_cast<std::size_t>(std::count_if(
+                    steps.begin(), steps.end(), [](const DerivationStep& s) { return s.cited; })),
+                c.citations[d]);
     }
     Tally tally;
     checkExplanation(c.input, tally);
   }
 }
 
-// The plain chase: the whole table, symbols renamed to the smallest, rounds over the dependency
-// list until a round changes nothing. 0 is the distinguished symbol, row + 1 a row's own one.
-struct FullChase {
-  bool lossless = false;
-  std::vector<std::vector<std::uint32_t>> table;  // columns in name order
-};
-
-FullChase fullChase(const reference::ReferenceDecomposition& slow) {
-  Names universe;
-  for (const Names& s : slow.schemas) universe.insert(s.begin(), s.end());
-  for (const auto& d : slow.dependencies) {
-    universe.insert(d.lhs.begin(), d.lhs.end());
-    universe.insert(d.rhs.begin(), d.rhs.end());
+// The chase's final table with its columns in name order, as the textbook chase has them.
+std::vector<std::vector<std::uint32_t>> chaseTable(const Decomposition& record,
+                                                   LosslessJoin& join) {
+  const NameTable& names = record.names();
+  std::vector<AttributeId> byName(names.size());
+  std::iota(byName.begin(), byName.end(), AttributeId{0});
+  std::sort(byName.begin(), byName.end(),
+            [&names](AttributeId a, AttributeId b) { return names.less(a, b); });
+  std::vector<std::vector<std::uint32_t>> table;
+  for (std::size_t r = 0; r < record.schemaCount(); ++r) {
+    const std::vector<std::uint32_t> byId = join.certificateRow(r);
+    auto& row = table.emplace_back();
+    for (AttributeId a : byName) row.push_back(byId.at(a));
   }
-  const std::vector<std::string> columns(universe.begin(), universe.end());
-  const auto column = [&columns](const std::string& name) {
-    return static_cast<std::size_t>(std::lower_bound(columns.begin(), columns.end(), name) -
-                                    columns.begin());
-  };
-  FullChase out;
-  for (std::size_t r = 0; r < slow.schemas.size(); ++r) {
-    auto& row = out.table.emplace_back();
-    for (const std::string& name : columns) {
-      row.push_back(slow.schemas[r].count(name) ? 0 : static_cast<std::uint32_t>(r + 1));
-    }
-  }
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (const auto& d : slow.dependencies) {
-      for (auto& first : out.table) {
-        for (auto& second : out.table) {
-          bool agree = true;
-          for (const std::string& x : d.lhs) agree = agree && first[column(x)] == second[column(x)];
-          if (!agree) continue;
-          for (const std::string& y : d.rhs) {
-            const std::uint32_t from = std::max(first[column(y)], second[column(y)]);
-            const std::uint32_t to = std::min(first[column(y)], second[column(y)]);
-            if (from == to) continue;
-            for (auto& row : out.table) {
-              if (row[column(y)] == from) row[column(y)] = to;
-            }
-            changed = true;
-          }
-        }
-      }
-    }
-  }
-  for (const auto& row : out.table) {
-    out.lossless =
-        out.lossless || std::all_of(row.begin(), row.end(), [](std::uint32_t s) { return s == 0; });
-  }
-  return out;
+  return table;
 }
 
-TEST(ExplanationTest, ChaseOfTextbookDecompositions) {
+TEST(ExplanationTest, JoinOfTextbookDecompositions) {
   struct Case {
     std::string name;
     std::string input;
     bool lossless;
     std::size_t row;  // 1-based, when lossless
+    JoinMethod method;
   };
+  using M = JoinMethod;
   const Case cases[] = {
-      {"shared B determines BC", "A,B\nB,C\n\nB->C\n", true, 1},
-      {"no dependencies", "A,B\nB,C\n", false, 0},
-      {"shared attribute determines nothing", "A,B\nB,C\n\nC->B\n", false, 0},
-      {"one schema holds everything", "A\nA,B,C\n\nA->B\n", true, 2},
-      // C->D can act only after B->C has run: a second round is needed.
-      {"three schemas, several rounds", "A,B\nB,C\nC,D\n\nC->D\nB->C\nA->B\n", true, 1},
-      {"five schemas", "A,D\nA,B\nB,E\nC,D,E\nA,E\n\nA->C\nB->C\nC->D\nD,E->C\nC,E->A\n", true, 3},
-      {"attribute outside every schema", "A,B\nB,C\n\nB->C,D\n", false, 0},
-      {"no schemas", "\nA->B\n", false, 0},
+      {"shared B determines BC", "A,B\nB,C\n\nB->C\n", true, 1, M::kGrowth},
+      {"no dependencies", "A,B\nB,C\n", false, 0, M::kClosures},
+      {"shared attribute determines nothing", "A,B\nB,C\n\nC->B\n", false, 0, M::kClosures},
+      {"one schema holds everything", "A\nA,B,C\n\nA->B\n", true, 2, M::kGrowth},
+      {"three schemas", "A,B\nB,C\nC,D\n\nC->D\nB->C\nA->B\n", true, 1, M::kGrowth},
+      // No growth from a whole schema gets anywhere: rows 1 and 5 must first agree on C.
+      {"five schemas", "A,D\nA,B\nB,E\nC,D,E\nA,E\n\nA->C\nB->C\nC->D\nD,E->C\nC,E->A\n", true, 3,
+       M::kChase},
+      // The closure of A,B is everything, but the rows never agree on A.
+      {"closure is not enough", "A,B\nB,C\n\nA->C\n", false, 0, M::kChase},
+      {"attribute outside every schema", "A,B\nB,C\n\nB->C,D\n", false, 0, M::kUnheld},
+      {"no schemas", "\nA->B\n", false, 0, M::kNoSchemas},
+      // Row 2 alone holds E at first; rows 1 and 3 gain it later and must meet row 2 on E,B.
+      {"row alone in a column at first", "B\nA,B,E\nA,B\nF,A\n\nA,B->E\nF->A\nB->A\nE,B->F\n",
+       false, 0, M::kChase},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Decomposition record = parse(c.input);
-    const JoinTest join = chaseJoin(record);
-    const FullChase expected = fullChase(reference::parseInput(c.input));
+    const reference::ReferenceDecomposition slow = reference::parseInput(c.input);
+    const Explanation e = explain(record);
+    const JoinTest& join = e.join.test;
     EXPECT_EQ(join.lossless, c.lossless);
-    EXPECT_EQ(expected.lossless, c.lossless);
+    EXPECT_EQ(reference::textbookChase(slow).lossless, c.lossless);
+    EXPECT_EQ(join.method, c.method);
     if (c.lossless) {
       EXPECT_EQ(join.row + 1, c.row);
-    } else {
-      EXPECT_EQ(join.table, expected.table);
     }
     EXPECT_EQ(join.rows, record.schemaCount());
     EXPECT_EQ(join.columns, record.names().size());
+    checkJoin(e, slow);
+    PreservationEngine engine(record);
+    LosslessJoin alone(record, engine, kDefaultChaseMemory, JoinShortcuts::kSkip);
+    EXPECT_EQ(alone.result().lossless, c.lossless);
+    if (!c.lossless) {
+      EXPECT_EQ(chaseTable(record, alone), reference::textbookChase(slow).table);
+    }
   }
 }
 
 // Inputs whose dependencies stay inside the schemas' attributes, so that merges decide.
-std::string coveredInput(std::mt19937& random, const std::vector<std::string>& pool) {
+std::string coveredInput(std::mt19937& random, const std::vector<std::string>& pool, int maxSchemas,
+                         int maxDependencies) {
   const auto uniform = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
   std::vector<std::string> universe;
   std::string input;
-  for (int s = uniform(1, 5); s > 0; --s) {
+  for (int s = uniform(1, maxSchemas); s > 0; --s) {
     std::string line;
     for (int n = uniform(1, 3); n > 0; --n) {
       const std::string& name = pool[static_cast<std::size_t>(uniform(0, int(pool.size()) - 1))];
@@ -351,50 +442,61 @@ std::string coveredInput(std::mt19937& random, const std::vector<std::string>& p
     text.pop_back();
     return text;
   };
-  for (int d = uniform(0, 6); d > 0; --d) input += side() + "->" + side() + "\n";
+  for (int d = uniform(0, maxDependencies); d > 0; --d) input += side() + "->" + side() + "\n";
   return input;
 }
 
-TEST(ExplanationTest, ChaseAgreesWithTheFullTableChase) {
-  const std::vector<std::string> pools[] = {
-      test_support::namePool({.attributes = 4}),
-      test_support::namePool({.attributes = 6}),
-      test_support::namePool({.attributes = 6, .oddNames = true}),
+// Thousands of seeded inputs through the whole test and through the chase alone, each against
+// the textbook chase; every certificate is checked on its own.
+TEST(ExplanationTest, JoinAgreesWithTheTextbookChase) {
+  struct Shape {
+    test_support::RandomInputShape names;
+    int maxSchemas;
+    int maxDependencies;
+  };
+  const Shape shapes[] = {
+      {{.attributes = 4}, 5, 6},
+      {{.attributes = 6}, 5, 6},
+      {{.attributes = 6, .oddNames = true}, 5, 6},
+      {{.attributes = 8}, 8, 10},
   };
   std::mt19937 random(4711);
-  int lossless = 0, lossy = 0, merged = 0;
-  for (const auto& pool : pools) {
+  std::map<JoinMethod, int> methods;
+  int chasedLossless = 0, chasedLossy = 0;
+  for (const Shape& shape : shapes) {
+    const std::vector<std::string> pool = test_support::namePool(shape.names);
     for (int i = 0; i < 2000; ++i) {
-      const std::string input = coveredInput(random, pool);
+      const std::string input = coveredInput(random, pool, shape.maxSchemas, shape.maxDependencies);
       SCOPED_TRACE(testing::PrintToString(input));
       const Decomposition record = parse(input);
-      const JoinTest join = chaseJoin(record);
-      const FullChase expected = fullChase(reference::parseInput(input));
-      ASSERT_EQ(join.lossless, expected.lossless);
-      if (!join.lossless) {
-        ASSERT_EQ(join.table, expected.table);
-        ++lossy;
+      const reference::ReferenceDecomposition slow = reference::parseInput(input);
+      const Explanation e = explain(record);
+      ASSERT_NO_FATAL_FAILURE(checkJoin(e, slow));
+      ++methods[e.join.test.method];
+
+      PreservationEngine engine(record);
+      LosslessJoin alone(record, engine, kDefaultChaseMemory, JoinShortcuts::kSkip);
+      ASSERT_EQ(alone.result().method, JoinMethod::kChase);
+      ASSERT_EQ(alone.result().lossless, e.join.test.lossless);
+      if (alone.result().lossless) {
+        ++chasedLossless;
         continue;
       }
-      ASSERT_LT(join.row, expected.table.size());
-      const auto& row = expected.table[join.row];
-      EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](std::uint32_t s) { return s == 0; }));
-      ++lossless;
-      bool whole = false;  // a schema held every attribute before any merge
-      for (std::size_t s = 0; s < record.schemaCount(); ++s) {
-        whole = whole || record.schemaIds(s).size() == record.names().size();
-      }
-      merged += whole ? 0 : 1;
+      ++chasedLossy;
+      ASSERT_EQ(chaseTable(record, alone), reference::textbookChase(slow).table);
     }
   }
-  EXPECT_GT(lossless, 1000);
-  EXPECT_GT(merged, 300);
-  EXPECT_GT(lossy, 1000);
+  // Each way of deciding must be well represented, or the comparison proves little.
+  EXPECT_GT(methods[JoinMethod::kGrowth], 1000);
+  EXPECT_GT(methods[JoinMethod::kClosures], 1000);
+  EXPECT_GT(methods[JoinMethod::kChase], 50);
+  EXPECT_GT(chasedLossless, 1000);
+  EXPECT_GT(chasedLossy, 1000);
 }
 
 // Two schemas over their own attributes: lossless exactly when the shared attributes determine
 // one of the two schemas.
-TEST(ExplanationTest, TwoSchemaChaseFollowsTheSharedAttributeRule) {
+TEST(ExplanationTest, TwoSchemaJoinFollowsTheSharedAttributeRule) {
   std::mt19937 random(99);
   const std::vector<std::string> pool = {"A", "B", "C", "D", "E", "F"};
   const auto pick = [&random](const Names& from, int most) {
@@ -421,7 +523,7 @@ TEST(ExplanationTest, TwoSchemaChaseFollowsTheSharedAttributeRule) {
     const Names shared = reference::intersection(r1, r2);
     const Names closed = slow.closure(shared);
     const bool expected = contains(closed, r1) || contains(closed, r2);
-    const JoinTest join = chaseJoin(parse(input));
+    const JoinTest join = decideLosslessJoin(parse(input));
     ASSERT_EQ(join.columns, universe.size());
     ASSERT_EQ(join.lossless, expected);
     (expected ? lossless : lossy) += 1;
@@ -430,22 +532,35 @@ TEST(ExplanationTest, TwoSchemaChaseFollowsTheSharedAttributeRule) {
   EXPECT_GT(lossy, 1000);
 }
 
-TEST(ExplanationTest, ChaseThatRunsOutOfWorkDecidesNothing) {
-  // The first schema needs two merges to become fully distinguished.
-  const Decomposition record = parse("A,B\nB,C\nC,D\n\nB->C\nC->D\n");
-  ASSERT_TRUE(chaseJoin(record).decided);
-  ASSERT_TRUE(chaseJoin(record).lossless);
-  const JoinTest starved = chaseJoin(record, 0);
+// The bound must leave room for any ordinary input: random inputs of some kilobytes, many of
+// which only the chase decides, all get an answer.
+TEST(ExplanationTest, JoinIsDecidedWithinTheDefaultBoundOnRandomInputs) {
+  std::mt19937 random(2026);
+  std::map<JoinMethod, int> methods;
+  for (int i = 0; i < 60; ++i) {
+    const std::size_t bytes = std::uniform_int_distribution<std::size_t>(3000, 30000)(random);
+    const std::string input = test_support::sizedRandomInput(random, bytes);
+    SCOPED_TRACE("input " + std::to_string(i) + ", " + std::to_string(input.size()) + " bytes");
+    const JoinTest join = decideLosslessJoin(parse(input));
+    ASSERT_TRUE(join.decided);
+    ++methods[join.method];
+  }
+  EXPECT_GT(methods[JoinMethod::kChase], 5);
+}
+
+TEST(ExplanationTest, ChaseOverItsMemoryBoundDecidesNothing) {
+  // Only the chase decides this one (see JoinOfTextbookDecompositions).
+  const Decomposition record =
+      parse("A,D\nA,B\nB,E\nC,D,E\nA,E\n\nA->C\nB->C\nC->D\nD,E->C\nC,E->A\n");
+  ASSERT_EQ(decideLosslessJoin(record).method, JoinMethod::kChase);
+  const JoinTest starved = decideLosslessJoin(record, 1);
   EXPECT_FALSE(starved.decided);
-  EXPECT_TRUE(starved.table.empty());
-  // A schema holding every attribute settles the answer before any work.
-  const JoinTest settled = chaseJoin(parse("A,B,C\nA\n\nA->B\n"), 0);
-  EXPECT_TRUE(settled.decided);
-  EXPECT_TRUE(settled.lossless);
-  // The limit grows with the input.
-  std::string wide = "N0";
-  for (int i = 1; i < 1000; ++i) wide += ",N" + std::to_string(i);
-  EXPECT_GT(chaseWorkLimit(parse(wide + "\n")), chaseWorkLimit(record) + 400);
+  EXPECT_EQ(starved.method, JoinMethod::kOverBound);
+  EXPECT_EQ(starved.memoryBound, 1u);
+  // The bound only limits the chase: a growth decides within any bound.
+  const JoinTest grown = decideLosslessJoin(parse("A,B\nB,C\n\nB->C\n"), 1);
+  EXPECT_TRUE(grown.decided);
+  EXPECT_TRUE(grown.lossless);
 }
 
 }  // namespace
