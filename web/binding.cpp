@@ -23,6 +23,7 @@
 #include "model/cover.h"
 #include "model/dependency_list.h"
 #include "model/explanation.h"
+#include "model/lossless_join.h"
 
 namespace {
 
@@ -48,11 +49,12 @@ void report(std::string_view input) {
 
 void explanation(std::string_view input, bool json) {
   std::vector<fdp::InputWarning> warnings;
-  const fdp::Explanation explained = fdp::explain(fdp::readInputText(input, &warnings));
+  const fdp::Decomposition record = fdp::readInputText(input, &warnings);
+  fdp::Explainer explainer(record, fdp::kDefaultChaseMemory);
   if (json) {
-    fdp::appendExplanationJson(explained, result, {}, warnings);
+    fdp::appendExplanationJson(explainer, result, {}, warnings);
   } else {
-    fdp::appendExplanationText(explained, result);
+    fdp::appendExplanationText(explainer, result);
   }
 }
 
