@@ -21,20 +21,19 @@
 namespace fdp {
 namespace {
 
-// Abseil is not built for WebAssembly; the page's chase uses the standard table. Only the
-// memory the two count differs, and with it nothing below the memory bound.
+// Abseil is not built for WebAssembly; the page's chase uses the standard table.
 #ifdef __EMSCRIPTEN__
 using CellTable = std::unordered_map<std::uint64_t, std::uint32_t>;
-std::size_t tableBytes(const CellTable& table) {
-  return table.bucket_count() * sizeof(void*) +
-         table.size() * (sizeof(CellTable::value_type) + 2 * sizeof(void*));
-}
 #else
 using CellTable = absl::flat_hash_map<std::uint64_t, std::uint32_t>;
-std::size_t tableBytes(const CellTable& table) {
-  return table.capacity() * (sizeof(CellTable::value_type) + 1);
-}
 #endif
+
+// Counted from the entries, not from the table's own capacity, so that the bound stops the
+// chase at the same cell whichever table holds it: the page must say what the program says.
+// An open table holds between 8/7 and 16/7 slots per entry; count two.
+std::size_t tableBytes(const CellTable& table) {
+  return table.size() * 2 * (sizeof(CellTable::value_type) + 1);
+}
 
 }  // namespace
 
