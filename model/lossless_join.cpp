@@ -37,7 +37,6 @@ std::size_t tableBytes(const CellTable& table) {
 
 }  // namespace
 
-
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -162,7 +161,7 @@ class Chase {
 
   // Abseil's table: bench/cell_map_bench.cpp measured it 1.1x (16M cells) to 3.4x (16K cells)
   // faster than the hand-written open addressing it replaced.
-  CellTable nodeOf_;      // cell -> node
+  CellTable nodeOf_;                                              // cell -> node
   std::vector<std::uint32_t> rowOf_, columnOf_, classOf_, next_;  // per node; next_ is circular
   std::vector<std::uint32_t> classSize_;                          // per class id (a node)
   std::vector<char> distinguished_;                               // per class id
