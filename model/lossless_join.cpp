@@ -17,6 +17,7 @@
 #include "model/closure_engine.h"
 #include "model/compressed_index.h"
 #include "model/stamped_set.h"
+#include "model/strong_components.h"
 
 namespace fdp {
 namespace {
@@ -48,8 +49,7 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
 }
 
 // Strongly connected components of the graph attribute -> dependency -> attribute (left side to
-// dependency to right side), by Tarjan's algorithm with an explicit stack. Nodes 0 .. n-1 are the
-// attributes, n + d dependency d.
+// dependency to right side). Nodes 0 .. n-1 are the attributes, n + d dependency d.
 std::vector<std::uint32_t> components(const Decomposition& record, std::uint32_t& count) {
   const std::size_t n = record.names().size();
   const std::size_t nodes = n + record.dependencyCount();
@@ -59,42 +59,8 @@ std::vector<std::uint32_t> components(const Decomposition& record, std::uint32_t
       for (AttributeId b : record.rhsIds(d)) emit(n + d, b);
     }
   });
-  std::vector<std::uint32_t> order(nodes, kNone), low(nodes, 0), component(nodes, kNone);
-  std::vector<std::uint32_t> stack;
-  std::vector<std::pair<std::uint32_t, std::size_t>> calls;  // node and its next edge
-  std::uint32_t counter = 0;
-  count = 0;
-  for (std::uint32_t root = 0; root < nodes; ++root) {
-    if (order[root] != kNone) continue;
-    calls.push_back({root, 0});
-    order[root] = low[root] = counter++;
-    stack.push_back(root);
-    while (!calls.empty()) {
-      auto& [node, next] = calls.back();
-      const auto out = edges[node];
-      if (next < out.size()) {
-        const std::uint32_t to = out[next++];
-        if (order[to] == kNone) {
-          order[to] = low[to] = counter++;
-          stack.push_back(to);
-          calls.push_back({to, 0});
-        } else if (component[to] == kNone) {
-          low[node] = std::min(low[node], order[to]);
-        }
-        continue;
-      }
-      const std::uint32_t done = node;
-      calls.pop_back();
-      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
-      if (low[done] != order[done]) continue;
-      for (std::uint32_t member = kNone; member != done;) {
-        member = stack.back();
-        stack.pop_back();
-        component[member] = count;
-      }
-      ++count;
-    }
-  }
+  std::vector<std::uint32_t> component = strongComponents(edges);
+  count = component.empty() ? 0 : *std::max_element(component.begin(), component.end()) + 1;
   // A component with an edge into it from another one is not a source.
   std::vector<char> entered(count, 0);
   for (std::uint32_t from = 0; from < nodes; ++from) {

@@ -6,58 +6,15 @@
 #include <tuple>
 #include <utility>
 
+#include "model/strong_components.h"
+
 namespace fdp {
 namespace {
-
-// Tarjan's algorithm with an explicit call stack. Returns the component of each node; a
-// component gets its number only after every component it reaches, so numbers grow upstream.
-// Writes the order in which the search met the nodes to `discovery` when given.
-std::vector<std::uint32_t> components(const CompressedIndex<std::uint32_t>& edges,
-                                      std::vector<std::uint32_t>* discovery = nullptr) {
-  const std::size_t n = edges.keyCount();
-  constexpr std::uint32_t kUnvisited = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> order(n, kUnvisited), low(n, 0), component(n, kUnvisited);
-  std::vector<std::uint32_t> stack;
-  std::vector<std::pair<std::uint32_t, std::size_t>> calls;  // node and the place of its next edge
-  std::uint32_t counter = 0, count = 0;
-  for (std::uint32_t root = 0; root < n; ++root) {
-    if (order[root] != kUnvisited) continue;
-    calls.push_back({root, 0});
-    order[root] = low[root] = counter++;
-    stack.push_back(root);
-    while (!calls.empty()) {
-      auto& [node, next] = calls.back();
-      if (next < edges[node].size()) {
-        const std::uint32_t to = edges[node][next++];
-        if (order[to] == kUnvisited) {
-          order[to] = low[to] = counter++;
-          stack.push_back(to);
-          calls.push_back({to, 0});
-        } else if (component[to] == kUnvisited) {
-          low[node] = std::min(low[node], order[to]);
-        }
-        continue;
-      }
-      const std::uint32_t done = node;
-      calls.pop_back();
-      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
-      if (low[done] != order[done]) continue;
-      for (std::uint32_t member = kUnvisited; member != done;) {
-        member = stack.back();
-        stack.pop_back();
-        component[member] = count;
-      }
-      ++count;
-    }
-  }
-  if (discovery != nullptr) *discovery = std::move(order);
-  return component;
-}
 
 // Components of the graph with an edge a -> b for every dependency whose left side is the single
 // attribute a and whose right side holds b: members of one component have the same closure.
 std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record) {
-  return components(
+  return strongComponents(
       CompressedIndex<std::uint32_t>::build(record.names().size(), [&record](auto emit) {
         for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
           if (record.lhsIds(d).size() != 1) continue;
@@ -442,7 +399,7 @@ std::vector<std::uint64_t> PreservationEngine::leftSideRanks() const {
         }
       });
   std::vector<std::uint32_t> discovery;
-  const std::vector<std::uint32_t> component = components(graph, &discovery);
+  const std::vector<std::uint32_t> component = strongComponents(graph, &discovery);
   // Downstream components first; inside one, the names the search met last first, as they lie
   // deeper on the paths from the others.
   std::vector<std::uint64_t> rank(record_.dependencyCount(), 0);
