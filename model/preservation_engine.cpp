@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -57,6 +58,9 @@ void PreservationEngine::prepareGrowth() {
   targetSet_.resize(record_.names().size());
   pending_.resize(record_.schemaCount());
   queued_.resize(record_.schemaCount());
+  touched_.resize(record_.schemaCount());
+  touchOrder_.resize(record_.schemaCount());
+  inHubRange_.resize(record_.schemaCount());
   leftClosure_->compute({});
   for (AttributeId a : leftClosure_->members()) {
     if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
@@ -232,16 +236,23 @@ void PreservationEngine::prepareSteps(std::span<const AttributeId> start) {
 
 void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>* steps) {
   const auto members = record_.schemaIds(schema);
+  // Without a bound every attribute of the schema outside Z may be gained.
+  const auto inBound = [this](AttributeId a) { return !boundReady_ || leftClosure_->contains(a); };
   stepSet_.clear();
   from_.clear();
+  std::uint32_t wanted = 0;
   for (AttributeId a : members) {
     stepSet_.insert(a);
-    if (inZ(a)) from_.push_back(a);
+    if (inZ(a)) {
+      from_.push_back(a);
+    } else if (inBound(a)) {
+      ++wanted;
+    }
   }
+  if (wanted == 0) return;
   // Only the attributes of the bound outside Z can be gained; stop once all of them are found,
-  // or once the closure holds the remembered start and the remembered closure holds them all.
-  const std::uint32_t wanted = pending_.get(schema);
-  assert(wanted > 0);
+  // or once the closure holds the remembered start and so the remembered closure: that holds
+  // them all, or the start lies inside it and the two closures are equal.
   std::uint32_t found = 0;
   std::size_t walked = 0, memoHits = 0;
   bool memoReached = false, memoAnswered = false;
@@ -249,9 +260,14 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
     ++walked;
     if (memoStartSet_.contains(b) && ++memoHits == memoStart_.size()) {
       memoReached = true;
+      if (std::all_of(from_.begin(), from_.end(),
+                      [this](AttributeId a) { return memo_.contains(a); })) {
+        memoAnswered = true;
+        return true;
+      }
       std::uint32_t inMemo = 0;
       for (AttributeId a : members) {
-        if (!inZ(a) && leftClosure_->contains(a) && memo_.contains(a)) ++inMemo;
+        if (!inZ(a) && inBound(a) && memo_.contains(a)) ++inMemo;
       }
       if (inMemo == wanted) {
         memoAnswered = true;
@@ -316,8 +332,11 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
     addToZ(a);
     if (steps != nullptr) steps->push_back({schemasOf(a)[0], {}, {a}});
   }
+  if (steps != nullptr) {
+    growRecorded(*steps);
+    return;
+  }
   growFurther(start, steps, useProven);
-  if (steps != nullptr) return;
   if (rememberedFired_) {
     // The remembered growth lies in this one's too; the smaller start is reached sooner.
     if (start.size() <= rememberedStart_.size()) rememberStart(start);
@@ -372,6 +391,121 @@ void PreservationEngine::growFurther(std::span<const AttributeId> start,
     queued_.erase(s);
     if (pending_.get(s) != 0) stepSchema(s, steps);
   }
+}
+
+void PreservationEngine::growRecorded(std::vector<SchemaStep>& steps) {
+  // The same queue of schema steps as a bounded growth, so the same steps are taken, without
+  // computing the bound: a schema that only the bound would have left out gains nothing when
+  // stepped. A certificate then costs the steps it takes, not the closure of its start.
+  touched_.clear();
+  touchOrder_.clear();
+  touchedCount_ = 0;
+  hubUsed_ = hubActive_ = false;
+  touchedList_.clear();
+  hubHeap_.clear();
+  inHubRange_.clear();
+  const auto z = [this] { return z_->members(); };
+  for (;;) {
+    while (ruled_ < z().size() && !targetReached()) fireGroups(z()[ruled_++], steps);
+    if (targetReached()) return;
+    while (counted_ < z().size()) countRecorded(z()[counted_++]);
+    std::uint32_t s = 0;
+    if (!popRecorded(s)) return;
+    stepSchema(s, &steps);
+  }
+}
+
+bool PreservationEngine::closureInsideZ(AttributeId attribute) {
+  constexpr std::size_t kSmallClosure = 64;
+  if (!hubClosure_) hubClosure_.emplace(record_);
+  std::size_t walked = 0;
+  bool inside = true;
+  const AttributeId start[] = {attribute};
+  hubClosure_->computeUntil(start, [&](AttributeId a) {
+    // What no schema holds is never gained.
+    inside = (inZ(a) || schemasOf(a).empty()) && ++walked <= kSmallClosure;
+    return !inside;
+  });
+  return inside;
+}
+
+void PreservationEngine::countRecorded(AttributeId attribute) {
+  const auto schemas = schemasOf(attribute);
+  // A name held by many schemas (a hub) queues them as one range instead of one by one. Those
+  // of them that no other member of Z reaches are stepped from the hub alone, whose closure is
+  // already in Z, and gain nothing: only the others are stepped, in the range's order.
+  constexpr std::size_t kHubSchemas = 32;
+  if (!hubUsed_ && schemas.size() >= kHubSchemas && touchedCount_ < schemas.size() &&
+      closureInsideZ(attribute)) {
+    hubUsed_ = hubActive_ = true;
+    hub_ = attribute;
+    hubNext_ = 0;
+    hubTouched_ = touchedCount_;
+    // Schemas reached before that are not queued take their place in the range.
+    for (std::uint32_t s : touchedList_) {
+      if (queued_.contains(s)) continue;
+      const auto place = std::lower_bound(schemas.begin(), schemas.end(), s);
+      if (place == schemas.end() || *place != s) continue;
+      inHubRange_.insert(s);
+      hubHeap_.push_back(static_cast<std::uint32_t>(place - schemas.begin()));
+      std::push_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
+    }
+    queue_.push_back(kHubRange);
+    return;
+  }
+  for (std::uint32_t s : schemas) touchRecorded(s);
+}
+
+void PreservationEngine::touchRecorded(std::uint32_t schema) {
+  const bool first = touched_.insert(schema);
+  if (first) {
+    touchedList_.push_back(schema);
+    touchOrder_.set(schema, static_cast<std::uint32_t>(++touchedCount_));
+  }
+  if (queued_.contains(schema) || inHubRange_.contains(schema)) return;
+  if (hubActive_) {
+    // Still waiting in the hub's range when the range has not passed it and it was not reached
+    // before the range began (those that were joined it then, unless queued).
+    const auto schemas = schemasOf(hub_);
+    const auto place = std::lower_bound(schemas.begin(), schemas.end(), schema);
+    const auto index = static_cast<std::size_t>(place - schemas.begin());
+    if (place != schemas.end() && *place == schema && index >= hubNext_ &&
+        touchOrder_.get(schema) > hubTouched_) {
+      inHubRange_.insert(schema);
+      hubHeap_.push_back(static_cast<std::uint32_t>(index));
+      std::push_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
+      return;
+    }
+  }
+  queued_.insert(schema);
+  queue_.push_back(schema);
+}
+
+bool PreservationEngine::popRecorded(std::uint32_t& schema) {
+  while (!queue_.empty()) {
+    const std::uint32_t entry = queue_.front();
+    if (entry != kHubRange) {
+      queue_.pop_front();
+      queued_.erase(entry);
+      schema = entry;
+      return true;
+    }
+    if (hubHeap_.empty()) {
+      // The rest of the range would gain nothing.
+      hubActive_ = false;
+      hubNext_ = schemasOf(hub_).size();
+      queue_.pop_front();
+      continue;
+    }
+    std::pop_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
+    const std::uint32_t index = hubHeap_.back();
+    hubHeap_.pop_back();
+    hubNext_ = index + std::size_t{1};
+    schema = schemasOf(hub_)[index];
+    inHubRange_.erase(schema);
+    return true;
+  }
+  return false;
 }
 
 std::span<const AttributeId> PreservationEngine::reach(std::span<const AttributeId> start,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -81,6 +82,11 @@ class PreservationEngine {
   void fireCluster(AttributeId attribute, std::span<const AttributeId> target);
   void prepareSteps(std::span<const AttributeId> start);
   void stepSchema(std::size_t schema, std::vector<SchemaStep>* steps);
+  void growRecorded(std::vector<SchemaStep>& steps);
+  bool closureInsideZ(AttributeId attribute);
+  void countRecorded(AttributeId attribute);
+  void touchRecorded(std::uint32_t schema);
+  bool popRecorded(std::uint32_t& schema);
   bool targetReached() const { return targetSize_ != 0 && missing_ == 0; }
   std::span<const std::uint32_t> schemasOf(AttributeId a) const { return schemasOf_[a]; }
 
@@ -137,6 +143,22 @@ class PreservationEngine {
   std::size_t missing_ = 0;
   std::deque<std::uint32_t> queue_;
   std::vector<AttributeId> from_;
+
+  // A growth that records its steps queues the schemas of one hub as a range: queue_ holds
+  // kHubRange in its place, and hubHeap_ the places in the hub's schema list of those that
+  // wait in it and may gain, the least first.
+  static constexpr std::uint32_t kHubRange = std::numeric_limits<std::uint32_t>::max();
+  std::optional<ClosureEngine> hubClosure_;
+  StampedSet touched_;                       // schemas holding a counted member of Z
+  StampedValues<std::uint32_t> touchOrder_;  // when each was first touched, from 1
+  std::vector<std::uint32_t> touchedList_;
+  std::size_t touchedCount_ = 0;
+  bool hubUsed_ = false, hubActive_ = false;
+  AttributeId hub_ = 0;
+  std::size_t hubNext_ = 0;     // the range's places before this one are done
+  std::size_t hubTouched_ = 0;  // schemas touched when the range began
+  std::vector<std::uint32_t> hubHeap_;
+  StampedSet inHubRange_;  // schemas in hubHeap_
 };
 
 }  // namespace fdp
