@@ -225,13 +225,20 @@ void PreservationEngine::applyCheapRules(std::span<const AttributeId> target,
   }
 }
 
-void PreservationEngine::prepareSteps(std::span<const AttributeId> start) {
+void PreservationEngine::computeBound() {
   // Z never leaves the closure of its start.
-  leftClosure_->compute(start);
+  leftClosure_->compute(start_);
+  boundReady_ = true;
+  if (recording_) return;
+  // Only the attributes of the bound count as pending from now on.
+  pending_.clear();
   for (AttributeId a : leftClosure_->members()) {
     for (std::uint32_t s : schemasOf(a)) ++pending_.at(s);
   }
-  boundReady_ = true;
+  const auto z = z_->members();
+  for (std::size_t i = 0; i < counted_; ++i) {
+    for (std::uint32_t s : schemasOf(z[i])) --pending_.at(s);
+  }
 }
 
 void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>* steps) {
@@ -241,15 +248,35 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
   stepSet_.clear();
   from_.clear();
   std::uint32_t wanted = 0;
-  for (AttributeId a : members) {
+  const bool rememberable = members.size() <= kStepBits;
+  std::uint64_t fromBits = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const AttributeId a = members[i];
     stepSet_.insert(a);
     if (inZ(a)) {
       from_.push_back(a);
+      if (rememberable) fromBits |= std::uint64_t{1} << i;
     } else if (inBound(a)) {
       ++wanted;
     }
   }
   if (wanted == 0) return;
+  std::vector<AttributeId> gained;
+  const auto finish = [&] {
+    for (AttributeId a : gained) addToZ(a);
+    if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
+  };
+  // The same start in the same schema gains the same names in every growth that steps it.
+  const StepKey key{fromBits, static_cast<std::uint32_t>(schema)};
+  if (rememberable) {
+    if (const auto known = stepClosures_.find(key); known != stepClosures_.end()) {
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        if ((known->second >> i & 1) != 0 && !inZ(members[i])) gained.push_back(members[i]);
+      }
+      finish();
+      return;
+    }
+  }
   // Only the attributes of the bound outside Z can be gained; stop once all of them are found,
   // or once the closure holds the remembered start and so the remembered closure: that holds
   // them all, or the start lies inside it and the two closures are equal.
@@ -276,6 +303,7 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
     }
     return stepSet_.contains(b) && !inZ(b) && ++found == wanted;
   });
+  const bool complete = !memoAnswered && found != wanted;
   if (memoAnswered && from_.size() <= memoStart_.size()) {
     // The remembered closure lies in this start's closure too; the smaller start is reached
     // sooner by the next steps.
@@ -283,7 +311,9 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
     memoStartSet_.clear();
     for (AttributeId a : from_) memoStartSet_.insert(a);
   } else if (!memoAnswered && walked > longClosure_) {
-    stepClosure_->compute(from_);
+    // Long walks are worth a bound: later steps stop once they found what it allows.
+    if (!boundReady_) computeBound();
+    if (!complete) stepClosure_->compute(from_);
     memoReached = false;
     memo_.clear();
     for (AttributeId a : stepClosure_->members()) memo_.insert(a);
@@ -291,14 +321,19 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
     memoStartSet_.clear();
     for (AttributeId a : from_) memoStartSet_.insert(a);
   }
-  std::vector<AttributeId> gained;
-  for (AttributeId a : members) {
+  // The closure of the start meets the schema in the start and in what it gains: the rest of
+  // the schema lies outside the bound, or was wanted and not found.
+  std::uint64_t closureBits = fromBits;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const AttributeId a = members[i];
     if (!inZ(a) && (stepClosure_->contains(a) || (memoReached && memo_.contains(a)))) {
       gained.push_back(a);
+      if (rememberable) closureBits |= std::uint64_t{1} << i;
     }
   }
-  for (AttributeId a : gained) addToZ(a);
-  if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
+  if (rememberable && stepClosures_.size() < kRememberedSteps)
+    stepClosures_.emplace(key, closureBits);
+  finish();
 }
 
 void PreservationEngine::grow(std::span<const AttributeId> start,
@@ -312,7 +347,9 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   targetsInCluster_.clear();
   queue_.clear();
   ruled_ = counted_ = 0;
-  boundReady_ = false;
+  boundReady_ = stepping_ = false;
+  start_ = start;
+  recording_ = steps != nullptr;
   // A remembered growth is no schema step, so a growth that records its steps does without it.
   useRemembered_ = steps == nullptr && !rememberedStart_.empty();
   rememberedHits_ = 0;
@@ -336,14 +373,14 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
     growRecorded(*steps);
     return;
   }
-  growFurther(start, steps, useProven);
+  growFurther(steps, useProven);
   if (rememberedFired_) {
     // The remembered growth lies in this one's too; the smaller start is reached sooner.
     if (start.size() <= rememberedStart_.size()) rememberStart(start);
-  } else if (boundReady_) {
+  } else if (stepping_) {
     // This growth had to step schemas: finish it, for later growths that reach its start.
     targetSize_ = 0;
-    growFurther(start, steps, useProven);
+    growFurther(steps, useProven);
     remembered_.clear();
     for (AttributeId a : z_->members()) remembered_.insert(a);
     rememberedMembers_.assign(z_->members().begin(), z_->members().end());
@@ -370,19 +407,22 @@ void PreservationEngine::fireRemembered() {
   for (AttributeId a : rememberedMembers_) addToZ(a);
 }
 
-void PreservationEngine::growFurther(std::span<const AttributeId> start,
-                                     std::vector<SchemaStep>* steps, bool useProven) {
+void PreservationEngine::growFurther(std::vector<SchemaStep>* steps, bool useProven) {
   for (;;) {
     applyCheapRules(target_, steps, useProven);
     if (targetReached()) return;
-    if (!boundReady_) prepareSteps(start);
+    stepping_ = true;
     const auto z = z_->members();
     while (counted_ < z.size()) {
       const AttributeId a = z[counted_++];
-      assert(leftClosure_->contains(a));
+      assert(!boundReady_ || leftClosure_->contains(a));
       for (std::uint32_t s : schemasOf(a)) {
-        assert(pending_.get(s) > 0);
-        if (--pending_.at(s) != 0 && queued_.insert(s)) queue_.push_back(s);
+        // Until a bound is known, every attribute of a schema outside Z is pending.
+        std::uint32_t& pending =
+            boundReady_ ? pending_.at(s)
+                        : pending_.at(s, static_cast<std::uint32_t>(record_.schemaIds(s).size()));
+        assert(pending > 0);
+        if (--pending != 0 && queued_.insert(s)) queue_.push_back(s);
       }
     }
     if (queue_.empty()) return;

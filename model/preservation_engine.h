@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "model/closure_engine.h"
@@ -72,15 +74,14 @@ class PreservationEngine {
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
             std::vector<SchemaStep>* steps, bool useProven);
   void addToZ(AttributeId attribute);
-  void growFurther(std::span<const AttributeId> start, std::vector<SchemaStep>* steps,
-                   bool useProven);
+  void growFurther(std::vector<SchemaStep>* steps, bool useProven);
   void rememberStart(std::span<const AttributeId> start);
   void fireRemembered();
   void applyCheapRules(std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
                        bool useProven);
   void fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps);
   void fireCluster(AttributeId attribute, std::span<const AttributeId> target);
-  void prepareSteps(std::span<const AttributeId> start);
+  void computeBound();
   void stepSchema(std::size_t schema, std::vector<SchemaStep>* steps);
   void growRecorded(std::vector<SchemaStep>& steps);
   bool closureInsideZ(AttributeId attribute);
@@ -138,11 +139,31 @@ class PreservationEngine {
   StampedSet stepSet_;                             // attributes of one schema or one dependency
   std::size_t ruled_ = 0;                          // members of Z whose cheap rules were applied
   std::size_t counted_ = 0;  // members of Z taken off their schemas' pending counts
-  bool boundReady_ = false;
+  bool boundReady_ = false;  // leftClosure_ holds the closure of start_
+  bool stepping_ = false;    // the growth had to step schemas
+  bool recording_ = false;   // it records its steps
+  std::span<const AttributeId> start_;
   std::size_t targetSize_ = 0;
   std::size_t missing_ = 0;
   std::deque<std::uint32_t> queue_;
   std::vector<AttributeId> from_;
+
+  // Per schema of at most kStepBits names and start inside it (bits in the schema's order): the
+  // names of the schema in the closure of that start. Growths step the same few starts again and
+  // again; kRememberedSteps bounds the memory.
+  static constexpr std::size_t kStepBits = 64;
+  static constexpr std::size_t kRememberedSteps = std::size_t{1} << 18;
+  struct StepKey {
+    std::uint64_t from;
+    std::uint32_t schema;
+    friend bool operator==(const StepKey&, const StepKey&) = default;
+  };
+  struct StepKeyHash {
+    std::size_t operator()(const StepKey& key) const {
+      return std::hash<std::uint64_t>{}(key.from * 0x9e3779b97f4a7c15u ^ key.schema);
+    }
+  };
+  std::unordered_map<StepKey, std::uint64_t, StepKeyHash> stepClosures_;
 
   // A growth that records its steps queues the schemas of one hub as a range: queue_ holds
   // kHubRange in its place, and hubHeap_ the places in the hub's schema list of those that
