@@ -37,11 +37,13 @@ constexpr std::uint32_t kNoCluster = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
-PreservationEngine::PreservationEngine(const Decomposition& record, std::size_t longClosure)
+PreservationEngine::PreservationEngine(const Decomposition& record, std::size_t longClosure,
+                                       std::size_t hubSchemas)
     : record_(record),
       verdict_(record.dependencyCount(), Verdict::kUndecided),
       schemasOf_(schemasByAttribute(record)),
       longClosure_(longClosure),
+      hubSchemas_(hubSchemas),
       stepSet_(record.names().size()) {
   for (std::size_t d = 0; d < record.dependencyCount(); ++d) verdict_[d] = decideQuickly(d);
 }
@@ -474,8 +476,7 @@ void PreservationEngine::countRecorded(AttributeId attribute) {
   // A name held by many schemas (a hub) queues them as one range instead of one by one. Those
   // of them that no other member of Z reaches are stepped from the hub alone, whose closure is
   // already in Z, and gain nothing: only the others are stepped, in the range's order.
-  constexpr std::size_t kHubSchemas = 32;
-  if (!hubUsed_ && schemas.size() >= kHubSchemas && touchedCount_ < schemas.size() &&
+  if (!hubUsed_ && schemas.size() >= hubSchemas_ && touchedCount_ < schemas.size() &&
       closureInsideZ(attribute)) {
     hubUsed_ = hubActive_ = true;
     hub_ = attribute;

@@ -40,8 +40,11 @@ struct SchemaStep {
 class PreservationEngine {
  public:
   /// A step closure that walks more than `longClosure` attributes without an answer from the
-  /// remembered one is remembered in its place; tests pass 0 to send every step through it.
-  explicit PreservationEngine(const Decomposition& record, std::size_t longClosure = 64);
+  /// remembered one is remembered in its place; tests pass 0 to send every step through it. A
+  /// growth that records its steps queues the schemas of a name held by `hubSchemas` or more as
+  /// one range; tests pass 1 to do so wherever it is allowed, or a huge number never to.
+  explicit PreservationEngine(const Decomposition& record, std::size_t longClosure = 64,
+                              std::size_t hubSchemas = 32);
 
   /// Whether dependency `index` follows from the dependencies that hold inside single schemas.
   /// The first call decides every dependency.
@@ -96,6 +99,7 @@ class PreservationEngine {
   CompressedIndex<std::uint32_t> schemasOf_;  // per attribute: the schemas holding it, ascending
   std::size_t firstHolder_ = 0;               // the schema insideOneSchema found
   std::size_t longClosure_;
+  std::size_t hubSchemas_;
 
   // Built on the first growth: many inputs are decided without one.
   std::optional<ClosureEngine> z_;            // Z itself; its watches fire proven dependencies
