@@ -523,7 +523,54 @@ void LosslessJoin::decide() {
     }
     grown.emplace_back(keys[i], std::vector<AttributeId>(z.begin(), z.end()));
   }
+  for (const auto& [row, z] : grown) {
+    if (certifyStuckGrowth(z)) {
+      out.method = JoinMethod::kStuckGrowth;
+      out.row = row;
+      return;
+    }
+  }
   chase(grown);
+}
+
+// Rows that each agree with the distinguished row exactly on a set of their own (a symbol of
+// their own elsewhere) satisfy every dependency when any two of them agree on a closed set. Take
+// one row for what the growth reached, shared by the schemas it holds, and one per other schema
+// on its closure: closures meet in closed sets, so only the growth's row needs looking at. A
+// growth stuck short of an attribute that only a lone schema's row holds (the dense case for
+// the chase, every other row filling up) is certified by two closures per other schema.
+bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
+  constexpr std::size_t kOutside = 16;  // schemas the growth misses; each costs two closures
+  const std::size_t columns = result_.columns;
+  std::vector<char> in(columns, 0);
+  for (AttributeId a : reached) in[a] = 1;
+  if (!closure_) closure_.emplace(record_);
+  StampedSet meet(columns);
+  std::vector<AttributeId> meetList;
+  std::size_t outside = 0;
+  std::size_t first = result_.rows;
+  for (std::size_t s = 0; s < result_.rows; ++s) {
+    const auto schema = record_.schemaIds(s);
+    if (std::all_of(schema.begin(), schema.end(), [&in](AttributeId a) { return in[a] != 0; })) {
+      first = std::min(first, s);
+      continue;
+    }
+    if (++outside > kOutside) return false;
+    closure_->compute(schema);
+    if (closure_->members().size() == columns) return false;
+    meet.clear();
+    meetList.clear();
+    for (AttributeId a : closure_->members()) {
+      if (in[a] && meet.insert(a)) meetList.push_back(a);
+    }
+    bool escapes = false;
+    closure_->computeUntil(meetList, [&](AttributeId a) { return escapes = !meet.contains(a); });
+    if (escapes) return false;
+  }
+  assert(first < result_.rows);  // the growth started from a whole schema
+  reached_ = std::move(in);
+  firstInside_ = first;
+  return true;
 }
 
 void LosslessJoin::chase(
@@ -544,8 +591,30 @@ void LosslessJoin::chase(
 }
 
 std::vector<std::uint32_t> LosslessJoin::certificateRow(std::size_t row) {
-  if (result_.method == JoinMethod::kChase && !result_.lossless) return chase_->row(row);
-  if (result_.method != JoinMethod::kClosures) return {};
+  switch (result_.method) {
+    case JoinMethod::kChase:
+      return result_.lossless ? std::vector<std::uint32_t>{} : chase_->row(row);
+    case JoinMethod::kClosures:
+      return closureRow(row);
+    case JoinMethod::kStuckGrowth: {
+      const auto schema = record_.schemaIds(row);
+      if (!std::all_of(schema.begin(), schema.end(),
+                       [this](AttributeId a) { return reached_[a] != 0; })) {
+        return closureRow(row);
+      }
+      // The rows of the schemas the growth holds are one row: equal symbols everywhere.
+      std::vector<std::uint32_t> out(result_.columns, static_cast<std::uint32_t>(firstInside_ + 1));
+      for (AttributeId a = 0; a < result_.columns; ++a) {
+        if (reached_[a]) out[a] = 0;
+      }
+      return out;
+    }
+    default:
+      return {};
+  }
+}
+
+std::vector<std::uint32_t> LosslessJoin::closureRow(std::size_t row) {
   std::vector<std::uint32_t> out(result_.columns, static_cast<std::uint32_t>(row + 1));
   if (!closure_) closure_.emplace(record_);
   closure_->compute(record_.schemaIds(row));

@@ -113,8 +113,9 @@ TEST(ExplanationRenderTest, TextOfSmallInputs) {
        "  row 1: a,a,b1\n"
        "  row 2: b2,a,a\n\n"
        "fuggosegorzo\n"},
-      // The closure of A,B is everything, yet the rows never agree on A.
-      {"lossy by the chase", "A,B\nB,C\n\nA->C\n",
+      // The closure of A,B is everything, yet the growth from it never gets C: the rows meet
+      // on B alone, which determines nothing.
+      {"lossy by a stuck growth", "A,B\nB,C\n\nA->C\n",
        "2 schemas, 3 attributes, 1 dependency\n\n"
        "schema 1: A,B\nschema 2: B,C\n\n"
        "dependency 1: A->C\n  lost\n"
@@ -125,10 +126,35 @@ TEST(ExplanationRenderTest, TextOfSmallInputs) {
        "lossless join: lossy, no row is fully distinguished\n"
        "  chase over the 3 attributes (attributes named in schemas or dependencies), one row per "
        "schema\n"
-       "  the chase stored 4 cells within its memory bound of 1024 MB (--chase-memory)\n"
-       "  final table (a distinguished, bK the symbol of row K) over: A,B,C\n"
+       "  the growth from schema 1 through the schemas stops short of every attribute; in "
+       "this certificate the rows of the schemas it holds agree with the distinguished row "
+       "exactly on what it reached, each other row exactly on its schema's closure\n"
+       "  certificate (a distinguished, bK the symbol of row K) over: A,B,C\n"
        "  row 1: a,a,b1\n"
        "  row 2: b2,a,a\n\n"
+       "nem fuggosegorzo\n"},
+      // The closure of schema 2 is everything, so neither shortcut gives a certificate; rows 2
+      // and 3 agree on B,D and so on E, and row 1 never gets D.
+      {"lossy by the chase", "B,E\nB,D\nB,D\n\nB,D->E\nE->D\n",
+       "3 schemas, 3 attributes, 2 dependencies\n\n"
+       "schema 1: B,E\nschema 2: B,D\nschema 3: B,D\n\n"
+       "dependency 1: B,D->E\n  lost\n"
+       "  derivable from the left side: B,D\n  out of reach: E\n"
+       "  counterexample, two rows that agree exactly on the derivable names, over: B,D,E\n"
+       "  row 1: 0,0,0\n  row 2: 0,0,1\n"
+       "dependency 2: E->D\n  lost\n"
+       "  derivable from the left side: E\n  out of reach: D\n"
+       "  counterexample, two rows that agree exactly on the derivable names, over: B,D,E\n"
+       "  row 1: 0,0,0\n  row 2: 1,1,0\n\n"
+       "named by a dependency but held by no schema: none\n\n"
+       "lossless join: lossy, no row is fully distinguished\n"
+       "  chase over the 3 attributes (attributes named in schemas or dependencies), one row per "
+       "schema\n"
+       "  the chase stored 8 cells within its memory bound of 1024 MB (--chase-memory)\n"
+       "  final table (a distinguished, bK the symbol of row K) over: B,D,E\n"
+       "  row 1: a,b1,a\n"
+       "  row 2: a,a,b2\n"
+       "  row 3: a,a,b2\n\n"
        "nem fuggosegorzo\n"},
       {"citing a later dependency", "A,B\nB,C\nC,D\n\nA->D\nB->D\nA->B\nB->C\nC->D\n",
        "3 schemas, 4 attributes, 5 dependencies\n\n"
@@ -228,7 +254,8 @@ TEST(ExplanationRenderTest, JsonMembersForScripts) {
        {"inside schema", "derived", "trivial", "inside schema"},
        "growth",
        true},
-      {"A,B\nB,C\n\nA->C\n", false, {"lost"}, "chase", false},
+      {"A,B\nB,C\n\nA->C\n", false, {"lost"}, "stuck_growth", false},
+      {"B,E\nB,D\nB,D\n\nB,D->E\nE->D\n", false, {"lost", "lost"}, "chase", false},
       {"A,B\nB,C\n\nC->B\n", true, {"inside schema"}, "closures", false},
       {"A,B\n\nB->C\n", false, {"lost"}, "unheld_attribute", false},
       {"", true, {}, "no_schemas", false},
