@@ -254,9 +254,9 @@ void TextWriter::join() {
       out_ += "  the growth from schema ";
       number(j.row + 1);
       out_ +=
-          " through the schemas stops short of every attribute; in this certificate the rows "
-          "of the schemas it holds agree with the distinguished row exactly on what it reached, "
-          "each other row exactly on its schema's closure\n";
+          " through the schemas stops short of every attribute: in this certificate the "
+          "schemas it holds share the row of what it reached, and any two rows agree on a set "
+          "whose closure adds nothing\n";
       table("certificate", j);
       return;
     case JoinMethod::kGrowth:

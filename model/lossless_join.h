@@ -23,8 +23,8 @@ enum class JoinMethod {
                  // with the distinguished row exactly on their schema's closure
   kGrowth,       // lossless: from schema `row`, `steps` through the schemas reach every attribute
   kStuckGrowth,  // lossy: the growth from schema `row` stops short of every attribute; the
-                 // certificate's rows agree with the distinguished row exactly on what it
-                 // reached (schemas it holds) or on their schema's closure (the others)
+                 // schemas it holds share the certificate's row of what it reached, and any two
+                 // rows agree on a set closed under the dependencies
   kChase,        // decided by the chase; when lossy its final table is the certificate
   kOverBound,    // not decided: the chase needed more memory than its bound
 };
@@ -80,8 +80,11 @@ class LosslessJoin {
   JoinTest result_;
   std::unique_ptr<Chase> chase_;
   std::optional<ClosureEngine> closure_;
-  std::vector<char> reached_;    // kStuckGrowth: per attribute, reached by the growth
-  std::size_t firstInside_ = 0;  // kStuckGrowth: the first schema the growth holds
+  // kStuckGrowth: the certificate's distinct rows, each as a set of attributes (0: the rows of
+  // the schemas the growth holds), the set of each schema's row, and the first schema held.
+  std::vector<std::vector<char>> sets_;
+  std::vector<std::uint32_t> rowSet_;
+  std::size_t firstInside_ = 0;
 };
 
 /// The test alone, with an engine of its own.

@@ -126,35 +126,55 @@ TEST(ExplanationRenderTest, TextOfSmallInputs) {
        "lossless join: lossy, no row is fully distinguished\n"
        "  chase over the 3 attributes (attributes named in schemas or dependencies), one row per "
        "schema\n"
-       "  the growth from schema 1 through the schemas stops short of every attribute; in "
-       "this certificate the rows of the schemas it holds agree with the distinguished row "
-       "exactly on what it reached, each other row exactly on its schema's closure\n"
+       "  the growth from schema 1 through the schemas stops short of every attribute: in this "
+       "certificate the schemas it holds share the row of what it reached, and any two rows "
+       "agree on a set whose closure adds nothing\n"
        "  certificate (a distinguished, bK the symbol of row K) over: A,B,C\n"
        "  row 1: a,a,b1\n"
        "  row 2: b2,a,a\n\n"
        "nem fuggosegorzo\n"},
-      // The closure of schema 2 is everything, so neither shortcut gives a certificate; rows 2
-      // and 3 agree on B,D and so on E, and row 1 never gets D.
-      {"lossy by the chase", "B,E\nB,D\nB,D\n\nB,D->E\nE->D\n",
-       "3 schemas, 3 attributes, 2 dependencies\n\n"
-       "schema 1: B,E\nschema 2: B,D\nschema 3: B,D\n\n"
-       "dependency 1: B,D->E\n  lost\n"
-       "  derivable from the left side: B,D\n  out of reach: E\n"
-       "  counterexample, two rows that agree exactly on the derivable names, over: B,D,E\n"
-       "  row 1: 0,0,0\n  row 2: 0,0,1\n"
-       "dependency 2: E->D\n  lost\n"
-       "  derivable from the left side: E\n  out of reach: D\n"
-       "  counterexample, two rows that agree exactly on the derivable names, over: B,D,E\n"
-       "  row 1: 0,0,0\n  row 2: 1,1,0\n\n"
-       "named by a dependency but held by no schema: none\n\n"
+      // Schema 3's closure is everything, and the growth from it gets nowhere; rows 1 and 2
+      // agree on C and so on B, which row 3 then shares: only the chase settles it.
+      {"lossy by the chase", "C\nC\nA,B,D\n\nB->C\nC->B\nD->C\n",
+       "3 schemas, 4 attributes, 3 dependencies\n"
+       "\n"
+       "schema 1: C\n"
+       "schema 2: C\n"
+       "schema 3: A,B,D\n"
+       "\n"
+       "dependency 1: B->C\n"
+       "  lost\n"
+       "  derivable from the left side: B\n"
+       "  out of reach: C\n"
+       "  counterexample, two rows that agree exactly on the derivable names, over: A,B,C,D\n"
+       "  row 1: 0,0,0,0\n"
+       "  row 2: 1,0,1,1\n"
+       "dependency 2: C->B\n"
+       "  lost\n"
+       "  derivable from the left side: C\n"
+       "  out of reach: B\n"
+       "  counterexample, two rows that agree exactly on the derivable names, over: A,B,C,D\n"
+       "  row 1: 0,0,0,0\n"
+       "  row 2: 1,1,0,1\n"
+       "dependency 3: D->C\n"
+       "  lost\n"
+       "  derivable from the left side: B,D\n"
+       "  out of reach: C\n"
+       "  counterexample, two rows that agree exactly on the derivable names, over: A,B,C,D\n"
+       "  row 1: 0,0,0,0\n"
+       "  row 2: 1,0,1,0\n"
+       "\n"
+       "named by a dependency but held by no schema: none\n"
+       "\n"
        "lossless join: lossy, no row is fully distinguished\n"
-       "  chase over the 3 attributes (attributes named in schemas or dependencies), one row per "
+       "  chase over the 4 attributes (attributes named in schemas or dependencies), one row per "
        "schema\n"
-       "  the chase stored 8 cells within its memory bound of 1024 MB (--chase-memory)\n"
-       "  final table (a distinguished, bK the symbol of row K) over: B,D,E\n"
-       "  row 1: a,b1,a\n"
-       "  row 2: a,a,b2\n"
-       "  row 3: a,a,b2\n\n"
+       "  the chase stored 7 cells within its memory bound of 1024 MB (--chase-memory)\n"
+       "  final table (a distinguished, bK the symbol of row K) over: A,B,C,D\n"
+       "  row 1: b1,b1,a,b1\n"
+       "  row 2: b2,b1,a,b2\n"
+       "  row 3: a,a,b3,a\n"
+       "\n"
        "nem fuggosegorzo\n"},
       {"citing a later dependency", "A,B\nB,C\nC,D\n\nA->D\nB->D\nA->B\nB->C\nC->D\n",
        "3 schemas, 4 attributes, 5 dependencies\n\n"
@@ -255,7 +275,7 @@ TEST(ExplanationRenderTest, JsonMembersForScripts) {
        "growth",
        true},
       {"A,B\nB,C\n\nA->C\n", false, {"lost"}, "stuck_growth", false},
-      {"B,E\nB,D\nB,D\n\nB,D->E\nE->D\n", false, {"lost", "lost"}, "chase", false},
+      {"C\nC\nA,B,D\n\nB->C\nC->B\nD->C\n", false, {"lost", "lost", "lost"}, "chase", false},
       {"A,B\nB,C\n\nC->B\n", true, {"inside schema"}, "closures", false},
       {"A,B\n\nB->C\n", false, {"lost"}, "unheld_attribute", false},
       {"", true, {}, "no_schemas", false},

@@ -390,8 +390,11 @@ TEST(ExplanationTest, JoinOfTextbookDecompositions) {
       // in a chase, while the growth from schema 1 and Z's closure settle it at once.
       {"lost attribute after a cycle", "A,B\nB,C\nC,A\nZ\n\nA->B\nB->C\nC->A\nA->Z\n", false, 0,
        M::kStuckGrowth},
-      // Schema 2's closure is everything, so only the chase gives a certificate.
-      {"closures and growth fall short", "B,E\nB,D\nB,D\n\nB,D->E\nE->D\n", false, 0, M::kChase},
+      // Schema 2's closure is everything; the growth from it shares a row with schema 3's.
+      {"growth holds another schema", "B,E\nB,D\nB,D\n\nB,D->E\nE->D\n", false, 0, M::kStuckGrowth},
+      // The growth from schema 3 gets nowhere, and rows 1 and 2 agree on C, so on B, which row 3
+      // holds: their certificate rows would take everything. Only the chase settles it.
+      {"closures and growth fall short", "C\nC\nA,B,D\n\nB->C\nC->B\nD->C\n", false, 0, M::kChase},
       {"attribute outside every schema", "A,B\nB,C\n\nB->C,D\n", false, 0, M::kUnheld},
       {"no schemas", "\nA->B\n", false, 0, M::kNoSchemas},
       // For the chase alone (below): row 2 alone holds E at first; rows 1 and 3 gain it later

@@ -103,9 +103,9 @@
         const caption = j.method === 'chase' ? 'The chase\'s final table' : 'A certificate';
         const how = {
           closures: 'Each row agrees with the distinguished row exactly on its schema\'s closure. ',
-          stuck_growth: `The growth from schema ${j.from} stops short of every attribute: the rows ` +
-                        'of the schemas it holds agree with the distinguished row exactly on what ' +
-                        'it reached, each other row exactly on its schema\'s closure. ',
+          stuck_growth: `The growth from schema ${j.from} stops short of every attribute: the ` +
+                        'schemas it holds share the row of what it reached, and any two rows agree ' +
+                        'on a set whose closure adds nothing. ',
         }[j.method] ?? '';
         box.append(table(caption, how + 'a is the distinguished symbol, bK the symbol first held by row K.',
                          attributes, j.table.map((cells, i) => ({ label: `${i + 1}`, cells })),
