@@ -544,7 +544,7 @@ void LosslessJoin::decide() {
 bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
   constexpr std::size_t kOutside = 64;  // schemas the growth misses; pairs of them are looked at
   const std::size_t columns = result_.columns;
-  // The closures' work, counted in names taken in: a small multiple of the input's attributes.
+  // The work, counted in names looked at: a small multiple of the input's attributes.
   std::size_t work = 8 * columns + 4096;
 
   // Each set as a mark per attribute and as a list, to meet a small set with a large one.
@@ -581,8 +581,11 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
         if (!grew[p] && !grew[q]) continue;
         const bool pSmaller = lists[p].size() <= lists[q].size();
         const std::vector<char>& other = sets[pSmaller ? q : p];
+        const std::vector<AttributeId>& smaller = lists[pSmaller ? p : q];
+        if (smaller.size() + 1 > work) return false;
+        work -= smaller.size() + 1;
         meet.clear();
-        for (AttributeId a : lists[pSmaller ? p : q]) {
+        for (AttributeId a : smaller) {
           if (other[a]) meet.push_back(a);
         }
         if (meet.empty() && !freeRules) continue;
@@ -591,9 +594,8 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
           if (!sets[p][a] || !sets[q][a]) added.push_back(a);
           return false;
         });
-        const std::size_t cost = closure_->members().size() + 1;
-        if (cost > work) return false;
-        work -= cost;
+        if (closure_->members().size() > work) return false;
+        work -= closure_->members().size();
         for (AttributeId a : added) {
           for (std::size_t r : {p, q}) {
             if (sets[r][a]) continue;
