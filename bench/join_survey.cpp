@@ -74,7 +74,8 @@ int random(int count, int maxKb, unsigned seed) {
       slowestBytes = input.size();
       slowestIndex = i;
     }
-    if (std::getenv("FDP_SURVEY_DUMP") != nullptr && i == std::atoi(std::getenv("FDP_SURVEY_DUMP"))) {
+    if (std::getenv("FDP_SURVEY_DUMP") != nullptr &&
+        i == std::atoi(std::getenv("FDP_SURVEY_DUMP"))) {
       std::fwrite(input.data(), 1, input.size(), stderr);
     }
     undecided += d.test.decided ? 0 : 1;
