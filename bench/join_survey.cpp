@@ -2,6 +2,7 @@
 // slowest decision, for seeded random inputs and the generated families (lost variants too).
 //   fdp_join_survey random COUNT MAX_KB [SEED]
 //   fdp_join_survey families KB...       (each family at about these sizes, both variants)
+//   fdp_join_survey file PATH             (one input, for a profiler)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -125,6 +126,19 @@ int main(int argc, char** argv) {
                   argc > 4 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 7u);
   }
   if (mode == "families" && argc >= 3) return families(argc - 2, argv + 2);
-  std::fprintf(stderr, "usage: fdp_join_survey random COUNT MAX_KB [SEED] | families KB...\n");
+  if (mode == "file" && argc == 3) {
+    std::FILE* file = std::fopen(argv[2], "rb");
+    if (file == nullptr) return 2;
+    std::string input;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      input.append(buffer, n);
+    std::fclose(file);
+    const Decided d = decide(input);
+    std::printf("%s, %zu cells, %.1f ms\n", methodName(d.test.method), d.test.cells, d.ms);
+    return d.test.decided ? 0 : 1;
+  }
+  std::fprintf(stderr,
+               "usage: fdp_join_survey random COUNT MAX_KB [SEED] | families KB... | file PATH\n");
   return 2;
 }
