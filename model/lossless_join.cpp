@@ -86,7 +86,7 @@ std::vector<std::uint32_t> components(const Decomposition& record, std::uint32_t
 // keyed again only when one of its left-side cells changes class.
 class Chase {
  public:
-  Chase(const Decomposition& record, std::size_t memoryBound);
+  Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCells);
 
   /// Gives row `row` the distinguished symbol on `attributes`, as a growth has shown it will.
   void seed(std::size_t row, std::span<const AttributeId> attributes);
@@ -101,6 +101,7 @@ class Chase {
     return (std::uint64_t{column} << 32) | row;
   }
   std::uint32_t nodeAt(AttributeId column, std::size_t row) const {
+    if (!denseNodeOf_.empty()) return denseNodeOf_[row * columns_ + column];
     const auto it = nodeOf_.find(cellKey(column, row));
     return it == nodeOf_.end() ? kNone : it->second;
   }
@@ -127,7 +128,10 @@ class Chase {
 
   // Abseil's table: bench/cell_map_bench.cpp measured it 1.1x (16M cells) to 3.4x (16K cells)
   // faster than the hand-written open addressing it replaced.
-  CellTable nodeOf_;                                              // cell -> node
+  CellTable nodeOf_;  // cell -> node
+  // The same as an array, row by row, when the whole table is small: a dense random input's
+  // chase spent three quarters of its time looking cells up in the hash table.
+  std::vector<std::uint32_t> denseNodeOf_;
   std::vector<std::uint32_t> rowOf_, columnOf_, classOf_, next_;  // per node; next_ is circular
   std::vector<std::uint32_t> classSize_;                          // per class id (a node)
   std::vector<char> distinguished_;                               // per class id
@@ -148,7 +152,7 @@ class Chase {
   std::size_t nextCheck_ = 0;
 };
 
-Chase::Chase(const Decomposition& record, std::size_t memoryBound)
+Chase::Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCells)
     : memoryBound_(memoryBound),
       rows_(static_cast<std::uint32_t>(record.schemaCount())),
       columns_(record.names().size()),
@@ -192,6 +196,15 @@ Chase::Chase(const Decomposition& record, std::size_t memoryBound)
     }
   });
 
+  // An array of every cell, when it takes at most a quarter of the bound and 64 MB: the same
+  // choice on every platform, so that the bound stops the chase at the same cell everywhere.
+  const std::size_t allCells = std::size_t{rows_} * columns_;
+  constexpr std::size_t kDenseBytes = std::size_t{64} << 20;
+  if (!hashedCells && columns_ != 0 && allCells / columns_ == rows_ &&
+      allCells <= std::min(kDenseBytes, memoryBound_ / 4) / sizeof(std::uint32_t)) {
+    denseNodeOf_.assign(allCells, kNone);
+  }
+
   // Every schema's row holds the distinguished symbol on the schema: one class per column.
   for (std::uint32_t r = 0; r < rows_; ++r) {
     for (AttributeId a : record.schemaIds(r)) {
@@ -211,8 +224,14 @@ Chase::Chase(const Decomposition& record, std::size_t memoryBound)
 
 std::uint32_t Chase::ensureNode(AttributeId column, std::uint32_t row) {
   const auto fresh = static_cast<std::uint32_t>(rowOf_.size());
-  const auto [it, inserted] = nodeOf_.try_emplace(cellKey(column, row), fresh);
-  if (!inserted) return it->second;
+  if (!denseNodeOf_.empty()) {
+    std::uint32_t& node = denseNodeOf_[std::size_t{row} * columns_ + column];
+    if (node != kNone) return node;
+    node = fresh;
+  } else {
+    const auto [it, inserted] = nodeOf_.try_emplace(cellKey(column, row), fresh);
+    if (!inserted) return it->second;
+  }
   rowOf_.push_back(row);
   columnOf_.push_back(column);
   classOf_.push_back(fresh);
@@ -345,7 +364,7 @@ bool Chase::overBound() {
   const auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
   std::size_t used = bytes(rowOf_) + bytes(columnOf_) + bytes(classOf_) + bytes(next_) +
                      bytes(classSize_) + bytes(distinguished_) + bytes(entries_) + bytes(pending_);
-  used += tableBytes(nodeOf_) + tableBytes(keyed_);
+  used += tableBytes(nodeOf_) + tableBytes(keyed_) + bytes(denseNodeOf_);
   for (const auto& rows : columnRows_) used += bytes(rows);
   overBound_ = used > memoryBound_;
   return overBound_;
@@ -421,7 +440,7 @@ LosslessJoin::LosslessJoin(const Decomposition& record, PreservationEngine& engi
   if (shortcuts == JoinShortcuts::kUse) {
     decide();
   } else {
-    chase({});
+    chase({}, shortcuts == JoinShortcuts::kSkipHashed);
   }
 }
 
@@ -530,7 +549,7 @@ void LosslessJoin::decide() {
       return;
     }
   }
-  chase(grown);
+  chase(grown, false);
 }
 
 // Rows that each agree with the distinguished row exactly on a set of their own (a symbol of
@@ -616,10 +635,10 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
   return true;
 }
 
-void LosslessJoin::chase(
-    const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown) {
+void LosslessJoin::chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown,
+                         bool hashedCells) {
   JoinTest& out = result_;
-  chase_ = std::make_unique<Chase>(record_, out.memoryBound);
+  chase_ = std::make_unique<Chase>(record_, out.memoryBound, hashedCells);
   for (const auto& [row, z] : grown) chase_->seed(row, z);
   const Chase::Outcome outcome = chase_->run();
   out.cells = chase_->cells();

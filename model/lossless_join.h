@@ -47,8 +47,9 @@ inline constexpr std::size_t kDefaultChaseMemory = std::size_t{1} << 30;
 
 class Chase;
 
-/// kSkip runs the chase alone, without the closures and the growth: for tests and comparisons.
-enum class JoinShortcuts { kUse, kSkip };
+/// kSkip runs the chase alone, without the closures and the growth: for tests and comparisons;
+/// kSkipHashed too, finding its cells in the hash table even where an array of them would fit.
+enum class JoinShortcuts { kUse, kSkip, kSkipHashed };
 
 /// Decides the test on construction. The record and the engine must outlive the object.
 class LosslessJoin {
@@ -70,7 +71,8 @@ class LosslessJoin {
 
  private:
   void decide();
-  void chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown);
+  void chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown,
+             bool hashedCells);
   bool certifyStuckGrowth(std::span<const AttributeId> reached);
   std::vector<std::uint32_t> closureRow(std::size_t row);
   std::vector<std::size_t> keyCandidates();

@@ -485,16 +485,21 @@ TEST(ExplanationTest, JoinAgreesWithTheTextbookChase) {
       ASSERT_NO_FATAL_FAILURE(checkJoin(e, slow));
       ++methods[e.join.test.method];
 
+      // The chase alone, its cells in an array and in the hash table.
       PreservationEngine engine(record);
       LosslessJoin alone(record, engine, kDefaultChaseMemory, JoinShortcuts::kSkip);
+      LosslessJoin hashed(record, engine, kDefaultChaseMemory, JoinShortcuts::kSkipHashed);
       ASSERT_EQ(alone.result().method, JoinMethod::kChase);
       ASSERT_EQ(alone.result().lossless, e.join.test.lossless);
+      ASSERT_EQ(hashed.result().lossless, e.join.test.lossless);
+      ASSERT_EQ(hashed.result().cells, alone.result().cells);
       if (alone.result().lossless) {
         ++chasedLossless;
         continue;
       }
       ++chasedLossy;
       ASSERT_EQ(chaseTable(record, alone), reference::textbookChase(slow).table);
+      ASSERT_EQ(chaseTable(record, hashed), chaseTable(record, alone));
     }
   }
   // Each way of deciding must be well represented, or the comparison proves little.
