@@ -86,7 +86,7 @@ std::vector<std::uint32_t> components(const Decomposition& record, std::uint32_t
 // keyed again only when one of its left-side cells changes class.
 class Chase {
  public:
-  Chase(const Decomposition& record, std::size_t memoryBound);
+  Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCells);
 
   /// Gives row `row` the distinguished symbol on `attributes`, as a growth has shown it will.
   void seed(std::size_t row, std::span<const AttributeId> attributes);
@@ -101,6 +101,7 @@ class Chase {
     return (std::uint64_t{column} << 32) | row;
   }
   std::uint32_t nodeAt(AttributeId column, std::size_t row) const {
+    if (!denseNodeOf_.empty()) return denseNodeOf_[row * columns_ + column];
     const auto it = nodeOf_.find(cellKey(column, row));
     return it == nodeOf_.end() ? kNone : it->second;
   }
@@ -127,7 +128,10 @@ class Chase {
 
   // Abseil's table: bench/cell_map_bench.cpp measured it 1.1x (16M cells) to 3.4x (16K cells)
   // faster than the hand-written open addressing it replaced.
-  CellTable nodeOf_;                                              // cell -> node
+  CellTable nodeOf_;  // cell -> node
+  // The same as an array, row by row, when the whole table is small: a dense random input's
+  // chase spent three quarters of its time looking cells up in the hash table.
+  std::vector<std::uint32_t> denseNodeOf_;
   std::vector<std::uint32_t> rowOf_, columnOf_, classOf_, next_;  // per node; next_ is circular
   std::vector<std::uint32_t> classSize_;                          // per class id (a node)
   std::vector<char> distinguished_;                               // per class id
@@ -148,7 +152,7 @@ class Chase {
   std::size_t nextCheck_ = 0;
 };
 
-Chase::Chase(const Decomposition& record, std::size_t memoryBound)
+Chase::Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCells)
     : memoryBound_(memoryBound),
       rows_(static_cast<std::uint32_t>(record.schemaCount())),
       columns_(record.names().size()),
@@ -192,6 +196,15 @@ Chase::Chase(const Decomposition& record, std::size_t memoryBound)
     }
   });
 
+  // An array of every cell, when it takes at most a quarter of the bound and 64 MB: the same
+  // choice on every platform, so that the bound stops the chase at the same cell everywhere.
+  const std::size_t allCells = std::size_t{rows_} * columns_;
+  constexpr std::size_t kDenseBytes = std::size_t{64} << 20;
+  if (!hashedCells && columns_ != 0 && allCells / columns_ == rows_ &&
+      allCells <= std::min(kDenseBytes, memoryBound_ / 4) / sizeof(std::uint32_t)) {
+    denseNodeOf_.assign(allCells, kNone);
+  }
+
   // Every schema's row holds the distinguished symbol on the schema: one class per column.
   for (std::uint32_t r = 0; r < rows_; ++r) {
     for (AttributeId a : record.schemaIds(r)) {
@@ -211,8 +224,14 @@ Chase::Chase(const Decomposition& record, std::size_t memoryBound)
 
 std::uint32_t Chase::ensureNode(AttributeId column, std::uint32_t row) {
   const auto fresh = static_cast<std::uint32_t>(rowOf_.size());
-  const auto [it, inserted] = nodeOf_.try_emplace(cellKey(column, row), fresh);
-  if (!inserted) return it->second;
+  if (!denseNodeOf_.empty()) {
+    std::uint32_t& node = denseNodeOf_[std::size_t{row} * columns_ + column];
+    if (node != kNone) return node;
+    node = fresh;
+  } else {
+    const auto [it, inserted] = nodeOf_.try_emplace(cellKey(column, row), fresh);
+    if (!inserted) return it->second;
+  }
   rowOf_.push_back(row);
   columnOf_.push_back(column);
   classOf_.push_back(fresh);
@@ -345,7 +364,7 @@ bool Chase::overBound() {
   const auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
   std::size_t used = bytes(rowOf_) + bytes(columnOf_) + bytes(classOf_) + bytes(next_) +
                      bytes(classSize_) + bytes(distinguished_) + bytes(entries_) + bytes(pending_);
-  used += tableBytes(nodeOf_) + tableBytes(keyed_);
+  used += tableBytes(nodeOf_) + tableBytes(keyed_) + bytes(denseNodeOf_);
   for (const auto& rows : columnRows_) used += bytes(rows);
   overBound_ = used > memoryBound_;
   return overBound_;
@@ -421,7 +440,7 @@ LosslessJoin::LosslessJoin(const Decomposition& record, PreservationEngine& engi
   if (shortcuts == JoinShortcuts::kUse) {
     decide();
   } else {
-    chase({});
+    chase({}, shortcuts == JoinShortcuts::kSkipHashed);
   }
 }
 
@@ -523,13 +542,103 @@ void LosslessJoin::decide() {
     }
     grown.emplace_back(keys[i], std::vector<AttributeId>(z.begin(), z.end()));
   }
-  chase(grown);
+  for (const auto& [row, z] : grown) {
+    if (certifyStuckGrowth(z)) {
+      out.method = JoinMethod::kStuckGrowth;
+      out.row = row;
+      return;
+    }
+  }
+  chase(grown, false);
 }
 
-void LosslessJoin::chase(
-    const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown) {
+// Rows that each agree with the distinguished row exactly on a set of their own (a symbol of
+// their own elsewhere) satisfy every dependency when any two of them agree on a closed set. Take
+// one row for what the growth reached, shared by the schemas it holds, and one per other schema
+// on that schema; while two rows agree on a set whose closure adds names, both take those names
+// (the chase would give one of them the distinguished symbol there or merge their symbols). If
+// no row ends up holding everything, the rows are a certificate. This settles a growth stuck
+// short of attributes that only a few schemas hold, where the chase's table fills up: every
+// row of a cycle gains every attribute of it.
+bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
+  constexpr std::size_t kOutside = 64;  // schemas the growth misses; pairs of them are looked at
+  const std::size_t columns = result_.columns;
+  // The work, counted in names looked at: a small multiple of the input's attributes.
+  std::size_t work = 8 * columns + 4096;
+
+  // Each set as a mark per attribute and as a list, to meet a small set with a large one.
+  std::vector<std::vector<char>> sets(1, std::vector<char>(columns, 0));
+  std::vector<std::vector<AttributeId>> lists(1, {reached.begin(), reached.end()});
+  for (AttributeId a : reached) sets[0][a] = 1;
+  std::vector<std::uint32_t> rowSet(result_.rows, 0);
+  std::size_t first = result_.rows;
+  for (std::size_t s = 0; s < result_.rows; ++s) {
+    const auto schema = record_.schemaIds(s);
+    if (std::all_of(schema.begin(), schema.end(),
+                    [&sets](AttributeId a) { return sets[0][a] != 0; })) {
+      first = std::min(first, s);
+      continue;
+    }
+    if (sets.size() > kOutside) return false;
+    rowSet[s] = static_cast<std::uint32_t>(sets.size());
+    std::vector<char>& set = sets.emplace_back(columns, 0);
+    for (AttributeId a : schema) set[a] = 1;
+    lists.emplace_back(schema.begin(), schema.end());
+  }
+  assert(first < result_.rows);  // the growth started from a whole schema
+
+  if (!closure_) closure_.emplace(record_);
+  const bool freeRules = !closure_->freeRules().empty();
+  std::vector<AttributeId> meet, added;
+  // A pair is looked at again once one of its sets grew.
+  std::vector<char> grew(sets.size(), 1);
+  for (bool again = true; again;) {
+    again = false;
+    std::vector<char> growing(sets.size(), 0);
+    for (std::size_t p = 0; p < sets.size(); ++p) {
+      for (std::size_t q = p + 1; q < sets.size(); ++q) {
+        if (!grew[p] && !grew[q]) continue;
+        const bool pSmaller = lists[p].size() <= lists[q].size();
+        const std::vector<char>& other = sets[pSmaller ? q : p];
+        const std::vector<AttributeId>& smaller = lists[pSmaller ? p : q];
+        if (smaller.size() + 1 > work) return false;
+        work -= smaller.size() + 1;
+        meet.clear();
+        for (AttributeId a : smaller) {
+          if (other[a]) meet.push_back(a);
+        }
+        if (meet.empty() && !freeRules) continue;
+        added.clear();
+        closure_->computeUntil(meet, [&](AttributeId a) {
+          if (!sets[p][a] || !sets[q][a]) added.push_back(a);
+          return false;
+        });
+        if (closure_->members().size() > work) return false;
+        work -= closure_->members().size();
+        for (AttributeId a : added) {
+          for (std::size_t r : {p, q}) {
+            if (sets[r][a]) continue;
+            sets[r][a] = 1;
+            lists[r].push_back(a);
+            growing[r] = 1;
+            again = true;
+            if (lists[r].size() == columns) return false;
+          }
+        }
+      }
+    }
+    grew = std::move(growing);
+  }
+  sets_ = std::move(sets);
+  rowSet_ = std::move(rowSet);
+  firstInside_ = first;
+  return true;
+}
+
+void LosslessJoin::chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown,
+                         bool hashedCells) {
   JoinTest& out = result_;
-  chase_ = std::make_unique<Chase>(record_, out.memoryBound);
+  chase_ = std::make_unique<Chase>(record_, out.memoryBound, hashedCells);
   for (const auto& [row, z] : grown) chase_->seed(row, z);
   const Chase::Outcome outcome = chase_->run();
   out.cells = chase_->cells();
@@ -544,8 +653,27 @@ void LosslessJoin::chase(
 }
 
 std::vector<std::uint32_t> LosslessJoin::certificateRow(std::size_t row) {
-  if (result_.method == JoinMethod::kChase && !result_.lossless) return chase_->row(row);
-  if (result_.method != JoinMethod::kClosures) return {};
+  switch (result_.method) {
+    case JoinMethod::kChase:
+      return result_.lossless ? std::vector<std::uint32_t>{} : chase_->row(row);
+    case JoinMethod::kClosures:
+      return closureRow(row);
+    case JoinMethod::kStuckGrowth: {
+      // The rows of the schemas the growth holds are one row: equal symbols everywhere.
+      const std::uint32_t set = rowSet_[row];
+      const std::size_t owner = set == 0 ? firstInside_ : row;
+      std::vector<std::uint32_t> out(result_.columns, static_cast<std::uint32_t>(owner + 1));
+      for (AttributeId a = 0; a < result_.columns; ++a) {
+        if (sets_[set][a]) out[a] = 0;
+      }
+      return out;
+    }
+    default:
+      return {};
+  }
+}
+
+std::vector<std::uint32_t> LosslessJoin::closureRow(std::size_t row) {
   std::vector<std::uint32_t> out(result_.columns, static_cast<std::uint32_t>(row + 1));
   if (!closure_) closure_.emplace(record_);
   closure_->compute(record_.schemaIds(row));
