@@ -587,6 +587,9 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
   std::size_t growthSize = reached.size();
   for (AttributeId a : reached) inGrowth[a] = 1;
   std::vector<NameSet> sets(1);
+  // The same sets as lists in the order names joined them: every walk goes by these, never by
+  // the hash sets, whose order differs between runs and between the program and the page.
+  std::vector<std::vector<AttributeId>> lists(1);
   std::vector<std::uint32_t> parent(1, 0), owner(1, kNone);
   std::vector<std::vector<std::uint32_t>> holders(columns);  // rows holding each attribute
   std::vector<std::uint32_t> schemaRow(result_.rows, 0);
@@ -600,6 +603,7 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
     const auto row = static_cast<std::uint32_t>(sets.size());
     schemaRow[s] = row;
     sets.emplace_back(schema.begin(), schema.end());
+    lists.emplace_back(schema.begin(), schema.end());
     parent.push_back(row);
     owner.push_back(static_cast<std::uint32_t>(s));
     for (AttributeId a : schema) holders[a].push_back(row);
@@ -638,9 +642,9 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
     p = p == 0 ? 0 : find(p);
     q = find(q);
     if (p == q) continue;
-    if (p != 0 && sets[p].size() > sets[q].size()) std::swap(p, q);
+    if (p != 0 && lists[p].size() > lists[q].size()) std::swap(p, q);
     // Walk the smaller set; the growth's row is never walked.
-    const NameSet& walked = p == 0 ? sets[q] : sets[p];
+    const std::vector<AttributeId>& walked = p == 0 ? lists[q] : lists[p];
     const std::uint32_t other = p == 0 ? 0 : q;
     if (!spend(walked.size() + 1)) return false;
     meet.clear();
@@ -660,15 +664,17 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
     gained.clear();
     if (p != 0) {
       // Two rows of missed schemas become one: the larger takes in the smaller.
-      for (AttributeId a : sets[p]) {
+      for (AttributeId a : lists[p]) {
         if (sets[q].insert(a).second) gained.push_back(a);
       }
-      if (!spend(sets[p].size())) return false;
+      if (!spend(lists[p].size())) return false;
+      lists[q].insert(lists[q].end(), gained.begin(), gained.end());
       parent[p] = q;
       owner[q] = std::min(owner[q], owner[p]);
       NameSet().swap(sets[p]);
+      std::vector<AttributeId>().swap(lists[p]);
       for (AttributeId a : gained) holders[a].push_back(q);
-      if (sets[q].size() == columns || !recheck(q, gained)) return false;
+      if (lists[q].size() == columns || !recheck(q, gained)) return false;
       continue;
     }
     if (!inGrowth[escaped]) {
@@ -678,9 +684,10 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
       if (!recheck(0, one)) return false;
     }
     if (sets[q].insert(escaped).second) {
+      lists[q].push_back(escaped);
       holders[escaped].push_back(q);
       const AttributeId one[] = {escaped};
-      if (sets[q].size() == columns || !recheck(q, one)) return false;
+      if (lists[q].size() == columns || !recheck(q, one)) return false;
     }
     pending.emplace_back(0, q);  // the closure may add more
   }
@@ -698,7 +705,7 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
     const std::uint32_t row = schemaRow[s] == 0 ? 0 : find(schemaRow[s]);
     if (index[row] == kNone) {
       index[row] = static_cast<std::uint32_t>(sets_.size());
-      sets_.emplace_back(sets[row].begin(), sets[row].end());
+      sets_.push_back(std::move(lists[row]));
       owners_.push_back(owner[row]);
     }
     rowSet_[s] = index[row];
