@@ -114,6 +114,16 @@ int families(int argc, char** argv) {
       }
     }
   }
+  for (int k = 0; k < argc; ++k) {
+    const std::size_t target = std::strtoul(argv[k], nullptr, 10) * 1024;
+    int n = 2;
+    while (fdp::bench::linkedCyclesInput(n).size() < target) n += n / 8 + 1;
+    const std::string input = fdp::bench::linkedCyclesInput(n);
+    const Decided d = decide(input);
+    undecided += d.test.decided ? 0 : 1;
+    std::printf("| linked cycles | %d | - | %zu KB | %s | %zu | %.1f |\n", n, input.size() / 1024,
+                methodName(d.test.method), d.test.cells, d.ms);
+  }
   return undecided == 0 ? 0 : 1;
 }
 

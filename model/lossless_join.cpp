@@ -4,8 +4,10 @@
 
 #ifdef __EMSCRIPTEN__
 #include <unordered_map>
+#include <unordered_set>
 #else
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #endif
 
 #include <algorithm>
@@ -25,8 +27,10 @@ namespace {
 // Abseil is not built for WebAssembly; the page's chase uses the standard table.
 #ifdef __EMSCRIPTEN__
 using CellTable = std::unordered_map<std::uint64_t, std::uint32_t>;
+using NameSet = std::unordered_set<AttributeId>;
 #else
 using CellTable = absl::flat_hash_map<std::uint64_t, std::uint32_t>;
+using NameSet = absl::flat_hash_set<AttributeId>;
 #endif
 
 // Counted from the entries, not from the table's own capacity, so that the bound stops the
@@ -553,85 +557,159 @@ void LosslessJoin::decide() {
 }
 
 // Rows that each agree with the distinguished row exactly on a set of their own (a symbol of
-// their own elsewhere) satisfy every dependency when any two of them agree on a closed set. Take
-// one row for what the growth reached, shared by the schemas it holds, and one per other schema
-// on that schema; while two rows agree on a set whose closure adds names, both take those names
-// (the chase would give one of them the distinguished symbol there or merge their symbols). If
-// no row ends up holding everything, the rows are a certificate. This settles a growth stuck
-// short of attributes that only a few schemas hold, where the chase's table fills up: every
-// row of a cycle gains every attribute of it.
+// their own elsewhere) satisfy every dependency when any two of them agree on a closed set. Start
+// with one row for what the growth reached, shared by the schemas it holds, and one per other
+// schema on that schema. While two rows agree on a set whose closure adds a name, mend them: two
+// rows of missed schemas become one row on both their sets; the growth's row and another take
+// the name (the chase would give one the distinguished symbol there, or merge their symbols).
+// If no row ends up holding everything, the rows are a certificate. This settles growths stuck
+// short of attributes that other schemas hold, where the chase's table fills up: in a cycle every
+// row gains every attribute of it, and the schemas of a second cycle joined to the first by one
+// dependency all become one row here. Pairs are looked at again only when one side gained names
+// that the other holds, and the work is bounded by a small multiple of the input.
 bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
-  constexpr std::size_t kOutside = 64;  // schemas the growth misses; pairs of them are looked at
   const std::size_t columns = result_.columns;
-  // The work, counted in names looked at: a small multiple of the input's attributes.
-  std::size_t work = 8 * columns + 4096;
+  if (!closure_) closure_.emplace(record_);
+  // A dependency with an empty left side makes every two rows agree somewhere: the chase decides.
+  if (!closure_->freeRules().empty()) return false;
+  std::size_t schemaNames = 0;
+  for (std::size_t s = 0; s < result_.rows; ++s) schemaNames += record_.schemaIds(s).size();
+  std::size_t work = 16 * (columns + schemaNames) + 4096;
+  const auto spend = [&work](std::size_t amount) {
+    if (amount > work) return false;
+    work -= amount;
+    return true;
+  };
 
-  // Each set as a mark per attribute and as a list, to meet a small set with a large one.
-  std::vector<std::vector<char>> sets(1, std::vector<char>(columns, 0));
-  std::vector<std::vector<AttributeId>> lists(1, {reached.begin(), reached.end()});
-  for (AttributeId a : reached) sets[0][a] = 1;
-  std::vector<std::uint32_t> rowSet(result_.rows, 0);
-  std::size_t first = result_.rows;
+  // Row 0 is the growth's, a mark per attribute; the others are hash sets, merged small into
+  // large, with `parent` leading a merged row to the one that took it in.
+  std::vector<char> inGrowth(columns, 0);
+  std::size_t growthSize = reached.size();
+  for (AttributeId a : reached) inGrowth[a] = 1;
+  std::vector<NameSet> sets(1);
+  // The same sets as lists in the order names joined them: every walk goes by these, never by
+  // the hash sets, whose order differs between runs and between the program and the page.
+  std::vector<std::vector<AttributeId>> lists(1);
+  std::vector<std::uint32_t> parent(1, 0), owner(1, kNone);
+  std::vector<std::vector<std::uint32_t>> holders(columns);  // rows holding each attribute
+  std::vector<std::uint32_t> schemaRow(result_.rows, 0);
   for (std::size_t s = 0; s < result_.rows; ++s) {
     const auto schema = record_.schemaIds(s);
     if (std::all_of(schema.begin(), schema.end(),
-                    [&sets](AttributeId a) { return sets[0][a] != 0; })) {
-      first = std::min(first, s);
+                    [&inGrowth](AttributeId a) { return inGrowth[a] != 0; })) {
+      owner[0] = std::min(owner[0], static_cast<std::uint32_t>(s));
       continue;
     }
-    if (sets.size() > kOutside) return false;
-    rowSet[s] = static_cast<std::uint32_t>(sets.size());
-    std::vector<char>& set = sets.emplace_back(columns, 0);
-    for (AttributeId a : schema) set[a] = 1;
+    const auto row = static_cast<std::uint32_t>(sets.size());
+    schemaRow[s] = row;
+    sets.emplace_back(schema.begin(), schema.end());
     lists.emplace_back(schema.begin(), schema.end());
+    parent.push_back(row);
+    owner.push_back(static_cast<std::uint32_t>(s));
+    for (AttributeId a : schema) holders[a].push_back(row);
   }
-  assert(first < result_.rows);  // the growth started from a whole schema
+  assert(owner[0] != kNone);  // the growth started from a whole schema
+  const auto find = [&parent](std::uint32_t row) {
+    while (parent[row] != row) row = parent[row] = parent[parent[row]];
+    return row;
+  };
+  const auto holds = [&](std::uint32_t row, AttributeId a) {
+    return row == 0 ? inGrowth[a] != 0 : sets[row].contains(a);
+  };
 
-  if (!closure_) closure_.emplace(record_);
-  const bool freeRules = !closure_->freeRules().empty();
-  std::vector<AttributeId> meet, added;
-  // A pair is looked at again once one of its sets grew.
-  std::vector<char> grew(sets.size(), 1);
-  for (bool again = true; again;) {
-    again = false;
-    std::vector<char> growing(sets.size(), 0);
-    for (std::size_t p = 0; p < sets.size(); ++p) {
-      for (std::size_t q = p + 1; q < sets.size(); ++q) {
-        if (!grew[p] && !grew[q]) continue;
-        const bool pSmaller = lists[p].size() <= lists[q].size();
-        const std::vector<char>& other = sets[pSmaller ? q : p];
-        const std::vector<AttributeId>& smaller = lists[pSmaller ? p : q];
-        if (smaller.size() + 1 > work) return false;
-        work -= smaller.size() + 1;
-        meet.clear();
-        for (AttributeId a : smaller) {
-          if (other[a]) meet.push_back(a);
-        }
-        if (meet.empty() && !freeRules) continue;
-        added.clear();
-        closure_->computeUntil(meet, [&](AttributeId a) {
-          if (!sets[p][a] || !sets[q][a]) added.push_back(a);
-          return false;
-        });
-        if (closure_->members().size() > work) return false;
-        work -= closure_->members().size();
-        for (AttributeId a : added) {
-          for (std::size_t r : {p, q}) {
-            if (sets[r][a]) continue;
-            sets[r][a] = 1;
-            lists[r].push_back(a);
-            growing[r] = 1;
-            again = true;
-            if (lists[r].size() == columns) return false;
-          }
-        }
-      }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pending;
+  // Row `row` gained `gained`: the pairs whose meet grew are the rows holding those names, and
+  // the growth's row when it holds one.
+  const auto recheck = [&](std::uint32_t row, std::span<const AttributeId> gained) {
+    bool meetsGrowth = false;
+    for (AttributeId a : gained) {
+      if (!spend(holders[a].size() + 1)) return false;
+      for (std::uint32_t other : holders[a]) pending.emplace_back(row, other);
+      meetsGrowth = meetsGrowth || inGrowth[a] != 0;
     }
-    grew = std::move(growing);
+    if (row != 0 && meetsGrowth) pending.emplace_back(0, row);
+    return true;
+  };
+  for (std::uint32_t row = 1; row < sets.size(); ++row) {
+    const auto schema = record_.schemaIds(owner[row]);
+    if (!recheck(row, schema)) return false;
   }
-  sets_ = std::move(sets);
-  rowSet_ = std::move(rowSet);
-  firstInside_ = first;
+
+  std::vector<AttributeId> meet, gained;
+  while (!pending.empty()) {
+    std::uint32_t p = pending.back().first, q = pending.back().second;
+    pending.pop_back();
+    p = p == 0 ? 0 : find(p);
+    q = find(q);
+    if (p == q) continue;
+    if (p != 0 && lists[p].size() > lists[q].size()) std::swap(p, q);
+    // Walk the smaller set; the growth's row is never walked.
+    const std::vector<AttributeId>& walked = p == 0 ? lists[q] : lists[p];
+    const std::uint32_t other = p == 0 ? 0 : q;
+    if (!spend(walked.size() + 1)) return false;
+    meet.clear();
+    for (AttributeId a : walked) {
+      if (holds(other, a)) meet.push_back(a);
+    }
+    if (meet.empty()) continue;
+    AttributeId escaped = kNone;
+    closure_->computeUntil(meet, [&](AttributeId a) {
+      if (holds(p, a) && holds(q, a)) return false;
+      escaped = a;
+      return true;
+    });
+    if (!spend(closure_->members().size())) return false;
+    if (escaped == kNone) continue;
+
+    gained.clear();
+    if (p != 0) {
+      // Two rows of missed schemas become one: the larger takes in the smaller.
+      for (AttributeId a : lists[p]) {
+        if (sets[q].insert(a).second) gained.push_back(a);
+      }
+      if (!spend(lists[p].size())) return false;
+      lists[q].insert(lists[q].end(), gained.begin(), gained.end());
+      parent[p] = q;
+      owner[q] = std::min(owner[q], owner[p]);
+      NameSet().swap(sets[p]);
+      std::vector<AttributeId>().swap(lists[p]);
+      for (AttributeId a : gained) holders[a].push_back(q);
+      if (lists[q].size() == columns || !recheck(q, gained)) return false;
+      continue;
+    }
+    if (!inGrowth[escaped]) {
+      inGrowth[escaped] = 1;
+      if (++growthSize == columns) return false;
+      const AttributeId one[] = {escaped};
+      if (!recheck(0, one)) return false;
+    }
+    if (sets[q].insert(escaped).second) {
+      lists[q].push_back(escaped);
+      holders[escaped].push_back(q);
+      const AttributeId one[] = {escaped};
+      if (lists[q].size() == columns || !recheck(q, one)) return false;
+    }
+    pending.emplace_back(0, q);  // the closure may add more
+  }
+
+  // The certificate's distinct rows, the growth's first.
+  std::vector<std::uint32_t> index(sets.size(), kNone);
+  sets_.assign(1, {});
+  for (AttributeId a = 0; a < columns; ++a) {
+    if (inGrowth[a]) sets_[0].push_back(a);
+  }
+  owners_.assign(1, owner[0]);
+  index[0] = 0;
+  rowSet_.assign(result_.rows, 0);
+  for (std::size_t s = 0; s < result_.rows; ++s) {
+    const std::uint32_t row = schemaRow[s] == 0 ? 0 : find(schemaRow[s]);
+    if (index[row] == kNone) {
+      index[row] = static_cast<std::uint32_t>(sets_.size());
+      sets_.push_back(std::move(lists[row]));
+      owners_.push_back(owner[row]);
+    }
+    rowSet_[s] = index[row];
+  }
   return true;
 }
 
@@ -659,13 +737,10 @@ std::vector<std::uint32_t> LosslessJoin::certificateRow(std::size_t row) {
     case JoinMethod::kClosures:
       return closureRow(row);
     case JoinMethod::kStuckGrowth: {
-      // The rows of the schemas the growth holds are one row: equal symbols everywhere.
+      // Schemas that share a row of the certificate share its symbols everywhere.
       const std::uint32_t set = rowSet_[row];
-      const std::size_t owner = set == 0 ? firstInside_ : row;
-      std::vector<std::uint32_t> out(result_.columns, static_cast<std::uint32_t>(owner + 1));
-      for (AttributeId a = 0; a < result_.columns; ++a) {
-        if (sets_[set][a]) out[a] = 0;
-      }
+      std::vector<std::uint32_t> out(result_.columns, owners_[set] + 1);
+      for (AttributeId a : sets_[set]) out[a] = 0;
       return out;
     }
     default:

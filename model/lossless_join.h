@@ -82,11 +82,11 @@ class LosslessJoin {
   JoinTest result_;
   std::unique_ptr<Chase> chase_;
   std::optional<ClosureEngine> closure_;
-  // kStuckGrowth: the certificate's distinct rows, each as a set of attributes (0: the rows of
-  // the schemas the growth holds), the set of each schema's row, and the first schema held.
-  std::vector<std::vector<char>> sets_;
+  // kStuckGrowth: the certificate's distinct rows as attribute lists (the growth's first), the
+  // first schema of each, and each schema's row.
+  std::vector<std::vector<AttributeId>> sets_;
+  std::vector<std::uint32_t> owners_;
   std::vector<std::uint32_t> rowSet_;
-  std::size_t firstInside_ = 0;
 };
 
 /// The test alone, with an engine of its own.

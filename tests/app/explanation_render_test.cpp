@@ -133,47 +133,45 @@ TEST(ExplanationRenderTest, TextOfSmallInputs) {
        "  row 1: a,a,b1\n"
        "  row 2: b2,a,a\n\n"
        "nem fuggosegorzo\n"},
-      // Schema 3's closure is everything, and the growth from it gets nowhere; rows 1 and 2
-      // agree on C and so on B, which row 3 then shares: only the chase settles it.
-      {"lossy by the chase", "C\nC\nA,B,D\n\nB->C\nC->B\nD->C\n",
-       "3 schemas, 4 attributes, 3 dependencies\n"
+      // The growth from schema 3 stops at A,E; its row and schema 4's agree on E and so on D,
+      // and on C after schema 2's: certificate rows that take those names take everything.
+      // Only the chase settles it.
+      {"lossy by the chase", "C\nA,D\nA,E\nC,E\n\nA,C->C\nE->D\nA->C\n",
+       "4 schemas, 4 attributes, 3 dependencies\n"
        "\n"
        "schema 1: C\n"
-       "schema 2: C\n"
-       "schema 3: A,B,D\n"
+       "schema 2: A,D\n"
+       "schema 3: A,E\n"
+       "schema 4: C,E\n"
        "\n"
-       "dependency 1: B->C\n"
+       "dependency 1: A,C->C\n"
+       "  preserved: trivial, the right side is inside the left side\n"
+       "dependency 2: E->D\n"
        "  lost\n"
-       "  derivable from the left side: B\n"
+       "  derivable from the left side: E\n"
+       "  out of reach: D\n"
+       "  counterexample, two rows that agree exactly on the derivable names, over: A,C,D,E\n"
+       "  row 1: 0,0,0,0\n"
+       "  row 2: 1,1,1,0\n"
+       "dependency 3: A->C\n"
+       "  lost\n"
+       "  derivable from the left side: A\n"
        "  out of reach: C\n"
-       "  counterexample, two rows that agree exactly on the derivable names, over: A,B,C,D\n"
+       "  counterexample, two rows that agree exactly on the derivable names, over: A,C,D,E\n"
        "  row 1: 0,0,0,0\n"
-       "  row 2: 1,0,1,1\n"
-       "dependency 2: C->B\n"
-       "  lost\n"
-       "  derivable from the left side: C\n"
-       "  out of reach: B\n"
-       "  counterexample, two rows that agree exactly on the derivable names, over: A,B,C,D\n"
-       "  row 1: 0,0,0,0\n"
-       "  row 2: 1,1,0,1\n"
-       "dependency 3: D->C\n"
-       "  lost\n"
-       "  derivable from the left side: B,D\n"
-       "  out of reach: C\n"
-       "  counterexample, two rows that agree exactly on the derivable names, over: A,B,C,D\n"
-       "  row 1: 0,0,0,0\n"
-       "  row 2: 1,0,1,0\n"
+       "  row 2: 0,1,1,1\n"
        "\n"
        "named by a dependency but held by no schema: none\n"
        "\n"
        "lossless join: lossy, no row is fully distinguished\n"
        "  chase over the 4 attributes (attributes named in schemas or dependencies), one row per "
        "schema\n"
-       "  the chase stored 7 cells within its memory bound of 1024 MB (--chase-memory)\n"
-       "  final table (a distinguished, bK the symbol of row K) over: A,B,C,D\n"
-       "  row 1: b1,b1,a,b1\n"
-       "  row 2: b2,b1,a,b2\n"
-       "  row 3: a,a,b3,a\n"
+       "  the chase stored 11 cells within its memory bound of 1024 MB (--chase-memory)\n"
+       "  final table (a distinguished, bK the symbol of row K) over: A,C,D,E\n"
+       "  row 1: b1,a,b1,b1\n"
+       "  row 2: a,b2,a,b2\n"
+       "  row 3: a,b2,b3,a\n"
+       "  row 4: b4,a,b3,a\n"
        "\n"
        "nem fuggosegorzo\n"},
       {"citing a later dependency", "A,B\nB,C\nC,D\n\nA->D\nB->D\nA->B\nB->C\nC->D\n",
@@ -275,7 +273,12 @@ TEST(ExplanationRenderTest, JsonMembersForScripts) {
        "growth",
        true},
       {"A,B\nB,C\n\nA->C\n", false, {"lost"}, "stuck_growth", false},
-      {"C\nC\nA,B,D\n\nB->C\nC->B\nD->C\n", false, {"lost", "lost", "lost"}, "chase", false},
+      {"C\nC\nA,B,D\n\nB->C\nC->B\nD->C\n", false, {"lost", "lost", "lost"}, "stuck_growth", false},
+      {"C\nA,D\nA,E\nC,E\n\nA,C->C\nE->D\nA->C\n",
+       false,
+       {"trivial", "lost", "lost"},
+       "chase",
+       false},
       {"A,B\nB,C\n\nC->B\n", true, {"inside schema"}, "closures", false},
       {"A,B\n\nB->C\n", false, {"lost"}, "unheld_attribute", false},
       {"", true, {}, "no_schemas", false},
