@@ -199,6 +199,7 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   watchHead_.clear();
   watches_.clear();
   zList_.clear();
+  fired_.clear();
   std::size_t missing = 0;
   for (AttributeId a : rhs) missing += target_.insert(a) ? 1 : 0;
   const auto add = [&](AttributeId a) {
@@ -229,19 +230,12 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
       watchHead_.set(a, static_cast<std::uint32_t>(watches_.size()));
       return;
     }
-    DerivationStep step;
-    for (AttributeId b : record_.rhsIds(rule)) {
-      if (add(b)) step.gained.push_back(b);
+    // What the rule gains is the stretch it adds to zList_; steps are built only if kept.
+    const auto begin = static_cast<std::uint32_t>(zList_.size());
+    for (AttributeId b : record_.rhsIds(rule)) add(b);
+    if (zList_.size() != begin) {
+      fired_.push_back({rule, begin, static_cast<std::uint32_t>(zList_.size())});
     }
-    if (step.gained.empty()) return;
-    const auto from = record_.lhsIds(rule);
-    step.from.assign(from.begin(), from.end());
-    if (kind_[rule] == Kind::kInside) {
-      step.schema = schemaOf_[rule];
-    } else {
-      step.cited = rule;
-    }
-    steps.push_back(std::move(step));
   };
   for (std::uint32_t rule : rulesByRarest_[record_.names().size()]) check(rule, true);
   for (std::size_t k = 0; k < zList_.size() && !done(); ++k) {
@@ -269,8 +263,21 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
     }
   }
   if (missing != 0 && budget == 0) {
-    steps.clear();
+    fired_.clear();
     zList_.assign(lhs.begin(), lhs.end());
+  }
+  steps.reserve(fired_.size());
+  for (const Fired& fired : fired_) {
+    DerivationStep step;
+    const auto from = record_.lhsIds(fired.rule);
+    step.from.assign(from.begin(), from.end());
+    step.gained.assign(zList_.begin() + fired.begin, zList_.begin() + fired.end);
+    if (kind_[fired.rule] == Kind::kInside) {
+      step.schema = schemaOf_[fired.rule];
+    } else {
+      step.cited = fired.rule;
+    }
+    steps.push_back(std::move(step));
   }
   if (missing != 0) {
     std::vector<SchemaStep> grown;

@@ -108,6 +108,10 @@ class Explainer {
   StampedValues<std::uint32_t> watchHead_;  // per attribute: rules waiting for it, a chain
   std::vector<std::pair<std::uint32_t, std::uint32_t>> watches_;  // rule and next
   std::vector<AttributeId> zList_;
+  struct Fired {
+    std::uint32_t rule, begin, end;  // it gained zList_[begin, end)
+  };
+  std::vector<Fired> fired_;
   std::vector<char> needed_, inLhs_;
   std::vector<AttributeId> scratch_;
   DependencyExplanation current_;

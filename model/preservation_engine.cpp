@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -36,11 +37,13 @@ constexpr std::uint32_t kNoCluster = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
-PreservationEngine::PreservationEngine(const Decomposition& record, std::size_t longClosure)
+PreservationEngine::PreservationEngine(const Decomposition& record, std::size_t longClosure,
+                                       std::size_t hubSchemas)
     : record_(record),
       verdict_(record.dependencyCount(), Verdict::kUndecided),
       schemasOf_(schemasByAttribute(record)),
       longClosure_(longClosure),
+      hubSchemas_(hubSchemas),
       stepSet_(record.names().size()) {
   for (std::size_t d = 0; d < record.dependencyCount(); ++d) verdict_[d] = decideQuickly(d);
 }
@@ -57,6 +60,9 @@ void PreservationEngine::prepareGrowth() {
   targetSet_.resize(record_.names().size());
   pending_.resize(record_.schemaCount());
   queued_.resize(record_.schemaCount());
+  touched_.resize(record_.schemaCount());
+  touchOrder_.resize(record_.schemaCount());
+  inHubRange_.resize(record_.schemaCount());
   leftClosure_->compute({});
   for (AttributeId a : leftClosure_->members()) {
     if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
@@ -221,27 +227,61 @@ void PreservationEngine::applyCheapRules(std::span<const AttributeId> target,
   }
 }
 
-void PreservationEngine::prepareSteps(std::span<const AttributeId> start) {
+void PreservationEngine::computeBound() {
   // Z never leaves the closure of its start.
-  leftClosure_->compute(start);
+  leftClosure_->compute(start_);
+  boundReady_ = true;
+  if (recording_) return;
+  // Only the attributes of the bound count as pending from now on.
+  pending_.clear();
   for (AttributeId a : leftClosure_->members()) {
     for (std::uint32_t s : schemasOf(a)) ++pending_.at(s);
   }
-  boundReady_ = true;
+  const auto z = z_->members();
+  for (std::size_t i = 0; i < counted_; ++i) {
+    for (std::uint32_t s : schemasOf(z[i])) --pending_.at(s);
+  }
 }
 
 void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>* steps) {
   const auto members = record_.schemaIds(schema);
+  // Without a bound every attribute of the schema outside Z may be gained.
+  const auto inBound = [this](AttributeId a) { return !boundReady_ || leftClosure_->contains(a); };
   stepSet_.clear();
   from_.clear();
-  for (AttributeId a : members) {
+  std::uint32_t wanted = 0;
+  const bool rememberable = members.size() <= kStepBits;
+  std::uint64_t fromBits = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const AttributeId a = members[i];
     stepSet_.insert(a);
-    if (inZ(a)) from_.push_back(a);
+    if (inZ(a)) {
+      from_.push_back(a);
+      if (rememberable) fromBits |= std::uint64_t{1} << i;
+    } else if (inBound(a)) {
+      ++wanted;
+    }
+  }
+  if (wanted == 0) return;
+  std::vector<AttributeId> gained;
+  const auto finish = [&] {
+    for (AttributeId a : gained) addToZ(a);
+    if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
+  };
+  // The same start in the same schema gains the same names in every growth that steps it.
+  const StepKey key{fromBits, static_cast<std::uint32_t>(schema)};
+  if (rememberable) {
+    if (const auto known = stepClosures_.find(key); known != stepClosures_.end()) {
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        if ((known->second >> i & 1) != 0 && !inZ(members[i])) gained.push_back(members[i]);
+      }
+      finish();
+      return;
+    }
   }
   // Only the attributes of the bound outside Z can be gained; stop once all of them are found,
-  // or once the closure holds the remembered start and the remembered closure holds them all.
-  const std::uint32_t wanted = pending_.get(schema);
-  assert(wanted > 0);
+  // or once the closure holds the remembered start and so the remembered closure: that holds
+  // them all, or the start lies inside it and the two closures are equal.
   std::uint32_t found = 0;
   std::size_t walked = 0, memoHits = 0;
   bool memoReached = false, memoAnswered = false;
@@ -249,9 +289,14 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
     ++walked;
     if (memoStartSet_.contains(b) && ++memoHits == memoStart_.size()) {
       memoReached = true;
+      if (std::all_of(from_.begin(), from_.end(),
+                      [this](AttributeId a) { return memo_.contains(a); })) {
+        memoAnswered = true;
+        return true;
+      }
       std::uint32_t inMemo = 0;
       for (AttributeId a : members) {
-        if (!inZ(a) && leftClosure_->contains(a) && memo_.contains(a)) ++inMemo;
+        if (!inZ(a) && inBound(a) && memo_.contains(a)) ++inMemo;
       }
       if (inMemo == wanted) {
         memoAnswered = true;
@@ -260,6 +305,7 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
     }
     return stepSet_.contains(b) && !inZ(b) && ++found == wanted;
   });
+  const bool complete = !memoAnswered && found != wanted;
   if (memoAnswered && from_.size() <= memoStart_.size()) {
     // The remembered closure lies in this start's closure too; the smaller start is reached
     // sooner by the next steps.
@@ -267,7 +313,9 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
     memoStartSet_.clear();
     for (AttributeId a : from_) memoStartSet_.insert(a);
   } else if (!memoAnswered && walked > longClosure_) {
-    stepClosure_->compute(from_);
+    // Long walks are worth a bound: later steps stop once they found what it allows.
+    if (!boundReady_) computeBound();
+    if (!complete) stepClosure_->compute(from_);
     memoReached = false;
     memo_.clear();
     for (AttributeId a : stepClosure_->members()) memo_.insert(a);
@@ -275,14 +323,19 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
     memoStartSet_.clear();
     for (AttributeId a : from_) memoStartSet_.insert(a);
   }
-  std::vector<AttributeId> gained;
-  for (AttributeId a : members) {
+  // The closure of the start meets the schema in the start and in what it gains: the rest of
+  // the schema lies outside the bound, or was wanted and not found.
+  std::uint64_t closureBits = fromBits;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const AttributeId a = members[i];
     if (!inZ(a) && (stepClosure_->contains(a) || (memoReached && memo_.contains(a)))) {
       gained.push_back(a);
+      if (rememberable) closureBits |= std::uint64_t{1} << i;
     }
   }
-  for (AttributeId a : gained) addToZ(a);
-  if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
+  if (rememberable && stepClosures_.size() < kRememberedSteps)
+    stepClosures_.emplace(key, closureBits);
+  finish();
 }
 
 void PreservationEngine::grow(std::span<const AttributeId> start,
@@ -296,7 +349,9 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   targetsInCluster_.clear();
   queue_.clear();
   ruled_ = counted_ = 0;
-  boundReady_ = false;
+  boundReady_ = stepping_ = false;
+  start_ = start;
+  recording_ = steps != nullptr;
   // A remembered growth is no schema step, so a growth that records its steps does without it.
   useRemembered_ = steps == nullptr && !rememberedStart_.empty();
   rememberedHits_ = 0;
@@ -316,15 +371,18 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
     addToZ(a);
     if (steps != nullptr) steps->push_back({schemasOf(a)[0], {}, {a}});
   }
-  growFurther(start, steps, useProven);
-  if (steps != nullptr) return;
+  if (steps != nullptr) {
+    growRecorded(*steps);
+    return;
+  }
+  growFurther(steps, useProven);
   if (rememberedFired_) {
     // The remembered growth lies in this one's too; the smaller start is reached sooner.
     if (start.size() <= rememberedStart_.size()) rememberStart(start);
-  } else if (boundReady_) {
+  } else if (stepping_) {
     // This growth had to step schemas: finish it, for later growths that reach its start.
     targetSize_ = 0;
-    growFurther(start, steps, useProven);
+    growFurther(steps, useProven);
     remembered_.clear();
     for (AttributeId a : z_->members()) remembered_.insert(a);
     rememberedMembers_.assign(z_->members().begin(), z_->members().end());
@@ -351,19 +409,22 @@ void PreservationEngine::fireRemembered() {
   for (AttributeId a : rememberedMembers_) addToZ(a);
 }
 
-void PreservationEngine::growFurther(std::span<const AttributeId> start,
-                                     std::vector<SchemaStep>* steps, bool useProven) {
+void PreservationEngine::growFurther(std::vector<SchemaStep>* steps, bool useProven) {
   for (;;) {
     applyCheapRules(target_, steps, useProven);
     if (targetReached()) return;
-    if (!boundReady_) prepareSteps(start);
+    stepping_ = true;
     const auto z = z_->members();
     while (counted_ < z.size()) {
       const AttributeId a = z[counted_++];
-      assert(leftClosure_->contains(a));
+      assert(!boundReady_ || leftClosure_->contains(a));
       for (std::uint32_t s : schemasOf(a)) {
-        assert(pending_.get(s) > 0);
-        if (--pending_.at(s) != 0 && queued_.insert(s)) queue_.push_back(s);
+        // Until a bound is known, every attribute of a schema outside Z is pending.
+        std::uint32_t& pending =
+            boundReady_ ? pending_.at(s)
+                        : pending_.at(s, static_cast<std::uint32_t>(record_.schemaIds(s).size()));
+        assert(pending > 0);
+        if (--pending != 0 && queued_.insert(s)) queue_.push_back(s);
       }
     }
     if (queue_.empty()) return;
@@ -372,6 +433,120 @@ void PreservationEngine::growFurther(std::span<const AttributeId> start,
     queued_.erase(s);
     if (pending_.get(s) != 0) stepSchema(s, steps);
   }
+}
+
+void PreservationEngine::growRecorded(std::vector<SchemaStep>& steps) {
+  // The same queue of schema steps as a bounded growth, so the same steps are taken, without
+  // computing the bound: a schema that only the bound would have left out gains nothing when
+  // stepped. A certificate then costs the steps it takes, not the closure of its start.
+  touched_.clear();
+  touchOrder_.clear();
+  touchedCount_ = 0;
+  hubUsed_ = hubActive_ = false;
+  touchedList_.clear();
+  hubHeap_.clear();
+  inHubRange_.clear();
+  const auto z = [this] { return z_->members(); };
+  for (;;) {
+    while (ruled_ < z().size() && !targetReached()) fireGroups(z()[ruled_++], steps);
+    if (targetReached()) return;
+    while (counted_ < z().size()) countRecorded(z()[counted_++]);
+    std::uint32_t s = 0;
+    if (!popRecorded(s)) return;
+    stepSchema(s, &steps);
+  }
+}
+
+bool PreservationEngine::closureInsideZ(AttributeId attribute) {
+  constexpr std::size_t kSmallClosure = 64;
+  if (!hubClosure_) hubClosure_.emplace(record_);
+  std::size_t walked = 0;
+  bool inside = true;
+  const AttributeId start[] = {attribute};
+  hubClosure_->computeUntil(start, [&](AttributeId a) {
+    // What no schema holds is never gained.
+    inside = (inZ(a) || schemasOf(a).empty()) && ++walked <= kSmallClosure;
+    return !inside;
+  });
+  return inside;
+}
+
+void PreservationEngine::countRecorded(AttributeId attribute) {
+  const auto schemas = schemasOf(attribute);
+  // A name held by many schemas (a hub) queues them as one range instead of one by one. Those
+  // of them that no other member of Z reaches are stepped from the hub alone, whose closure is
+  // already in Z, and gain nothing: only the others are stepped, in the range's order.
+  if (!hubUsed_ && schemas.size() >= hubSchemas_ && touchedCount_ < schemas.size() &&
+      closureInsideZ(attribute)) {
+    hubUsed_ = hubActive_ = true;
+    hub_ = attribute;
+    hubNext_ = 0;
+    hubTouched_ = touchedCount_;
+    // Schemas reached before that are not queued take their place in the range.
+    for (std::uint32_t s : touchedList_) {
+      if (queued_.contains(s)) continue;
+      const auto place = std::lower_bound(schemas.begin(), schemas.end(), s);
+      if (place == schemas.end() || *place != s) continue;
+      inHubRange_.insert(s);
+      hubHeap_.push_back(static_cast<std::uint32_t>(place - schemas.begin()));
+      std::push_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
+    }
+    queue_.push_back(kHubRange);
+    return;
+  }
+  for (std::uint32_t s : schemas) touchRecorded(s);
+}
+
+void PreservationEngine::touchRecorded(std::uint32_t schema) {
+  const bool first = touched_.insert(schema);
+  if (first) {
+    touchedList_.push_back(schema);
+    touchOrder_.set(schema, static_cast<std::uint32_t>(++touchedCount_));
+  }
+  if (queued_.contains(schema) || inHubRange_.contains(schema)) return;
+  if (hubActive_) {
+    // Still waiting in the hub's range when the range has not passed it and it was not reached
+    // before the range began (those that were joined it then, unless queued).
+    const auto schemas = schemasOf(hub_);
+    const auto place = std::lower_bound(schemas.begin(), schemas.end(), schema);
+    const auto index = static_cast<std::size_t>(place - schemas.begin());
+    if (place != schemas.end() && *place == schema && index >= hubNext_ &&
+        touchOrder_.get(schema) > hubTouched_) {
+      inHubRange_.insert(schema);
+      hubHeap_.push_back(static_cast<std::uint32_t>(index));
+      std::push_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
+      return;
+    }
+  }
+  queued_.insert(schema);
+  queue_.push_back(schema);
+}
+
+bool PreservationEngine::popRecorded(std::uint32_t& schema) {
+  while (!queue_.empty()) {
+    const std::uint32_t entry = queue_.front();
+    if (entry != kHubRange) {
+      queue_.pop_front();
+      queued_.erase(entry);
+      schema = entry;
+      return true;
+    }
+    if (hubHeap_.empty()) {
+      // The rest of the range would gain nothing.
+      hubActive_ = false;
+      hubNext_ = schemasOf(hub_).size();
+      queue_.pop_front();
+      continue;
+    }
+    std::pop_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
+    const std::uint32_t index = hubHeap_.back();
+    hubHeap_.pop_back();
+    hubNext_ = index + std::size_t{1};
+    schema = schemasOf(hub_)[index];
+    inHubRange_.erase(schema);
+    return true;
+  }
+  return false;
 }
 
 std::span<const AttributeId> PreservationEngine::reach(std::span<const AttributeId> start,

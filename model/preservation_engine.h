@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "model/closure_engine.h"
@@ -37,8 +40,11 @@ struct SchemaStep {
 class PreservationEngine {
  public:
   /// A step closure that walks more than `longClosure` attributes without an answer from the
-  /// remembered one is remembered in its place; tests pass 0 to send every step through it.
-  explicit PreservationEngine(const Decomposition& record, std::size_t longClosure = 64);
+  /// remembered one is remembered in its place; tests pass 0 to send every step through it. A
+  /// growth that records its steps queues the schemas of a name held by `hubSchemas` or more as
+  /// one range; tests pass 1 to do so wherever it is allowed, or a huge number never to.
+  explicit PreservationEngine(const Decomposition& record, std::size_t longClosure = 64,
+                              std::size_t hubSchemas = 32);
 
   /// Whether dependency `index` follows from the dependencies that hold inside single schemas.
   /// The first call decides every dependency.
@@ -71,16 +77,20 @@ class PreservationEngine {
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
             std::vector<SchemaStep>* steps, bool useProven);
   void addToZ(AttributeId attribute);
-  void growFurther(std::span<const AttributeId> start, std::vector<SchemaStep>* steps,
-                   bool useProven);
+  void growFurther(std::vector<SchemaStep>* steps, bool useProven);
   void rememberStart(std::span<const AttributeId> start);
   void fireRemembered();
   void applyCheapRules(std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
                        bool useProven);
   void fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps);
   void fireCluster(AttributeId attribute, std::span<const AttributeId> target);
-  void prepareSteps(std::span<const AttributeId> start);
+  void computeBound();
   void stepSchema(std::size_t schema, std::vector<SchemaStep>* steps);
+  void growRecorded(std::vector<SchemaStep>& steps);
+  bool closureInsideZ(AttributeId attribute);
+  void countRecorded(AttributeId attribute);
+  void touchRecorded(std::uint32_t schema);
+  bool popRecorded(std::uint32_t& schema);
   bool targetReached() const { return targetSize_ != 0 && missing_ == 0; }
   std::span<const std::uint32_t> schemasOf(AttributeId a) const { return schemasOf_[a]; }
 
@@ -89,6 +99,7 @@ class PreservationEngine {
   CompressedIndex<std::uint32_t> schemasOf_;  // per attribute: the schemas holding it, ascending
   std::size_t firstHolder_ = 0;               // the schema insideOneSchema found
   std::size_t longClosure_;
+  std::size_t hubSchemas_;
 
   // Built on the first growth: many inputs are decided without one.
   std::optional<ClosureEngine> z_;            // Z itself; its watches fire proven dependencies
@@ -132,11 +143,47 @@ class PreservationEngine {
   StampedSet stepSet_;                             // attributes of one schema or one dependency
   std::size_t ruled_ = 0;                          // members of Z whose cheap rules were applied
   std::size_t counted_ = 0;  // members of Z taken off their schemas' pending counts
-  bool boundReady_ = false;
+  bool boundReady_ = false;  // leftClosure_ holds the closure of start_
+  bool stepping_ = false;    // the growth had to step schemas
+  bool recording_ = false;   // it records its steps
+  std::span<const AttributeId> start_;
   std::size_t targetSize_ = 0;
   std::size_t missing_ = 0;
   std::deque<std::uint32_t> queue_;
   std::vector<AttributeId> from_;
+
+  // Per schema of at most kStepBits names and start inside it (bits in the schema's order): the
+  // names of the schema in the closure of that start. Growths step the same few starts again and
+  // again; kRememberedSteps bounds the memory.
+  static constexpr std::size_t kStepBits = 64;
+  static constexpr std::size_t kRememberedSteps = std::size_t{1} << 18;
+  struct StepKey {
+    std::uint64_t from;
+    std::uint32_t schema;
+    friend bool operator==(const StepKey&, const StepKey&) = default;
+  };
+  struct StepKeyHash {
+    std::size_t operator()(const StepKey& key) const {
+      return std::hash<std::uint64_t>{}(key.from * 0x9e3779b97f4a7c15u ^ key.schema);
+    }
+  };
+  std::unordered_map<StepKey, std::uint64_t, StepKeyHash> stepClosures_;
+
+  // A growth that records its steps queues the schemas of one hub as a range: queue_ holds
+  // kHubRange in its place, and hubHeap_ the places in the hub's schema list of those that
+  // wait in it and may gain, the least first.
+  static constexpr std::uint32_t kHubRange = std::numeric_limits<std::uint32_t>::max();
+  std::optional<ClosureEngine> hubClosure_;
+  StampedSet touched_;                       // schemas holding a counted member of Z
+  StampedValues<std::uint32_t> touchOrder_;  // when each was first touched, from 1
+  std::vector<std::uint32_t> touchedList_;
+  std::size_t touchedCount_ = 0;
+  bool hubUsed_ = false, hubActive_ = false;
+  AttributeId hub_ = 0;
+  std::size_t hubNext_ = 0;     // the range's places before this one are done
+  std::size_t hubTouched_ = 0;  // schemas touched when the range began
+  std::vector<std::uint32_t> hubHeap_;
+  StampedSet inHubRange_;  // schemas in hubHeap_
 };
 
 }  // namespace fdp

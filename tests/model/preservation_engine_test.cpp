@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -224,6 +226,111 @@ TEST(PreservationEngineTest, RecordedStepsAreSchemaStepsThatReachTheTarget) {
       }
     }
   }
+}
+
+// One or two hubs (H, G), each in most of 33 to 60 schemas of one to three other names, and
+// random dependencies among all of them: recorded growths then queue a hub's schemas as one
+// range, with other members of Z reaching some of them before the range starts, while it waits
+// and after it passed them.
+std::string hubInput(std::mt19937& random) {
+  const auto below = [&random](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  const int names = 4 + below(11);
+  const int hubs = 1 + below(2);
+  std::string text;
+  // Appended piece by piece: `"A" + std::to_string(i)` trips a false -Wrestrict in GCC 12.
+  const auto name = [&](int i) {
+    if (i >= names) {
+      text += i == names ? 'H' : 'G';
+    } else {
+      text += 'A';
+      text += std::to_string(i);
+    }
+  };
+  const auto side = [&](int most) {
+    for (int k = 1 + below(most); k > 0; --k) {
+      name(below(names + hubs));
+      if (k > 1) text += ',';
+    }
+  };
+  for (int s = 33 + below(28); s > 0; --s) {
+    for (int k = 1 + below(3); k > 0; --k) {
+      name(below(names));
+      if (k > 1) text += ',';
+    }
+    for (int h = 0; h < hubs; ++h) {
+      if (below(10) == 0) continue;
+      text += ',';
+      name(names + h);
+    }
+    text += '\n';
+  }
+  text += '\n';
+  for (int d = 5 + below(36); d > 0; --d) {
+    side(3);
+    text += "->";
+    side(2);
+    text += '\n';
+  }
+  return text;
+}
+
+std::string stepsText(const Decomposition& record, const std::vector<SchemaStep>& steps) {
+  std::ostringstream out;
+  for (const SchemaStep& step : steps) {
+    out << "schema " << step.schema + 1 << ": " << reference::namesText(namesOf(record, step.from))
+        << " -> " << reference::namesText(namesOf(record, step.gained)) << "\n";
+  }
+  return out.str();
+}
+
+// The steps a recorded growth takes are fixed by its queue of schemas alone: the same with a hub's
+// schemas queued one by one or as a range, with or without an early bound, and from an engine
+// that remembers earlier growths' steps as from a new one.
+TEST(PreservationEngineTest, RecordedStepsDoNotDependOnShortcutsOrHistory) {
+  std::mt19937 random(4242);
+  int ranged = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const int kind = i % 3;
+    const std::string input = kind == 0   ? hubInput(random)
+                              : kind == 1 ? familyShapedInput(random)
+                                          : test_support::randomInput(random, kShapes[i % 2 + 1]);
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Decomposition record = parse(input);
+    if (record.dependencyCount() == 0) continue;
+    constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+    // Ranges for the first name allowed, for a name of a few schemas, and for the hub only.
+    std::vector<PreservationEngine> engines;
+    engines.reserve(4);
+    for (std::size_t hubSchemas : {std::size_t{1}, std::size_t{3}, std::size_t{32}}) {
+      engines.emplace_back(record, 64, hubSchemas);
+    }
+    engines.emplace_back(record, 0);
+    for (PreservationEngine& engine : engines) engine.preserves(0);  // remembers verdicts' steps
+    // Each dependency's growth, then the lossless join's: from a whole schema to everything.
+    std::vector<AttributeId> everything(record.names().size());
+    std::iota(everything.begin(), everything.end(), AttributeId{0});
+    for (std::size_t d = 0; d <= record.dependencyCount(); ++d) {
+      const bool join = d == record.dependencyCount();
+      if (join && record.schemaCount() == 0) break;
+      const auto start = join ? record.schemaIds(0) : record.lhsIds(d);
+      const auto target = join ? std::span<const AttributeId>(everything) : record.rhsIds(d);
+      std::vector<SchemaStep> expected;
+      PreservationEngine fresh(record, 64, kNever);
+      const auto grown = fresh.reach(start, target, &expected);
+      const std::vector<AttributeId> z(grown.begin(), grown.end());
+      for (std::size_t e = 0; e < engines.size(); ++e) {
+        std::vector<SchemaStep> steps;
+        const auto zHere = engines[e].reach(start, target, &steps);
+        ASSERT_EQ(stepsText(record, steps), stepsText(record, expected))
+            << "dependency " << d << ", engine " << e;
+        ASSERT_TRUE(std::equal(z.begin(), z.end(), zHere.begin(), zHere.end()));
+      }
+      ranged += kind == 0 && expected.size() > 1 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(ranged, 1000);
 }
 
 }  // namespace
