@@ -40,6 +40,8 @@ std::string methodName(JoinMethod method) {
       return "closures";
     case JoinMethod::kGrowth:
       return "growth";
+    case JoinMethod::kStuckGrowth:
+      return "stuck_growth";
     case JoinMethod::kChase:
       return "chase";
     case JoinMethod::kOverBound:
@@ -243,11 +245,15 @@ void JsonWriter::join() {
         out_ += ",\"steps\":";
         writeSteps(join.steps);
       }
+    } else if (j.method == JoinMethod::kStuckGrowth) {
+      out_ += ",\"from\":";
+      number(j.row + 1);
     } else if (j.method == JoinMethod::kUnheld) {
       out_ += ",\"unheld\":";
       out_ += escaped_[join.unheld];
     }
-    const bool tabled = j.method == JoinMethod::kClosures || j.method == JoinMethod::kChase;
+    const bool tabled = j.method == JoinMethod::kClosures || j.method == JoinMethod::kStuckGrowth ||
+                        j.method == JoinMethod::kChase;
     if (!j.lossless && tabled && j.rows <= kShownTableSize && j.columns <= kShownTableSize) {
       out_ += ",\"table\":[";
       for (std::size_t r = 0; r < j.rows; ++r) {

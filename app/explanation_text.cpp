@@ -250,6 +250,15 @@ void TextWriter::join() {
           "with the distinguished row exactly on its schema's closure\n";
       table("certificate", j);
       return;
+    case JoinMethod::kStuckGrowth:
+      out_ += "  the growth from schema ";
+      number(j.row + 1);
+      out_ +=
+          " through the schemas stops short of every attribute: in this certificate the "
+          "schemas it holds share the row of what it reached, and any two rows agree on a set "
+          "whose closure adds nothing\n";
+      table("certificate", j);
+      return;
     case JoinMethod::kGrowth:
       if (join.steps.empty()) {
         out_ += "  schema ";

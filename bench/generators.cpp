@@ -213,6 +213,24 @@ std::string wideInput(std::uint32_t seed, bool lost) {
 
 std::string textbookInput() { return "C,A,B,A\nB,D\n\nA->B\nB->D\n"; }
 
+std::string linkedCyclesInput(int n) {
+  std::string text;
+  for (const char* prefix : {"A", "B"}) {
+    for (int i = 1; i < n; ++i) {
+      text += prefix + std::to_string(i) + "," + prefix + std::to_string(i + 1) + "\n";
+    }
+  }
+  text += "\n";
+  for (const char* prefix : {"A", "B"}) {
+    for (int i = 1; i < n; ++i) {
+      text += prefix + std::to_string(i) + "->" + prefix + std::to_string(i + 1) + "\n";
+    }
+    text += prefix + std::to_string(n) + "->" + prefix + "1\n";
+  }
+  text += "A1->B1\n";
+  return text;
+}
+
 std::string familyInput(const std::string& family, int size, bool lost, std::uint32_t seed) {
   if (family == "cycle") return cycleInput(size, lost);
   if (family == "hub") return hubInput(size, lost);

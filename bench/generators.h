@@ -75,6 +75,11 @@ std::string windowInput(int n, bool lost);
 /// A few lines as in a textbook exercise, preserved.
 std::string textbookInput();
 
+/// Two cycles of n names each, Ai,Ai+1 and Bi,Bi+1 with Ai->Ai+1, An->A1, Bi->Bi+1, Bn->B1,
+/// linked by A1->B1, which no schema holds: lost, and the join is lossy. A chase fills every row
+/// of each cycle with the distinguished symbol on its own cycle. n >= 2.
+std::string linkedCyclesInput(int n);
+
 /// The text of a family by name ("cycle", "hub", "hubq" with k = n, "shared2", "chainend",
 /// "cycleskip", "hubback", "fan", "skip2", "window", "embedded" with size as its dependency count,
 /// "wide" ignoring size, "textbook" ignoring size and lost); empty for an unknown family.

@@ -4,8 +4,10 @@
 
 #ifdef __EMSCRIPTEN__
 #include <unordered_map>
+#include <unordered_set>
 #else
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #endif
 
 #include <algorithm>
@@ -25,8 +27,10 @@ namespace {
 // Abseil is not built for WebAssembly; the page's chase uses the standard table.
 #ifdef __EMSCRIPTEN__
 using CellTable = std::unordered_map<std::uint64_t, std::uint32_t>;
+using NameSet = std::unordered_set<AttributeId>;
 #else
 using CellTable = absl::flat_hash_map<std::uint64_t, std::uint32_t>;
+using NameSet = absl::flat_hash_set<AttributeId>;
 #endif
 
 // Counted from the entries, not from the table's own capacity, so that the bound stops the
@@ -86,7 +90,7 @@ std::vector<std::uint32_t> components(const Decomposition& record, std::uint32_t
 // keyed again only when one of its left-side cells changes class.
 class Chase {
  public:
-  Chase(const Decomposition& record, std::size_t memoryBound);
+  Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCells);
 
   /// Gives row `row` the distinguished symbol on `attributes`, as a growth has shown it will.
   void seed(std::size_t row, std::span<const AttributeId> attributes);
@@ -101,6 +105,7 @@ class Chase {
     return (std::uint64_t{column} << 32) | row;
   }
   std::uint32_t nodeAt(AttributeId column, std::size_t row) const {
+    if (!denseNodeOf_.empty()) return denseNodeOf_[row * columns_ + column];
     const auto it = nodeOf_.find(cellKey(column, row));
     return it == nodeOf_.end() ? kNone : it->second;
   }
@@ -127,7 +132,10 @@ class Chase {
 
   // Abseil's table: bench/cell_map_bench.cpp measured it 1.1x (16M cells) to 3.4x (16K cells)
   // faster than the hand-written open addressing it replaced.
-  CellTable nodeOf_;                                              // cell -> node
+  CellTable nodeOf_;  // cell -> node
+  // The same as an array, row by row, when the whole table is small: a dense random input's
+  // chase spent three quarters of its time looking cells up in the hash table.
+  std::vector<std::uint32_t> denseNodeOf_;
   std::vector<std::uint32_t> rowOf_, columnOf_, classOf_, next_;  // per node; next_ is circular
   std::vector<std::uint32_t> classSize_;                          // per class id (a node)
   std::vector<char> distinguished_;                               // per class id
@@ -148,7 +156,7 @@ class Chase {
   std::size_t nextCheck_ = 0;
 };
 
-Chase::Chase(const Decomposition& record, std::size_t memoryBound)
+Chase::Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCells)
     : memoryBound_(memoryBound),
       rows_(static_cast<std::uint32_t>(record.schemaCount())),
       columns_(record.names().size()),
@@ -192,6 +200,15 @@ Chase::Chase(const Decomposition& record, std::size_t memoryBound)
     }
   });
 
+  // An array of every cell, when it takes at most a quarter of the bound and 64 MB: the same
+  // choice on every platform, so that the bound stops the chase at the same cell everywhere.
+  const std::size_t allCells = std::size_t{rows_} * columns_;
+  constexpr std::size_t kDenseBytes = std::size_t{64} << 20;
+  if (!hashedCells && columns_ != 0 && allCells / columns_ == rows_ &&
+      allCells <= std::min(kDenseBytes, memoryBound_ / 4) / sizeof(std::uint32_t)) {
+    denseNodeOf_.assign(allCells, kNone);
+  }
+
   // Every schema's row holds the distinguished symbol on the schema: one class per column.
   for (std::uint32_t r = 0; r < rows_; ++r) {
     for (AttributeId a : record.schemaIds(r)) {
@@ -211,8 +228,14 @@ Chase::Chase(const Decomposition& record, std::size_t memoryBound)
 
 std::uint32_t Chase::ensureNode(AttributeId column, std::uint32_t row) {
   const auto fresh = static_cast<std::uint32_t>(rowOf_.size());
-  const auto [it, inserted] = nodeOf_.try_emplace(cellKey(column, row), fresh);
-  if (!inserted) return it->second;
+  if (!denseNodeOf_.empty()) {
+    std::uint32_t& node = denseNodeOf_[std::size_t{row} * columns_ + column];
+    if (node != kNone) return node;
+    node = fresh;
+  } else {
+    const auto [it, inserted] = nodeOf_.try_emplace(cellKey(column, row), fresh);
+    if (!inserted) return it->second;
+  }
   rowOf_.push_back(row);
   columnOf_.push_back(column);
   classOf_.push_back(fresh);
@@ -345,7 +368,7 @@ bool Chase::overBound() {
   const auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
   std::size_t used = bytes(rowOf_) + bytes(columnOf_) + bytes(classOf_) + bytes(next_) +
                      bytes(classSize_) + bytes(distinguished_) + bytes(entries_) + bytes(pending_);
-  used += tableBytes(nodeOf_) + tableBytes(keyed_);
+  used += tableBytes(nodeOf_) + tableBytes(keyed_) + bytes(denseNodeOf_);
   for (const auto& rows : columnRows_) used += bytes(rows);
   overBound_ = used > memoryBound_;
   return overBound_;
@@ -421,7 +444,7 @@ LosslessJoin::LosslessJoin(const Decomposition& record, PreservationEngine& engi
   if (shortcuts == JoinShortcuts::kUse) {
     decide();
   } else {
-    chase({});
+    chase({}, shortcuts == JoinShortcuts::kSkipHashed);
   }
 }
 
@@ -523,13 +546,177 @@ void LosslessJoin::decide() {
     }
     grown.emplace_back(keys[i], std::vector<AttributeId>(z.begin(), z.end()));
   }
-  chase(grown);
+  for (const auto& [row, z] : grown) {
+    if (certifyStuckGrowth(z)) {
+      out.method = JoinMethod::kStuckGrowth;
+      out.row = row;
+      return;
+    }
+  }
+  chase(grown, false);
 }
 
-void LosslessJoin::chase(
-    const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown) {
+// Rows that each agree with the distinguished row exactly on a set of their own (a symbol of
+// their own elsewhere) satisfy every dependency when any two of them agree on a closed set. Start
+// with one row for what the growth reached, shared by the schemas it holds, and one per other
+// schema on that schema. While two rows agree on a set whose closure adds a name, mend them: two
+// rows of missed schemas become one row on both their sets; the growth's row and another take
+// the name (the chase would give one the distinguished symbol there, or merge their symbols).
+// If no row ends up holding everything, the rows are a certificate. This settles growths stuck
+// short of attributes that other schemas hold, where the chase's table fills up: in a cycle every
+// row gains every attribute of it, and the schemas of a second cycle joined to the first by one
+// dependency all become one row here. Pairs are looked at again only when one side gained names
+// that the other holds, and the work is bounded by a small multiple of the input.
+bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
+  const std::size_t columns = result_.columns;
+  if (!closure_) closure_.emplace(record_);
+  // A dependency with an empty left side makes every two rows agree somewhere: the chase decides.
+  if (!closure_->freeRules().empty()) return false;
+  std::size_t schemaNames = 0;
+  for (std::size_t s = 0; s < result_.rows; ++s) schemaNames += record_.schemaIds(s).size();
+  std::size_t work = 16 * (columns + schemaNames) + 4096;
+  const auto spend = [&work](std::size_t amount) {
+    if (amount > work) return false;
+    work -= amount;
+    return true;
+  };
+
+  // Row 0 is the growth's, a mark per attribute; the others are hash sets, merged small into
+  // large, with `parent` leading a merged row to the one that took it in.
+  std::vector<char> inGrowth(columns, 0);
+  std::size_t growthSize = reached.size();
+  for (AttributeId a : reached) inGrowth[a] = 1;
+  std::vector<NameSet> sets(1);
+  // The same sets as lists in the order names joined them: every walk goes by these, never by
+  // the hash sets, whose order differs between runs and between the program and the page.
+  std::vector<std::vector<AttributeId>> lists(1);
+  std::vector<std::uint32_t> parent(1, 0), owner(1, kNone);
+  std::vector<std::vector<std::uint32_t>> holders(columns);  // rows holding each attribute
+  std::vector<std::uint32_t> schemaRow(result_.rows, 0);
+  for (std::size_t s = 0; s < result_.rows; ++s) {
+    const auto schema = record_.schemaIds(s);
+    if (std::all_of(schema.begin(), schema.end(),
+                    [&inGrowth](AttributeId a) { return inGrowth[a] != 0; })) {
+      owner[0] = std::min(owner[0], static_cast<std::uint32_t>(s));
+      continue;
+    }
+    const auto row = static_cast<std::uint32_t>(sets.size());
+    schemaRow[s] = row;
+    sets.emplace_back(schema.begin(), schema.end());
+    lists.emplace_back(schema.begin(), schema.end());
+    parent.push_back(row);
+    owner.push_back(static_cast<std::uint32_t>(s));
+    for (AttributeId a : schema) holders[a].push_back(row);
+  }
+  assert(owner[0] != kNone);  // the growth started from a whole schema
+  const auto find = [&parent](std::uint32_t row) {
+    while (parent[row] != row) row = parent[row] = parent[parent[row]];
+    return row;
+  };
+  const auto holds = [&](std::uint32_t row, AttributeId a) {
+    return row == 0 ? inGrowth[a] != 0 : sets[row].contains(a);
+  };
+
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pending;
+  // Row `row` gained `gained`: the pairs whose meet grew are the rows holding those names, and
+  // the growth's row when it holds one.
+  const auto recheck = [&](std::uint32_t row, std::span<const AttributeId> gained) {
+    bool meetsGrowth = false;
+    for (AttributeId a : gained) {
+      if (!spend(holders[a].size() + 1)) return false;
+      for (std::uint32_t other : holders[a]) pending.emplace_back(row, other);
+      meetsGrowth = meetsGrowth || inGrowth[a] != 0;
+    }
+    if (row != 0 && meetsGrowth) pending.emplace_back(0, row);
+    return true;
+  };
+  for (std::uint32_t row = 1; row < sets.size(); ++row) {
+    const auto schema = record_.schemaIds(owner[row]);
+    if (!recheck(row, schema)) return false;
+  }
+
+  std::vector<AttributeId> meet, gained;
+  while (!pending.empty()) {
+    std::uint32_t p = pending.back().first, q = pending.back().second;
+    pending.pop_back();
+    p = p == 0 ? 0 : find(p);
+    q = find(q);
+    if (p == q) continue;
+    if (p != 0 && lists[p].size() > lists[q].size()) std::swap(p, q);
+    // Walk the smaller set; the growth's row is never walked.
+    const std::vector<AttributeId>& walked = p == 0 ? lists[q] : lists[p];
+    const std::uint32_t other = p == 0 ? 0 : q;
+    if (!spend(walked.size() + 1)) return false;
+    meet.clear();
+    for (AttributeId a : walked) {
+      if (holds(other, a)) meet.push_back(a);
+    }
+    if (meet.empty()) continue;
+    AttributeId escaped = kNone;
+    closure_->computeUntil(meet, [&](AttributeId a) {
+      if (holds(p, a) && holds(q, a)) return false;
+      escaped = a;
+      return true;
+    });
+    if (!spend(closure_->members().size())) return false;
+    if (escaped == kNone) continue;
+
+    gained.clear();
+    if (p != 0) {
+      // Two rows of missed schemas become one: the larger takes in the smaller.
+      for (AttributeId a : lists[p]) {
+        if (sets[q].insert(a).second) gained.push_back(a);
+      }
+      if (!spend(lists[p].size())) return false;
+      lists[q].insert(lists[q].end(), gained.begin(), gained.end());
+      parent[p] = q;
+      owner[q] = std::min(owner[q], owner[p]);
+      NameSet().swap(sets[p]);
+      std::vector<AttributeId>().swap(lists[p]);
+      for (AttributeId a : gained) holders[a].push_back(q);
+      if (lists[q].size() == columns || !recheck(q, gained)) return false;
+      continue;
+    }
+    if (!inGrowth[escaped]) {
+      inGrowth[escaped] = 1;
+      if (++growthSize == columns) return false;
+      const AttributeId one[] = {escaped};
+      if (!recheck(0, one)) return false;
+    }
+    if (sets[q].insert(escaped).second) {
+      lists[q].push_back(escaped);
+      holders[escaped].push_back(q);
+      const AttributeId one[] = {escaped};
+      if (lists[q].size() == columns || !recheck(q, one)) return false;
+    }
+    pending.emplace_back(0, q);  // the closure may add more
+  }
+
+  // The certificate's distinct rows, the growth's first.
+  std::vector<std::uint32_t> index(sets.size(), kNone);
+  sets_.assign(1, {});
+  for (AttributeId a = 0; a < columns; ++a) {
+    if (inGrowth[a]) sets_[0].push_back(a);
+  }
+  owners_.assign(1, owner[0]);
+  index[0] = 0;
+  rowSet_.assign(result_.rows, 0);
+  for (std::size_t s = 0; s < result_.rows; ++s) {
+    const std::uint32_t row = schemaRow[s] == 0 ? 0 : find(schemaRow[s]);
+    if (index[row] == kNone) {
+      index[row] = static_cast<std::uint32_t>(sets_.size());
+      sets_.push_back(std::move(lists[row]));
+      owners_.push_back(owner[row]);
+    }
+    rowSet_[s] = index[row];
+  }
+  return true;
+}
+
+void LosslessJoin::chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown,
+                         bool hashedCells) {
   JoinTest& out = result_;
-  chase_ = std::make_unique<Chase>(record_, out.memoryBound);
+  chase_ = std::make_unique<Chase>(record_, out.memoryBound, hashedCells);
   for (const auto& [row, z] : grown) chase_->seed(row, z);
   const Chase::Outcome outcome = chase_->run();
   out.cells = chase_->cells();
@@ -544,8 +731,24 @@ void LosslessJoin::chase(
 }
 
 std::vector<std::uint32_t> LosslessJoin::certificateRow(std::size_t row) {
-  if (result_.method == JoinMethod::kChase && !result_.lossless) return chase_->row(row);
-  if (result_.method != JoinMethod::kClosures) return {};
+  switch (result_.method) {
+    case JoinMethod::kChase:
+      return result_.lossless ? std::vector<std::uint32_t>{} : chase_->row(row);
+    case JoinMethod::kClosures:
+      return closureRow(row);
+    case JoinMethod::kStuckGrowth: {
+      // Schemas that share a row of the certificate share its symbols everywhere.
+      const std::uint32_t set = rowSet_[row];
+      std::vector<std::uint32_t> out(result_.columns, owners_[set] + 1);
+      for (AttributeId a : sets_[set]) out[a] = 0;
+      return out;
+    }
+    default:
+      return {};
+  }
+}
+
+std::vector<std::uint32_t> LosslessJoin::closureRow(std::size_t row) {
   std::vector<std::uint32_t> out(result_.columns, static_cast<std::uint32_t>(row + 1));
   if (!closure_) closure_.emplace(record_);
   closure_->compute(record_.schemaIds(row));

@@ -113,8 +113,9 @@ TEST(ExplanationRenderTest, TextOfSmallInputs) {
        "  row 1: a,a,b1\n"
        "  row 2: b2,a,a\n\n"
        "fuggosegorzo\n"},
-      // The closure of A,B is everything, yet the rows never agree on A.
-      {"lossy by the chase", "A,B\nB,C\n\nA->C\n",
+      // The closure of A,B is everything, yet the growth from it never gets C: the rows meet
+      // on B alone, which determines nothing.
+      {"lossy by a stuck growth", "A,B\nB,C\n\nA->C\n",
        "2 schemas, 3 attributes, 1 dependency\n\n"
        "schema 1: A,B\nschema 2: B,C\n\n"
        "dependency 1: A->C\n  lost\n"
@@ -125,10 +126,53 @@ TEST(ExplanationRenderTest, TextOfSmallInputs) {
        "lossless join: lossy, no row is fully distinguished\n"
        "  chase over the 3 attributes (attributes named in schemas or dependencies), one row per "
        "schema\n"
-       "  the chase stored 4 cells within its memory bound of 1024 MB (--chase-memory)\n"
-       "  final table (a distinguished, bK the symbol of row K) over: A,B,C\n"
+       "  the growth from schema 1 through the schemas stops short of every attribute: in this "
+       "certificate the schemas it holds share the row of what it reached, and any two rows "
+       "agree on a set whose closure adds nothing\n"
+       "  certificate (a distinguished, bK the symbol of row K) over: A,B,C\n"
        "  row 1: a,a,b1\n"
        "  row 2: b2,a,a\n\n"
+       "nem fuggosegorzo\n"},
+      // The growth from schema 3 stops at A,E; its row and schema 4's agree on E and so on D,
+      // and on C after schema 2's: certificate rows that take those names take everything.
+      // Only the chase settles it.
+      {"lossy by the chase", "C\nA,D\nA,E\nC,E\n\nA,C->C\nE->D\nA->C\n",
+       "4 schemas, 4 attributes, 3 dependencies\n"
+       "\n"
+       "schema 1: C\n"
+       "schema 2: A,D\n"
+       "schema 3: A,E\n"
+       "schema 4: C,E\n"
+       "\n"
+       "dependency 1: A,C->C\n"
+       "  preserved: trivial, the right side is inside the left side\n"
+       "dependency 2: E->D\n"
+       "  lost\n"
+       "  derivable from the left side: E\n"
+       "  out of reach: D\n"
+       "  counterexample, two rows that agree exactly on the derivable names, over: A,C,D,E\n"
+       "  row 1: 0,0,0,0\n"
+       "  row 2: 1,1,1,0\n"
+       "dependency 3: A->C\n"
+       "  lost\n"
+       "  derivable from the left side: A\n"
+       "  out of reach: C\n"
+       "  counterexample, two rows that agree exactly on the derivable names, over: A,C,D,E\n"
+       "  row 1: 0,0,0,0\n"
+       "  row 2: 0,1,1,1\n"
+       "\n"
+       "named by a dependency but held by no schema: none\n"
+       "\n"
+       "lossless join: lossy, no row is fully distinguished\n"
+       "  chase over the 4 attributes (attributes named in schemas or dependencies), one row per "
+       "schema\n"
+       "  the chase stored 11 cells within its memory bound of 1024 MB (--chase-memory)\n"
+       "  final table (a distinguished, bK the symbol of row K) over: A,C,D,E\n"
+       "  row 1: b1,a,b1,b1\n"
+       "  row 2: a,b2,a,b2\n"
+       "  row 3: a,b2,b3,a\n"
+       "  row 4: b4,a,b3,a\n"
+       "\n"
        "nem fuggosegorzo\n"},
       {"citing a later dependency", "A,B\nB,C\nC,D\n\nA->D\nB->D\nA->B\nB->C\nC->D\n",
        "3 schemas, 4 attributes, 5 dependencies\n\n"
@@ -228,7 +272,13 @@ TEST(ExplanationRenderTest, JsonMembersForScripts) {
        {"inside schema", "derived", "trivial", "inside schema"},
        "growth",
        true},
-      {"A,B\nB,C\n\nA->C\n", false, {"lost"}, "chase", false},
+      {"A,B\nB,C\n\nA->C\n", false, {"lost"}, "stuck_growth", false},
+      {"C\nC\nA,B,D\n\nB->C\nC->B\nD->C\n", false, {"lost", "lost", "lost"}, "stuck_growth", false},
+      {"C\nA,D\nA,E\nC,E\n\nA,C->C\nE->D\nA->C\n",
+       false,
+       {"trivial", "lost", "lost"},
+       "chase",
+       false},
       {"A,B\nB,C\n\nC->B\n", true, {"inside schema"}, "closures", false},
       {"A,B\n\nB->C\n", false, {"lost"}, "unheld_attribute", false},
       {"", true, {}, "no_schemas", false},

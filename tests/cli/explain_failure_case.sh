@@ -3,22 +3,7 @@
 # and standard output.
 set -euo pipefail
 tool=$(realpath "$1") scenario=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() { echo "$scenario: $*"; exit 1; }
-
-# expect STATUS STDERR -- ARGS...: runs the tool; standard output must be empty.
-expect() {
-  local want_status=$1 want_stderr=$2
-  shift 3
-  local status=0
-  "$tool" "$@" >stdout 2>stderr || status=$?
-  [[ $status -eq $want_status ]] || fail "exit status $status, expected $want_status"
-  printf '%s\n' "$want_stderr" | cmp -s - stderr || fail "standard error was: $(cat stderr)"
-  [[ ! -s stdout ]] || fail "standard output was: $(cat stdout)"
-}
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/scenario_common.sh"
 
 usage="usage: fdexplain [--json] [--chase-memory MB] infile.txt"
 printf 'A,B\n\nA->B\n' > in.txt

@@ -3,25 +3,13 @@
 # must not happen to the files involved.
 set -euo pipefail
 tool=$(realpath "$1") scenario=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/scenario_common.sh"
 
-fail() { echo "$scenario: $*"; exit 1; }
-
-# expect STATUS STDERR -- ARGS...: runs the tool and checks its status and standard error.
-expect() {
-  local want_status=$1 want_stderr=$2
-  shift 3
-  local status=0
-  "$tool" "$@" >stdout 2>stderr || status=$?
-  [[ $status -eq $want_status ]] || fail "exit status $status, expected $want_status"
-  printf '%s\n' "$want_stderr" | cmp -s - stderr || fail "standard error was: $(cat stderr)"
-  [[ ! -s stdout ]] || fail "standard output was: $(cat stdout)"
+# The files expect leaves are not the tool's.
+nothing_created() {
   rm -f stdout stderr
+  [[ -z $(ls -A) ]] || fail "files were created: $(ls -A)"
 }
-
-nothing_created() { [[ -z $(ls -A) ]] || fail "files were created: $(ls -A)"; }
 
 usage="usage: fdpreserv.exe infile.txt outfile.txt"
 sample() { printf 'A,B\n\nA->B\n' > "$1"; }

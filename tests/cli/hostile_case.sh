@@ -4,11 +4,7 @@
 # usage: hostile_case.sh TOOL SCENARIO full|reduced
 set -euo pipefail
 tool=$(realpath "$1") scenario=$2 scale=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() { echo "$scenario: $*"; exit 1; }
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/scenario_common.sh"
 # size FULL REDUCED: the input size for this scale.
 size() { if [[ $scale == full ]]; then echo "$1"; else echo "$2"; fi; }
 repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }

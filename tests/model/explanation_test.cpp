@@ -149,6 +149,7 @@ void checkJoin(const Explanation& e, const reference::ReferenceDecomposition& sl
       break;
     }
     case JoinMethod::kClosures:
+    case JoinMethod::kStuckGrowth:
     case JoinMethod::kChase:
       EXPECT_EQ(test_support::lossyCertificateFault(slow, e.joinTable), "");
       // The chase's final table is the textbook one, whatever the order of the merges.
@@ -384,12 +385,26 @@ TEST(ExplanationTest, JoinOfTextbookDecompositions) {
       {"five schemas", "A,D\nA,B\nB,E\nC,D,E\nA,E\n\nA->C\nB->C\nC->D\nD,E->C\nC,E->A\n", true, 3,
        M::kChase},
       // The closure of A,B is everything, but the rows never agree on A.
-      {"closure is not enough", "A,B\nB,C\n\nA->C\n", false, 0, M::kChase},
+      {"closure is not enough", "A,B\nB,C\n\nA->C\n", false, 0, M::kStuckGrowth},
+      // Only the lone schema Z holds Z: every other row fills up with the distinguished symbol
+      // in a chase, while the growth from schema 1 and Z's closure settle it at once.
+      {"lost attribute after a cycle", "A,B\nB,C\nC,A\nZ\n\nA->B\nB->C\nC->A\nA->Z\n", false, 0,
+       M::kStuckGrowth},
+      // Schema 2's closure is everything; the growth from it shares a row with schema 3's.
+      {"growth holds another schema", "B,E\nB,D\nB,D\n\nB,D->E\nE->D\n", false, 0, M::kStuckGrowth},
+      // Rows 1 and 2 agree on C, so on B: one certificate row for both, which row 3 never meets.
+      {"rows agreeing on a name become one", "C\nC\nA,B,D\n\nB->C\nC->B\nD->C\n", false, 0,
+       M::kStuckGrowth},
+      // The growth from schema 3 stops at A,E; its row meets schema 2's on A (so C) and schema
+      // 4's on E (so D): certificate rows taking those names take everything.
+      {"closures and growth fall short", "C\nA,D\nA,E\nC,E\n\nA,C->C\nE->D\nA->C\n", false, 0,
+       M::kChase},
       {"attribute outside every schema", "A,B\nB,C\n\nB->C,D\n", false, 0, M::kUnheld},
       {"no schemas", "\nA->B\n", false, 0, M::kNoSchemas},
-      // Row 2 alone holds E at first; rows 1 and 3 gain it later and must meet row 2 on E,B.
+      // For the chase alone (below): row 2 alone holds E at first; rows 1 and 3 gain it later
+      // and must meet row 2 on E,B. The growth from schema 1 stops before F.
       {"row alone in a column at first", "B\nA,B,E\nA,B\nF,A\n\nA,B->E\nF->A\nB->A\nE,B->F\n",
-       false, 0, M::kChase},
+       false, 0, M::kStuckGrowth},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -474,22 +489,30 @@ TEST(ExplanationTest, JoinAgreesWithTheTextbookChase) {
       ASSERT_NO_FATAL_FAILURE(checkJoin(e, slow));
       ++methods[e.join.test.method];
 
+      // The chase alone, its cells in an array and in the hash table.
       PreservationEngine engine(record);
       LosslessJoin alone(record, engine, kDefaultChaseMemory, JoinShortcuts::kSkip);
+      LosslessJoin hashed(record, engine, kDefaultChaseMemory, JoinShortcuts::kSkipHashed);
       ASSERT_EQ(alone.result().method, JoinMethod::kChase);
       ASSERT_EQ(alone.result().lossless, e.join.test.lossless);
+      ASSERT_EQ(hashed.result().lossless, e.join.test.lossless);
+      ASSERT_EQ(hashed.result().cells, alone.result().cells);
       if (alone.result().lossless) {
         ++chasedLossless;
         continue;
       }
       ++chasedLossy;
       ASSERT_EQ(chaseTable(record, alone), reference::textbookChase(slow).table);
+      ASSERT_EQ(chaseTable(record, hashed), chaseTable(record, alone));
     }
   }
   // Each way of deciding must be well represented, or the comparison proves little.
   EXPECT_GT(methods[JoinMethod::kGrowth], 1000);
   EXPECT_GT(methods[JoinMethod::kClosures], 1000);
-  EXPECT_GT(methods[JoinMethod::kChase], 50);
+  // The stuck growth's certificate settles nearly every input the growth leaves open; the
+  // chase alone is compared above on every input.
+  EXPECT_GT(methods[JoinMethod::kStuckGrowth], 1000);
+  EXPECT_GT(methods[JoinMethod::kChase], 0);
   EXPECT_GT(chasedLossless, 1000);
   EXPECT_GT(chasedLossy, 1000);
 }
@@ -532,20 +555,28 @@ TEST(ExplanationTest, TwoSchemaJoinFollowsTheSharedAttributeRule) {
   EXPECT_GT(lossy, 1000);
 }
 
-// The bound must leave room for any ordinary input: random inputs of some kilobytes, many of
-// which only the chase decides, all get an answer.
+// The bound must leave room for any ordinary input: random inputs of some kilobytes all get an
+// answer, and so they do from the chase alone.
 TEST(ExplanationTest, JoinIsDecidedWithinTheDefaultBoundOnRandomInputs) {
   std::mt19937 random(2026);
   std::map<JoinMethod, int> methods;
+  int lossy = 0;
   for (int i = 0; i < 60; ++i) {
     const std::size_t bytes = std::uniform_int_distribution<std::size_t>(3000, 30000)(random);
     const std::string input = test_support::sizedRandomInput(random, bytes);
     SCOPED_TRACE("input " + std::to_string(i) + ", " + std::to_string(input.size()) + " bytes");
-    const JoinTest join = decideLosslessJoin(parse(input));
+    const Decomposition record = parse(input);
+    const JoinTest join = decideLosslessJoin(record);
     ASSERT_TRUE(join.decided);
     ++methods[join.method];
+    PreservationEngine engine(record);
+    const LosslessJoin alone(record, engine, kDefaultChaseMemory, JoinShortcuts::kSkip);
+    ASSERT_TRUE(alone.result().decided);
+    ASSERT_EQ(alone.result().lossless, join.lossless);
+    lossy += join.lossless ? 0 : 1;
   }
-  EXPECT_GT(methods[JoinMethod::kChase], 5);
+  EXPECT_GT(methods[JoinMethod::kStuckGrowth], 5);
+  EXPECT_GT(lossy, 20);
 }
 
 TEST(ExplanationTest, ChaseOverItsMemoryBoundDecidesNothing) {

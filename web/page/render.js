@@ -99,12 +99,20 @@
     } else {
       box.append(el('p', {}, el('strong', {}, 'Lossy: '), 'no row became fully distinguished.'));
       if (j.table) {
-        box.append(table('The chase\'s final table',
-                         'a is the distinguished symbol, bK the symbol first held by row K.',
+        // Only the chase gives its final table; the shortcuts give a smaller certificate.
+        const caption = j.method === 'chase' ? 'The chase\'s final table' : 'A certificate';
+        const how = {
+          closures: 'Each row agrees with the distinguished row exactly on its schema\'s closure. ',
+          stuck_growth: `The growth from schema ${j.from} stops short of every attribute: the ` +
+                        'schemas it holds share the row of what it reached, and any two rows agree ' +
+                        'on a set whose closure adds nothing. ',
+        }[j.method] ?? '';
+        box.append(table(caption, how + 'a is the distinguished symbol, bK the symbol first held by row K.',
                          attributes, j.table.map((cells, i) => ({ label: `${i + 1}`, cells })),
                          'chase', (cell) => (cell === 'a' ? 'distinguished' : '')));
       } else {
-        box.append(el('p', {}, `The final table (${j.rows} rows, ${j.columns} columns) is too large to show.`));
+        const what = j.method === 'chase' ? 'The final table' : 'The certificate';
+        box.append(el('p', {}, `${what} (${j.rows} rows, ${j.columns} columns) is too large to show.`));
       }
     }
     box.append(el('p', { className: 'help' }, universe));

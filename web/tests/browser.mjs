@@ -28,19 +28,32 @@ export async function startBrowser(site = siteDir(), serverOptions = {}) {
     browser,
     server,
     url: `http://127.0.0.1:${server.address().port}/`,
-    /// Clicks `selector` on the page and resolves to the bytes of the file it downloads.
+    /// Clicks `selector` on the page and resolves to the bytes of the file it downloads. A click
+    /// that starts no download within 30 s (seen once on a loaded machine) is made once more;
+    /// a second silence fails the test.
     async download(page, selector) {
-      const done = new Promise((resolve, reject) => {
-        const on = (event) => {
-          if (event.state === 'inProgress') return;
+      for (let attempt = 1; ; ++attempt) {
+        let on;
+        const done = new Promise((resolve, reject) => {
+          on = (event) => {
+            if (event.state === 'inProgress') return;
+            if (event.state === 'completed') resolve(event.guid);
+            else reject(new Error(`download ${event.state}`));
+          };
+          cdp.on('Browser.downloadProgress', on);
+        });
+        let timer;
+        const silence = new Promise((resolve) => { timer = setTimeout(() => resolve(null), 30000); });
+        try {
+          await page.click(selector);
+          const guid = await Promise.race([done, silence]);
+          if (guid !== null) return readFileSync(path.join(downloads, guid));
+        } finally {
+          clearTimeout(timer);
           cdp.off('Browser.downloadProgress', on);
-          if (event.state === 'completed') resolve(event.guid);
-          else reject(new Error(`download ${event.state}`));
-        };
-        cdp.on('Browser.downloadProgress', on);
-      });
-      await page.click(selector);
-      return readFileSync(path.join(downloads, await done));
+        }
+        if (attempt === 2) throw new Error(`clicking ${selector} started no download in 30 s, twice`);
+      }
     },
     async close() {
       await browser.close();
