@@ -103,7 +103,9 @@ SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& 
                          : synthesizeThirdNormalForm(ranked.dependencies, ranked.names.size());
   if (!answer.synthesis.decided) return answer;
   answer.record = synthesizedRecord(input, ranked.names, answer.synthesis.schemas);
-  answer.lost = lostDependencies(answer.record);
+  // The 3NF schemas hold every dependency of a cover equivalent to F, so they lose none; only
+  // the BCNF splitting needs the preservation test.
+  if (boyceCodd) answer.lost = lostDependencies(answer.record);
   return answer;
 }
 

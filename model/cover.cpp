@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "model/compressed_index.h"
 #include "model/dependency_closure.h"
+#include "model/strong_components.h"
 
 namespace fdp {
 namespace {
@@ -24,6 +27,75 @@ struct Simple {
 void sortUnique(std::vector<Simple>& rules) {
   std::sort(rules.begin(), rules.end());
   rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
+}
+
+constexpr std::size_t kMinLandmark = 16;
+constexpr std::size_t kMinWindow = 16;
+constexpr std::size_t kWindows = 64;
+constexpr std::size_t kSeedTries = 8;
+
+// The attributes most others reach through one-name left sides: the largest strongly connected
+// part of the graph a -> b over the dependencies a -> ..b.., ascending.
+RankSet landmarkSeeds(const DependencyList& rules, std::size_t attributeCount) {
+  const auto edges = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+    for (std::size_t d = 0; d < rules.size(); ++d) {
+      if (rules.lhs(d).size() != 1) continue;
+      for (Rank b : rules.rhs(d)) emit(rules.lhs(d).front(), b);
+    }
+  });
+  if (edges.size() == 0) return {};
+  const std::vector<std::uint32_t> component = strongComponents(edges);
+  std::vector<std::uint32_t> size(attributeCount, 0);
+  for (std::uint32_t c : component) ++size[c];
+  Rank best = 0;
+  for (Rank a = 0; a < attributeCount; ++a) {
+    if (size[component[a]] > size[component[best]]) best = a;
+  }
+  RankSet seeds;
+  for (Rank a = 0; a < attributeCount; ++a) {
+    if (component[a] == component[best]) seeds.push_back(a);
+  }
+  return seeds;
+}
+
+struct LandmarkSize {
+  std::size_t members = 0;
+  std::size_t entries = 0;
+  bool covers(const LandmarkSize& wanted) const {
+    return members >= wanted.members && entries >= wanted.entries;
+  }
+};
+
+// Tries up to kSeedTries seeds from `cursor` on, round the list, skipping those `avoid` names,
+// and keeps the first landmark as large as `wanted` in members and entries, or else the one
+// with the most of both. Leaves the cursor on the seed kept, which is likely to serve the next
+// window too.
+template <class Avoid, class MayChange>
+LandmarkSize chooseLandmark(LandmarkClosure& closure, const RankSet& seeds, std::size_t& cursor,
+                            Avoid avoid, MayChange mayChange, LandmarkSize wanted) {
+  std::size_t best = seeds.size(), tries = 0;
+  LandmarkSize bestSize;
+  const auto score = [](LandmarkSize s) { return s.members * s.entries; };
+  for (std::size_t i = 0; i < seeds.size() && tries < kSeedTries; ++i) {
+    const std::size_t at = (cursor + i) % seeds.size();
+    if (avoid(seeds[at])) continue;
+    ++tries;
+    const Rank start[] = {seeds[at]};
+    if (!closure.setLandmark(start, mayChange, kMinLandmark)) continue;
+    const LandmarkSize size{closure.landmarkSize(), closure.entryCount()};
+    if (best == seeds.size() || score(size) > score(bestSize)) best = at, bestSize = size;
+    if (size.covers(wanted)) break;
+  }
+  if (best == seeds.size()) {
+    closure.clearLandmark();
+    return {};
+  }
+  if (closure.landmarkSize() != bestSize.members || closure.entryCount() != bestSize.entries) {
+    const Rank start[] = {seeds[best]};
+    closure.setLandmark(start, mayChange, kMinLandmark);
+  }
+  cursor = best;
+  return bestSize;
 }
 
 }  // namespace
@@ -55,7 +127,12 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
 
   // A left-side name B can go when A is in the closure of X without B under all of f. Rules
   // with one left side share their closures: the sets they test are mostly the same.
-  DependencyClosure full(f, attributeCount);
+  LandmarkClosure full(f, attributeCount);
+  const RankSet fullSeeds = landmarkSeeds(f, attributeCount);
+  std::size_t fullCursor = 0;
+  chooseLandmark(
+      full, fullSeeds, fullCursor, [](Rank) { return false; }, [](std::size_t) { return false; },
+      LandmarkSize{});
   std::map<RankSet, std::vector<char>> reached;  // per tested set: which targets it reaches
   RankSet without, targets;
   for (std::size_t group = 0; group < rules.size();) {
@@ -73,10 +150,17 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
         auto [at, fresh] = reached.try_emplace(without);
         if (fresh) {
           std::size_t found = 0;
-          full.compute(without, [&](Rank a) {
-            found += std::binary_search(targets.begin(), targets.end(), a) ? 1 : 0;
-            return found == targets.size();
-          });
+          full.compute(
+              without,
+              [&](Rank a) {
+                found += std::binary_search(targets.begin(), targets.end(), a) ? 1 : 0;
+                return found == targets.size();
+              },
+              [&] {
+                found = static_cast<std::size_t>(std::count_if(
+                    targets.begin(), targets.end(), [&full](Rank t) { return full.contains(t); }));
+                return found == targets.size();
+              });
           at->second.resize(targets.size());
           for (std::size_t t = 0; t < targets.size(); ++t) {
             at->second[t] = full.contains(targets[t]) ? 1 : 0;
@@ -101,18 +185,53 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   // A dependency that is the only one deriving its right side can never go.
   std::vector<std::uint32_t> deriving(attributeCount, 0);
   for (const Simple& rule : rules) ++deriving[rule.rhs];
-  DependencyClosure rest(reduced, attributeCount);
+  LandmarkClosure rest(reduced, attributeCount);
+  const RankSet restSeeds = landmarkSeeds(reduced, attributeCount);
+  // Only the droppable rules of the window ahead may change while one landmark stands. A
+  // window's length follows its cost: where its tests cost more than building its landmark (past
+  // most drops the rest is sparse, and a long window cuts the landmark short) it ends early and
+  // the next is shorter; where the building costs more, the next is longer.
+  const std::size_t fullWindow = std::max<std::size_t>(kMinWindow, rules.size() / kWindows);
+  std::size_t window = fullWindow, windowEnd = 0, cursor = 0;
+  std::uint64_t built = 0, buildWork = 0;
+  LandmarkSize previous;
   std::vector<char> kept(rules.size(), 1);
   for (std::size_t d = 0; d < rules.size(); ++d) {
     const Rank target = rules[d].rhs;
     if (deriving[target] == 1) continue;
+    // Tests that cost more than twice the landmark end its window at once.
+    const std::uint64_t testWork = rest.work() - built;
+    const bool costly = windowEnd != 0 && testWork > 2 * buildWork;
+    if (!restSeeds.empty() && (d >= windowEnd || costly)) {
+      if (costly && window > kMinWindow) {
+        window /= 2;
+      } else if (windowEnd != 0 && 2 * testWork < buildWork && window < fullWindow) {
+        window *= 2;
+      }
+      windowEnd = d + window;
+      // A seed whose own rules lie in the window would lose its landmark at once.
+      const auto inWindow = [&](Rank a) {
+        const Simple first{RankSet{a}, 0};
+        const auto at = std::lower_bound(rules.begin(), rules.end(), first);
+        const auto index = static_cast<std::size_t>(at - rules.begin());
+        return at != rules.end() && at->lhs == first.lhs && index >= d && index < windowEnd;
+      };
+      const std::uint64_t before = rest.work();
+      previous = chooseLandmark(rest, restSeeds, cursor, inWindow,
+                                [&, d, windowEnd](std::size_t r) {
+                                  return r >= d && r < windowEnd && deriving[rules[r].rhs] > 1;
+                                },
+                                {previous.members / 2, previous.entries / 2});
+      built = rest.work();
+      buildWork = built - before;
+    }
     rest.setEnabled(d, false);
-    rest.compute(rules[d].lhs, [target](Rank a) { return a == target; });
-    if (rest.contains(target)) {
+    if (rest.reaches(rules[d].lhs, target)) {
       kept[d] = 0;
       --deriving[target];
     } else {
       rest.setEnabled(d, true);
+      rest.fix(d);
     }
   }
 

@@ -1,5 +1,7 @@
 #include "model/dependency_closure.h"
 
+#include <algorithm>
+
 namespace fdp {
 
 DependencyClosure::DependencyClosure(const DependencyList& rules, std::size_t attributeCount)
@@ -12,6 +14,166 @@ DependencyClosure::DependencyClosure(const DependencyList& rules, std::size_t at
   for (std::size_t d = 0; d < rules.size(); ++d) {
     if (rules.lhs(d).empty()) freeRules_.push_back(static_cast<std::uint32_t>(d));
   }
+}
+
+LandmarkClosure::LandmarkClosure(const DependencyList& rules, std::size_t attributeCount)
+    : rules_(rules),
+      groupOf_(rules.size(), 0),
+      enabled_(rules.size(), 1),
+      changeable_(rules.size(), 0),
+      landmark_(attributeCount),
+      entries_(attributeCount),
+      seed_(attributeCount),
+      members_(attributeCount) {
+  std::vector<std::uint32_t> byLhs(rules.size());
+  for (std::size_t d = 0; d < rules.size(); ++d) byLhs[d] = static_cast<std::uint32_t>(d);
+  const auto lhsLess = [&rules](std::uint32_t a, std::uint32_t b) {
+    const auto x = rules.lhs(a), y = rules.lhs(b);
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+  };
+  // A list sorted by left side, as covers are, needs no sorting.
+  if (!std::is_sorted(byLhs.begin(), byLhs.end(), lhsLess)) {
+    std::stable_sort(byLhs.begin(), byLhs.end(), lhsLess);
+  }
+  std::vector<std::uint32_t> first;  // per group: its first rule
+  for (std::size_t i = 0; i < byLhs.size(); ++i) {
+    if (i == 0 || lhsLess(byLhs[i - 1], byLhs[i])) first.push_back(byLhs[i]);
+    groupOf_[byLhs[i]] = static_cast<std::uint32_t>(first.size() - 1);
+  }
+  groupRules_ = CompressedIndex<std::uint32_t>::build(first.size(), [&](auto emit) {
+    for (std::uint32_t d : byLhs) emit(groupOf_[d], d);
+  });
+  for (std::uint32_t d : first) {
+    groupSize_.push_back(static_cast<std::uint32_t>(rules.lhs(d).size()));
+    if (rules.lhs(d).empty()) freeGroups_.push_back(groupOf_[d]);
+  }
+  uses_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+    for (std::size_t g = 0; g < first.size(); ++g) {
+      for (Rank a : rules.lhs(first[g])) emit(a, static_cast<std::uint32_t>(g));
+    }
+  });
+  unitDeriving_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&rules](auto emit) {
+    for (std::size_t d = 0; d < rules.size(); ++d) {
+      if (rules.lhs(d).size() != 1) continue;
+      for (Rank a : rules.rhs(d)) emit(a, static_cast<std::uint32_t>(d));
+    }
+  });
+  outside_.assign(first.size(), 0);
+  missing_.resize(first.size());
+}
+
+void LandmarkClosure::clearLandmark() {
+  forgetLandmark();
+  std::fill(changeable_.begin(), changeable_.end(), 0);
+}
+
+void LandmarkClosure::forgetLandmark() {
+  landmark_.clear();
+  entries_.clear();
+  seed_.clear();
+  landmarkSize_ = 0;
+  seedSize_ = 0;
+  entryCount_ = 0;
+  pending_.clear();
+}
+
+bool LandmarkClosure::inLandmark(std::span<const Rank> attributes) const {
+  return std::all_of(attributes.begin(), attributes.end(),
+                     [this](Rank a) { return landmark_.contains(a); });
+}
+
+void LandmarkClosure::grow(std::vector<Rank>& found) {
+  // A group whose left side the landmark now holds fires its steady rules; its changeable ones
+  // that would add something wait in pending_.
+  const auto add = [&](std::span<const Rank> attributes) {
+    work_ += attributes.size();
+    for (Rank a : attributes) {
+      if (landmark_.insert(a)) found.push_back(a);
+    }
+  };
+  for (std::size_t next = 0; next < found.size(); ++next) {
+    for (std::uint32_t g : uses_[found[next]]) {
+      ++work_;
+      if (--outside_[g] != 0) continue;
+      for (std::uint32_t d : groupRules_[g]) {
+        ++work_;
+        if (isSteady(d)) {
+          add(rules_.rhs(d));
+        } else if (changeable_[d] && !inLandmark(rules_.rhs(d))) {
+          pending_.push_back(d);
+        }
+      }
+    }
+  }
+  landmarkSize_ += found.size();
+}
+
+bool LandmarkClosure::buildLandmark(std::span<const Rank> seed, std::size_t minimumSize) {
+  forgetLandmark();
+  for (Rank a : seed) seedSize_ += seed_.insert(a) ? 1 : 0;
+  for (std::size_t g = 0; g < groupSize_.size(); ++g) outside_[g] = groupSize_[g];
+  work_ += groupSize_.size();
+  std::vector<Rank> found;
+  for (Rank a : seed) {
+    if (landmark_.insert(a)) found.push_back(a);
+  }
+  for (std::uint32_t g : freeGroups_) {
+    for (std::uint32_t d : groupRules_[g]) {
+      if (!isSteady(d)) continue;
+      for (Rank a : rules_.rhs(d)) {
+        if (landmark_.insert(a)) found.push_back(a);
+      }
+    }
+  }
+  grow(found);
+  if (landmarkSize_ < minimumSize || landmarkSize_ == 0) {
+    clearLandmark();
+    return false;
+  }
+  // Changeable rules of the empty left side.
+  for (std::uint32_t g : freeGroups_) {
+    for (std::uint32_t d : groupRules_[g]) {
+      if (changeable_[d] && !inLandmark(rules_.rhs(d))) pending_.push_back(d);
+    }
+  }
+  // Entries: backwards from a one-name seed along one-name left sides.
+  if (seedSize_ == 1) addEntry(seed.front());
+  return true;
+}
+
+void LandmarkClosure::addEntry(Rank attribute) {
+  if (!entries_.insert(attribute)) return;
+  ++entryCount_;
+  std::vector<Rank> queue{attribute};
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    for (std::uint32_t d : unitDeriving_[queue[next]]) {
+      ++work_;
+      const Rank from = rules_.lhs(d).front();
+      if (isSteady(d) && entries_.insert(from)) {
+        ++entryCount_;
+        queue.push_back(from);
+      }
+    }
+  }
+}
+
+void LandmarkClosure::fix(std::size_t rule) {
+  if (!changeable_[rule] || !enabled_[rule]) return;
+  changeable_[rule] = 0;
+  if (landmarkSize_ == 0) return;
+  const auto lhs = rules_.lhs(rule);
+  if (seedSize_ == 1 && lhs.size() == 1) {
+    const auto rhs = rules_.rhs(rule);
+    if (std::any_of(rhs.begin(), rhs.end(), [this](Rank a) { return entries_.contains(a); })) {
+      addEntry(lhs.front());
+    }
+  }
+  if (outside_[groupOf_[rule]] != 0) return;
+  std::vector<Rank> found;
+  for (Rank a : rules_.rhs(rule)) {
+    if (landmark_.insert(a)) found.push_back(a);
+  }
+  grow(found);
 }
 
 }  // namespace fdp

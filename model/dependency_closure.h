@@ -1,5 +1,6 @@
 // Attribute closure over any list of dependencies in time linear in the list, with dependencies
-// that can be switched off, an early stop, and a record of which dependency added what.
+// that can be switched off, an early stop, and a record of which dependency added what; and
+// closures that take one large closed set whole instead of walking it each time.
 #pragma once
 
 #include <cstddef>
@@ -126,6 +127,223 @@ void DependencyClosure::extend(std::span<const Rank> attributes, Stop stop) {
   stopped_ = false;
   if (enter(attributes, stop, static_cast<std::size_t>(-1))) return;
   run(stop);
+}
+
+/// Closures that take a landmark whole: the closure of a seed set, computed once. A closure that
+/// comes to hold the seed holds the whole landmark, so it adds it at once and goes on only among
+/// the attributes outside it. On inputs where most closures end in one large set this turns each
+/// closure from a walk of the whole list into a walk of what lies outside that set. Dependencies
+/// with equal left sides share one count, so splitting right sides costs the walk nothing.
+/// The list must outlive the engine and stay unchanged.
+class LandmarkClosure {
+ public:
+  LandmarkClosure(const DependencyList& rules, std::size_t attributeCount);
+
+  /// All dependencies start switched on.
+  void setEnabled(std::size_t rule, bool enabled) { enabled_[rule] = enabled ? 1 : 0; }
+  bool isEnabled(std::size_t rule) const { return enabled_[rule] != 0; }
+
+  /// Makes the closure of `seed` the landmark, under the dependencies switched on now except
+  /// those for which `mayChange(rule)` holds; until the next call only those may be switched on
+  /// or off. An attribute that reaches a one-name seed through dependencies with one-name left
+  /// sides (none of them changeable) brings the landmark with it, as does the whole seed. A
+  /// closure of fewer than `minimumSize` attributes would not pay for its upkeep: then there is
+  /// no landmark, and the result is false.
+  template <class MayChange>
+  bool setLandmark(std::span<const Rank> seed, MayChange mayChange, std::size_t minimumSize = 0);
+  void clearLandmark();
+  std::size_t landmarkSize() const { return landmarkSize_; }
+  /// The attributes that bring the landmark with them (the seed's own included).
+  std::size_t entryCount() const { return entryCount_; }
+  bool inLandmark(Rank attribute) const {
+    return landmarkSize_ != 0 && landmark_.contains(attribute);
+  }
+  /// A changeable dependency that is switched on stays on from now: the landmark takes in what
+  /// it adds. Ends the closure computed last.
+  void fix(std::size_t rule);
+
+  /// Starts a new closure of `start`. `join(a)` is told of each attribute the first time it
+  /// joins, `joinLandmark()` once when the landmark joins (its attributes that had not joined
+  /// yet are not told one by one); once either returns true the computation pauses.
+  template <class Join, class JoinLandmark>
+  void compute(std::span<const Rank> start, Join join, JoinLandmark joinLandmark);
+  void compute(std::span<const Rank> start) {
+    compute(
+        start, [](Rank) { return false; }, [] { return false; });
+  }
+  /// Continues a paused closure, or adds `attributes` to a finished one and closes again.
+  template <class Join, class JoinLandmark>
+  void extend(std::span<const Rank> attributes, Join join, JoinLandmark joinLandmark);
+  void extend(std::span<const Rank> attributes) {
+    extend(
+        attributes, [](Rank) { return false; }, [] { return false; });
+  }
+  /// Whether the closure of `start` holds `target`; stops as soon as it does.
+  bool reaches(std::span<const Rank> start, Rank target) {
+    compute(
+        start, [target](Rank a) { return a == target; },
+        [this, target] { return contains(target); });
+    return contains(target);
+  }
+
+  bool contains(Rank attribute) const {
+    return members_.contains(attribute) || (based_ && landmark_.contains(attribute));
+  }
+  /// The number of members.
+  std::size_t size() const { return order_.size() + (based_ ? landmarkSize_ : 0); }
+  /// Whether the landmark has joined.
+  bool holdsLandmark() const { return based_; }
+
+  /// Elementary steps taken so far, building landmarks included.
+  std::uint64_t work() const { return work_; }
+
+ private:
+  template <class Join, class JoinLandmark>
+  void run(Join join, JoinLandmark joinLandmark);
+  template <class Join>
+  void enter(std::span<const Rank> attributes, Join join);
+  template <class Join>
+  void fire(std::uint32_t group, Join join);
+  template <class Join, class JoinLandmark>
+  bool takeLandmark(Join join, JoinLandmark joinLandmark);
+  bool buildLandmark(std::span<const Rank> seed, std::size_t minimumSize);
+  void grow(std::vector<Rank>& found);
+  void forgetLandmark();
+  void addEntry(Rank attribute);
+  bool inLandmark(std::span<const Rank> attributes) const;
+  bool isSteady(std::size_t rule) const { return enabled_[rule] && !changeable_[rule]; }
+
+  const DependencyList& rules_;
+  // Rules with one left side form a group, counted once: its left side, its rules.
+  std::vector<std::uint32_t> groupOf_;
+  CompressedIndex<std::uint32_t> groupRules_;
+  std::vector<std::uint32_t> groupSize_;  // names on the group's left side
+  CompressedIndex<std::uint32_t> uses_;   // per attribute: the groups whose left side holds it
+  CompressedIndex<std::uint32_t> unitDeriving_;  // per attribute: one-name left sides giving it
+  std::vector<std::uint32_t> freeGroups_;        // with an empty left side: none or one
+  std::vector<char> enabled_;
+  std::vector<char> changeable_;  // per rule: may change while the landmark stands
+
+  StampedSet landmark_;
+  std::size_t landmarkSize_ = 0;
+  StampedSet entries_;  // attributes whose closure holds the landmark
+  std::size_t entryCount_ = 0;
+  StampedSet seed_;
+  std::size_t seedSize_ = 0;
+  std::vector<std::uint32_t> outside_;  // per group: left-side attributes outside the landmark
+  // Changeable rules whose left side is in the landmark and right side is not.
+  std::vector<std::uint32_t> pending_;
+
+  StampedValues<std::uint32_t> missing_;  // per group: left-side attributes not yet reached
+  StampedSet members_;                    // outside the landmark once it has joined
+  std::vector<Rank> order_;
+  std::size_t next_ = 0;
+  std::size_t seedReached_ = 0;
+  bool based_ = false;      // the landmark has joined
+  bool switching_ = false;  // an attribute that brings the landmark joined
+  bool stopped_ = false;
+  std::uint64_t work_ = 0;
+};
+
+template <class MayChange>
+bool LandmarkClosure::setLandmark(std::span<const Rank> seed, MayChange mayChange,
+                                  std::size_t minimumSize) {
+  for (std::size_t d = 0; d < rules_.size(); ++d) changeable_[d] = mayChange(d) ? 1 : 0;
+  return buildLandmark(seed, minimumSize);
+}
+
+template <class Join>
+void LandmarkClosure::enter(std::span<const Rank> attributes, Join join) {
+  work_ += attributes.size();
+  for (Rank a : attributes) {
+    if (based_ && landmark_.contains(a)) continue;
+    if (!members_.insert(a)) continue;
+    order_.push_back(a);
+    if (join(a)) stopped_ = true;
+    if (!based_ && landmarkSize_ != 0 &&
+        (entries_.contains(a) || (seed_.contains(a) && ++seedReached_ == seedSize_))) {
+      switching_ = true;
+    }
+  }
+}
+
+template <class Join>
+void LandmarkClosure::fire(std::uint32_t group, Join join) {
+  for (std::uint32_t d : groupRules_[group]) {
+    ++work_;
+    if (enabled_[d]) enter(rules_.rhs(d), join);
+  }
+}
+
+template <class Join, class JoinLandmark>
+bool LandmarkClosure::takeLandmark(Join join, JoinLandmark joinLandmark) {
+  // Restart the count above the landmark: members outside it are walked again against the
+  // landmark's own counts, and the changeable rules it would have fired fire now.
+  switching_ = false;
+  based_ = true;
+  std::size_t kept = 0;
+  for (Rank a : order_) {
+    if (!landmark_.contains(a)) order_[kept++] = a;
+  }
+  order_.resize(kept);
+  members_.clear();
+  missing_.clear();
+  for (Rank a : order_) members_.insert(a);
+  work_ += kept;
+  next_ = 0;
+  if (joinLandmark()) {
+    stopped_ = true;
+    return true;
+  }
+  for (std::uint32_t d : pending_) {
+    ++work_;
+    if (enabled_[d]) enter(rules_.rhs(d), join);
+  }
+  return stopped_;
+}
+
+template <class Join, class JoinLandmark>
+void LandmarkClosure::run(Join join, JoinLandmark joinLandmark) {
+  if (switching_ && takeLandmark(join, joinLandmark)) return;
+  if (stopped_) return;
+  while (next_ < order_.size()) {
+    const Rank a = order_[next_++];
+    for (std::uint32_t g : uses_[a]) {
+      ++work_;
+      std::uint32_t& left = missing_.at(g, based_ ? outside_[g] : groupSize_[g]);
+      if (--left != 0) continue;
+      fire(g, join);
+      if (switching_) {
+        if (takeLandmark(join, joinLandmark)) return;
+        break;  // every member is walked again above the landmark
+      }
+      if (stopped_) return;
+    }
+  }
+}
+
+template <class Join, class JoinLandmark>
+void LandmarkClosure::compute(std::span<const Rank> start, Join join, JoinLandmark joinLandmark) {
+  members_.clear();
+  missing_.clear();
+  order_.clear();
+  next_ = 0;
+  seedReached_ = 0;
+  based_ = false;
+  stopped_ = false;
+  // An empty seed's landmark is part of every closure.
+  switching_ = landmarkSize_ != 0 && seedSize_ == 0;
+  for (std::uint32_t g : freeGroups_) fire(g, join);
+  enter(start, join);
+  run(join, joinLandmark);
+}
+
+template <class Join, class JoinLandmark>
+void LandmarkClosure::extend(std::span<const Rank> attributes, Join join,
+                             JoinLandmark joinLandmark) {
+  stopped_ = false;
+  enter(attributes, join);
+  run(join, joinLandmark);
 }
 
 }  // namespace fdp

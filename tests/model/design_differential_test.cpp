@@ -156,6 +156,117 @@ TEST(DesignDifferentialTest, CoverIsMinimalEquivalentAndOrderFree) {
   }
 }
 
+// Dependencies shaped like the wide family at a small scale: random schemas of up to 30 names
+// from a pool as large as the dependency count, each dependency inside one schema with 1 to 4
+// names on the left and 1 to 10 on the right. Most closures end in one large set.
+DependencyList wideShaped(std::mt19937& random, int dependencies, std::size_t& attributeCount) {
+  const int pool = std::max(dependencies, 8);
+  const int perSchema = std::min(30, pool);
+  std::vector<std::vector<Rank>> schemas(static_cast<std::size_t>(std::max(1, dependencies / 10)));
+  for (auto& schema : schemas) {
+    for (int i = 0; i < perSchema; ++i) schema.push_back(static_cast<Rank>(random() % pool));
+  }
+  DependencyList f;
+  RankSet lhs, rhs;
+  const auto side = [&random](const std::vector<Rank>& schema, unsigned most, RankSet& out) {
+    out.clear();
+    const unsigned count = 1 + static_cast<unsigned>(random() % most);
+    for (unsigned i = 0; i < count; ++i) out.push_back(schema[random() % schema.size()]);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  };
+  for (int d = 0; d < dependencies; ++d) {
+    const auto& schema = schemas[random() % schemas.size()];
+    side(schema, 4, lhs);
+    side(schema, 10, rhs);
+    f.add(lhs, rhs);
+  }
+  attributeCount = static_cast<std::size_t>(pool);
+  return f;
+}
+
+void expectSameList(const DependencyList& a, const DependencyList& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_TRUE(std::ranges::equal(a.lhs(i), b.lhs(i))) << "dependency " << i;
+    ASSERT_TRUE(std::ranges::equal(a.rhs(i), b.rhs(i))) << "dependency " << i;
+  }
+}
+
+// The cover's shortcuts (landmarks, windows of droppable rules) must give the very decisions of
+// the sequential definition, on small inputs of every shape and on wide-shaped ones large
+// enough for landmarks and many windows.
+TEST(DesignDifferentialTest, CoverEqualsTheSequentialDefinition) {
+  for (const std::string& input : inputs(6, 2000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    const Cover fast = minimalCover(p.ranked.dependencies, p.universe.size());
+    const Cover slow = reference::sequentialMinimalCover(p.ranked.dependencies, p.universe.size());
+    expectSameList(fast.minimal, slow.minimal);
+    expectSameList(fast.canonical, slow.canonical);
+  }
+  std::mt19937 random(21);
+  for (int i = 0; i < 400; ++i) {
+    const int dependencies = 20 + static_cast<int>(random() % 230);
+    SCOPED_TRACE("wide-shaped input " + std::to_string(i) + ", " + std::to_string(dependencies) +
+                 " dependencies");
+    std::size_t attributeCount = 0;
+    const DependencyList f = wideShaped(random, dependencies, attributeCount);
+    const Cover fast = minimalCover(f, attributeCount);
+    const Cover slow = reference::sequentialMinimalCover(f, attributeCount);
+    expectSameList(fast.minimal, slow.minimal);
+    expectSameList(fast.canonical, slow.canonical);
+  }
+}
+
+// Whatever the landmark, with only its changeable rules switched and some of them fixed, every
+// closure holds exactly what the plain closure holds.
+TEST(DesignDifferentialTest, LandmarkClosureHoldsThePlainClosure) {
+  std::mt19937 random(23);
+  int tookLandmark = 0;
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE("input " + std::to_string(i));
+    std::size_t n = 0;
+    const DependencyList f = wideShaped(random, 10 + static_cast<int>(random() % 120), n);
+    LandmarkClosure fast(f, n);
+    DependencyClosure plain(f, n);
+    std::vector<char> changeable(f.size(), 0);
+    for (std::size_t d = 0; d < f.size(); ++d) {
+      changeable[d] = random() % 4 == 0 ? 1 : 0;
+      if (random() % 8 == 0) {  // off before the landmark, and staying off unless changeable
+        fast.setEnabled(d, false);
+        plain.setEnabled(d, false);
+      }
+    }
+    const Rank seed[] = {static_cast<Rank>(random() % n)};
+    fast.setLandmark(seed, [&changeable](std::size_t d) { return changeable[d] != 0; });
+    for (int round = 0; round < 20; ++round) {
+      for (std::size_t d = 0; d < f.size(); ++d) {
+        if (!changeable[d] || random() % 3 != 0) continue;
+        const bool on = random() % 2 == 0;
+        fast.setEnabled(d, on);
+        plain.setEnabled(d, on);
+        if (on && random() % 4 == 0) {
+          fast.fix(d);
+          changeable[d] = 0;
+        }
+      }
+      RankSet start;
+      for (Rank a = 0; a < n; ++a) {
+        if (random() % 16 == 0) start.push_back(a);
+      }
+      fast.compute(start);
+      plain.compute(start);
+      tookLandmark += fast.holdsLandmark() ? 1 : 0;
+      ASSERT_EQ(fast.size(), plain.members().size());
+      for (Rank a = 0; a < n; ++a) ASSERT_EQ(fast.contains(a), plain.contains(a)) << a;
+      const Rank target = static_cast<Rank>(random() % n);
+      ASSERT_EQ(fast.reaches(start, target), plain.contains(target));
+    }
+  }
+  EXPECT_GT(tookLandmark, 1000);
+}
+
 // A claimed violation must hold inside the schema and break its form by definition.
 void expectRealViolation(const DesignReference& ref, Bits schema, const Violation& v) {
   const Bits lhs = bitsOf(v.lhs), rhs = Bits{1} << v.rhs;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
+
+#include "model/dependency_closure.h"
 
 namespace fdp::reference {
 
@@ -132,6 +135,70 @@ bool DesignReference::lossless(const std::vector<Bits>& parts) const {
 
 bool DesignReference::implies(const std::vector<BitRule>& rules, BitRule rule) {
   return (rule.rhs & ~closureUnder(rules, rule.lhs)) == 0;
+}
+
+Cover sequentialMinimalCover(const DependencyList& f, std::size_t attributeCount) {
+  std::vector<std::pair<RankSet, Rank>> rules;
+  for (std::size_t d = 0; d < f.size(); ++d) {
+    const auto lhs = f.lhs(d);
+    for (Rank a : f.rhs(d)) {
+      if (!std::binary_search(lhs.begin(), lhs.end(), a)) {
+        rules.emplace_back(RankSet(lhs.begin(), lhs.end()), a);
+      }
+    }
+  }
+  const auto sortUnique = [&rules] {
+    std::sort(rules.begin(), rules.end());
+    rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
+  };
+  sortUnique();
+  DependencyClosure full(f, attributeCount);
+  for (auto& [lhs, rhs] : rules) {
+    for (std::size_t i = 0; i < lhs.size();) {
+      RankSet without = lhs;
+      without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+      full.compute(without);
+      if (full.contains(rhs)) {
+        lhs.swap(without);
+      } else {
+        ++i;
+      }
+    }
+  }
+  sortUnique();
+  DependencyList reduced;
+  for (const auto& [lhs, rhs] : rules) {
+    const Rank right[] = {rhs};
+    reduced.add(lhs, right);
+  }
+  DependencyClosure rest(reduced, attributeCount);
+  std::vector<char> kept(rules.size(), 1);
+  for (std::size_t d = 0; d < rules.size(); ++d) {
+    rest.setEnabled(d, false);
+    rest.compute(rules[d].first);
+    if (rest.contains(rules[d].second)) {
+      kept[d] = 0;
+    } else {
+      rest.setEnabled(d, true);
+    }
+  }
+  Cover cover;
+  for (std::size_t d = 0; d < rules.size(); ++d) {
+    if (!kept[d]) continue;
+    const Rank rhs[] = {rules[d].second};
+    cover.minimal.add(rules[d].first, rhs);
+  }
+  for (std::size_t d = 0; d < cover.minimal.size();) {
+    std::size_t end = d;
+    RankSet merged;
+    while (end < cover.minimal.size() &&
+           std::ranges::equal(cover.minimal.lhs(end), cover.minimal.lhs(d))) {
+      merged.push_back(cover.minimal.rhs(end++).front());
+    }
+    cover.canonical.add(cover.minimal.lhs(d), merged);
+    d = end;
+  }
+  return cover;
 }
 
 }  // namespace fdp::reference

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/cover.h"
+#include "model/dependency_list.h"
 #include "tests/reference/reference_decomposition.h"
 
 namespace fdp::reference {
@@ -40,5 +42,10 @@ struct DesignReference {
 };
 
 Bits closureUnder(const std::vector<BitRule>& rules, Bits x);
+
+/// The minimal cover by its definition, one full closure per test: right sides split, each
+/// left-side name tried in name order, then each dependency in sorted order dropped when the
+/// rest still give it. The fast cover must equal it exactly.
+Cover sequentialMinimalCover(const DependencyList& f, std::size_t attributeCount);
 
 }  // namespace fdp::reference
