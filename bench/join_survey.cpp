@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 
 #include "app/input_reader.h"
+#include "app/line_reader.h"
+#include "app/process_boundary.h"
 #include "bench/generators.h"
 #include "model/lossless_join.h"
 #include "tests/support/sized_input.h"
@@ -47,13 +50,14 @@ struct Decided {
   double ms = 0;
 };
 
-Decided decide(const std::string& input) {
-  const fdp::Decomposition record = fdp::readInputText(input, nullptr);
+Decided decide(const fdp::Decomposition& record) {
   const auto start = Clock::now();
   Decided out{fdp::decideLosslessJoin(record), 0};
   out.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   return out;
 }
+
+Decided decide(const std::string& input) { return decide(fdp::readInputText(input)); }
 
 int random(int count, int maxKb, unsigned seed) {
   std::mt19937 generator(seed);
@@ -63,6 +67,9 @@ int random(int count, int maxKb, unsigned seed) {
   std::size_t slowestBytes = 0;
   int slowestIndex = 0;
   int undecided = 0;
+  // FDP_SURVEY_DUMP=N writes input N to standard error, to time or profile it alone.
+  const char* dumpText = std::getenv("FDP_SURVEY_DUMP");
+  const int dump = dumpText != nullptr ? std::atoi(dumpText) : -1;
   for (int i = 0; i < count; ++i) {
     const auto bytes = std::uniform_int_distribution<std::size_t>(
         1024, static_cast<std::size_t>(maxKb) * 1024)(generator);
@@ -75,8 +82,7 @@ int random(int count, int maxKb, unsigned seed) {
       slowestBytes = input.size();
       slowestIndex = i;
     }
-    if (std::getenv("FDP_SURVEY_DUMP") != nullptr &&
-        i == std::atoi(std::getenv("FDP_SURVEY_DUMP"))) {
+    if (i == dump) {
       std::fwrite(input.data(), 1, input.size(), stderr);
     }
     undecided += d.test.decided ? 0 : 1;
@@ -137,14 +143,12 @@ int main(int argc, char** argv) {
   }
   if (mode == "families" && argc >= 3) return families(argc - 2, argv + 2);
   if (mode == "file" && argc == 3) {
-    std::FILE* file = std::fopen(argv[2], "rb");
-    if (file == nullptr) return 2;
-    std::string input;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-      input.append(buffer, n);
-    std::fclose(file);
-    const Decided d = decide(input);
+    const std::optional<fdp::InputFile> file = fdp::InputFile::open(argv[2]);
+    if (!file) return 2;
+    fdp::LineReader lines = fdp::LineReader::fromDescriptor(file->fd());
+    fdp::Decomposition record;
+    if (!fdp::readInput(lines, record)) return 2;
+    const Decided d = decide(record);
     std::printf("%s, %zu cells, %.1f ms\n", methodName(d.test.method), d.test.cells, d.ms);
     return d.test.decided ? 0 : 1;
   }
