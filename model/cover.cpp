@@ -9,7 +9,6 @@
 
 #include "model/compressed_index.h"
 #include "model/dependency_closure.h"
-#include "model/strong_components.h"
 
 namespace fdp {
 namespace {
@@ -33,30 +32,6 @@ constexpr std::size_t kMinLandmark = 16;
 constexpr std::size_t kMinWindow = 16;
 constexpr std::size_t kWindows = 64;
 constexpr std::size_t kSeedTries = 8;
-
-// The attributes most others reach through one-name left sides: the largest strongly connected
-// part of the graph a -> b over the dependencies a -> ..b.., ascending.
-RankSet landmarkSeeds(const DependencyList& rules, std::size_t attributeCount) {
-  const auto edges = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
-    for (std::size_t d = 0; d < rules.size(); ++d) {
-      if (rules.lhs(d).size() != 1) continue;
-      for (Rank b : rules.rhs(d)) emit(rules.lhs(d).front(), b);
-    }
-  });
-  if (edges.size() == 0) return {};
-  const std::vector<std::uint32_t> component = strongComponents(edges);
-  std::vector<std::uint32_t> size(attributeCount, 0);
-  for (std::uint32_t c : component) ++size[c];
-  Rank best = 0;
-  for (Rank a = 0; a < attributeCount; ++a) {
-    if (size[component[a]] > size[component[best]]) best = a;
-  }
-  RankSet seeds;
-  for (Rank a = 0; a < attributeCount; ++a) {
-    if (component[a] == component[best]) seeds.push_back(a);
-  }
-  return seeds;
-}
 
 struct LandmarkSize {
   std::size_t members = 0;
@@ -128,7 +103,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   // A left-side name B can go when A is in the closure of X without B under all of f. Rules
   // with one left side share their closures: the sets they test are mostly the same.
   LandmarkClosure full(f, attributeCount);
-  const RankSet fullSeeds = landmarkSeeds(f, attributeCount);
+  const RankSet fullSeeds = largestUnitComponent(f, attributeCount);
   std::size_t fullCursor = 0;
   chooseLandmark(
       full, fullSeeds, fullCursor, [](Rank) { return false; }, [](std::size_t) { return false; },
@@ -186,7 +161,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   std::vector<std::uint32_t> deriving(attributeCount, 0);
   for (const Simple& rule : rules) ++deriving[rule.rhs];
   LandmarkClosure rest(reduced, attributeCount);
-  const RankSet restSeeds = landmarkSeeds(reduced, attributeCount);
+  const RankSet restSeeds = largestUnitComponent(reduced, attributeCount);
   // Only the droppable rules of the window ahead may change while one landmark stands. A
   // window's length follows its cost: where its tests cost more than building its landmark (past
   // most drops the rest is sparse, and a long window cuts the landmark short) it ends early and

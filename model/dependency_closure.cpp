@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/strong_components.h"
+
 namespace fdp {
 
 DependencyClosure::DependencyClosure(const DependencyList& rules, std::size_t attributeCount)
@@ -174,6 +176,28 @@ void LandmarkClosure::fix(std::size_t rule) {
     if (landmark_.insert(a)) found.push_back(a);
   }
   grow(found);
+}
+
+RankSet largestUnitComponent(const DependencyList& rules, std::size_t attributeCount) {
+  const auto edges = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+    for (std::size_t d = 0; d < rules.size(); ++d) {
+      if (rules.lhs(d).size() != 1) continue;
+      for (Rank b : rules.rhs(d)) emit(rules.lhs(d).front(), b);
+    }
+  });
+  if (edges.size() == 0) return {};
+  const std::vector<std::uint32_t> component = strongComponents(edges);
+  std::vector<std::uint32_t> size(attributeCount, 0);
+  for (std::uint32_t c : component) ++size[c];
+  Rank best = 0;
+  for (Rank a = 0; a < attributeCount; ++a) {
+    if (size[component[a]] > size[component[best]]) best = a;
+  }
+  RankSet seeds;
+  for (Rank a = 0; a < attributeCount; ++a) {
+    if (component[a] == component[best]) seeds.push_back(a);
+  }
+  return seeds;
 }
 
 }  // namespace fdp

@@ -346,4 +346,8 @@ void LandmarkClosure::extend(std::span<const Rank> attributes, Join join,
   run(join, joinLandmark);
 }
 
+/// The attributes most others reach through one-name left sides, ascending: the largest strongly
+/// connected part of the graph a -> b over the dependencies a -> ..b... Good landmark seeds.
+RankSet largestUnitComponent(const DependencyList& rules, std::size_t attributeCount);
+
 }  // namespace fdp
