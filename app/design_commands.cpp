@@ -88,10 +88,13 @@ KeysAnswer keysAnswer(const RankedRecord& input, std::uint64_t budget) {
 
 std::vector<SchemaAnalysis> normalFormsAnswer(const RankedRecord& input, std::uint64_t budget) {
   SchemaAnalyzer analyzer(input.dependencies, input.names.size());
-  WorkBudget work{budget, 0};
   std::vector<SchemaAnalysis> schemas;
   schemas.reserve(input.schemas.size());
-  for (const RankSet& schema : input.schemas) schemas.push_back(analyzer.analyze(schema, work));
+  // Each schema has a budget of its own: its answer never depends on the schemas before it.
+  for (const RankSet& schema : input.schemas) {
+    WorkBudget work{budget, 0};
+    schemas.push_back(analyzer.analyze(schema, work));
+  }
   return schemas;
 }
 

@@ -1,6 +1,7 @@
 #include "model/normal_forms.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <optional>
 
@@ -20,6 +21,21 @@ void keysToGlobal(KeyList& keys, std::span<const Rank> schema) {
 
 std::string budgetText(std::uint64_t limit) { return "work budget of " + std::to_string(limit); }
 
+std::string keysText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " key" : " keys");
+}
+
+// A landmark smaller than this saves less than its upkeep costs.
+constexpr std::size_t kMinLandmark = 16;
+
+RankSet ranksOf(SchemaMask mask, std::span<const Rank> schema) {
+  RankSet ranks;
+  for (; mask != 0; mask &= mask - 1) ranks.push_back(schema[std::countr_zero(mask)]);
+  return ranks;
+}
+
+SchemaMask lowest(SchemaMask mask) { return mask & (~mask + 1); }
+
 }  // namespace
 
 const char* normalFormName(NormalForm form) {
@@ -37,7 +53,14 @@ const char* normalFormName(NormalForm form) {
 }
 
 SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCount)
-    : f_(f), closure_(f, attributeCount), onLhs_(attributeCount, 0) {
+    : f_(f), closure_(f, attributeCount), landmark_(f, attributeCount), onLhs_(attributeCount, 0) {
+  // Every name of the largest one-name cycle has the same closure: any of them seeds it.
+  const RankSet seeds = largestUnitComponent(f, attributeCount);
+  if (!seeds.empty()) {
+    const Rank seed[] = {seeds.front()};
+    landmark_.setLandmark(
+        seed, [](std::size_t) { return false; }, kMinLandmark);
+  }
   byFirstLhs_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&f](auto emit) {
     for (std::size_t d = 0; d < f.size(); ++d) {
       if (!f.lhs(d).empty()) emit(f.lhs(d).front(), static_cast<std::uint32_t>(d));
@@ -51,17 +74,39 @@ SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCou
 
 bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const Rank> schema) {
   std::size_t inside = 0;
-  closure_.compute(x, [&](Rank a) {
-    inside += std::binary_search(schema.begin(), schema.end(), a) ? 1 : 0;
-    return inside == schema.size();
-  });
+  landmark_.compute(
+      x,
+      [&](Rank a) {
+        inside += std::binary_search(schema.begin(), schema.end(), a) ? 1 : 0;
+        return inside == schema.size();
+      },
+      [&] {
+        inside = static_cast<std::size_t>(std::count_if(
+            schema.begin(), schema.end(), [this](Rank a) { return landmark_.contains(a); }));
+        return inside == schema.size();
+      });
   return inside >= schema.size();
 }
 
-SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget& budget) {
+std::optional<SchemaMask> SchemaAnalyzer::closeInSchema(SchemaMask x, std::span<const Rank> schema,
+                                                        WorkBudget& budget) {
+  scratch_ = ranksOf(x, schema);
+  const std::uint64_t before = landmark_.work();
+  isSuperkeyUnderF(scratch_, schema);
+  SchemaMask closed = 0;
+  for (std::size_t i = 0; i < schema.size(); ++i) {
+    if (landmark_.contains(schema[i])) closed |= SchemaMask{1} << i;
+  }
+  if (!budget.spend(landmark_.work() - before + schema.size())) return std::nullopt;
+  return closed;
+}
+
+SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget& budget,
+                                       bool project) {
   SchemaAnalysis result;
   result.schema.assign(schema.begin(), schema.end());
-  result.projection = projectDependencies(closure_, schema, budget);
+  result.projection =
+      project ? projectDependencies(closure_, schema, budget) : Projection{false, {}};
   if (result.projection.decided) {
     analyzeProjected(result, budget);
   } else {
@@ -143,16 +188,21 @@ void SchemaAnalyzer::analyzeProjected(SchemaAnalysis& result, WorkBudget& budget
     result.decided = false;
     result.normalForm = NormalForm::kFirst;
     result.undecided = "the " + budgetText(budget.limit) + " ran out in the key search, after " +
-                       std::to_string(keys.keys.size()) + " keys";
+                       keysText(keys.keys.size());
   }
   keysToGlobal(keys, schema);
   result.keys = std::move(keys);
 }
 
+struct SchemaAnalyzer::Breaks {
+  std::optional<Violation> second, third, boyceCodd;
+  bool boyceCoddHolds = false;
+};
+
 void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budget) {
   const std::span<const Rank> schema = result.schema;
-  const std::uint64_t startWork = closure_.work();
-  const auto spent = [&] { return budget.used + (closure_.work() - startWork) > budget.limit; };
+  const std::uint64_t startWork = landmark_.work();
+  const auto spent = [&] { return budget.used + (landmark_.work() - startWork) > budget.limit; };
   // One key under F: the schema less every name it does not need.
   RankSet key = result.schema, without;
   for (std::size_t i = 0; i < key.size() && !spent();) {
@@ -170,7 +220,7 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
     result.keys.keys = {key};
   }
 
-  std::optional<Violation> bcnfBreak, thirdBreak;
+  Breaks breaks;
   const auto consider = [&](std::uint32_t d) {
     const auto lhs = f_.lhs(d);
     if (!isSubset(lhs, schema)) return;
@@ -182,73 +232,187 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
       // On no left side of F and derivable from the rest of the schema: in no key.
       if (!onLhs_[a] && !nonPrime) nonPrime = a;
     }
-    if (!any || (bcnfBreak && !nonPrime)) return;
+    if (!any || (breaks.boyceCodd && !nonPrime)) return;
     if (isSuperkeyUnderF(lhs, schema)) return;
     const RankSet left(lhs.begin(), lhs.end());
-    if (!bcnfBreak)
-      bcnfBreak = Violation{NormalForm::kBoyceCodd, left, *any, ViolationReason::kNotSuperkey, {}};
+    if (!breaks.boyceCodd) {
+      breaks.boyceCodd =
+          Violation{NormalForm::kBoyceCodd, left, *any, ViolationReason::kNotSuperkey, {}};
+    }
     if (nonPrime) {
-      thirdBreak = Violation{NormalForm::kThird, left, *nonPrime, ViolationReason::kNotPrime, {}};
+      breaks.third = Violation{NormalForm::kThird, left, *nonPrime, ViolationReason::kNotPrime, {}};
     }
   };
   for (std::uint32_t d : emptyLhs_) {
-    if (!thirdBreak && !spent()) consider(d);
+    if (!breaks.third && !spent()) consider(d);
   }
   for (Rank a : schema) {
     for (std::uint32_t d : byFirstLhs_[a]) {
-      if (thirdBreak || spent()) break;
+      if (breaks.third || spent()) break;
       consider(d);
     }
   }
 
-  bool bcnfHolds = false;
-  if (!bcnfBreak && !spent()) {
+  if (!breaks.boyceCodd && !spent()) {
     // The pair test: one closure per pair answers for both of its names.
     bool open = false;
     RankSet rest;
-    for (std::size_t i = 0; i < schema.size() && !bcnfBreak && !spent(); ++i) {
-      for (std::size_t j = i + 1; j < schema.size() && !bcnfBreak; ++j) {
+    for (std::size_t i = 0; i < schema.size() && !breaks.boyceCodd && !spent(); ++i) {
+      for (std::size_t j = i + 1; j < schema.size() && !breaks.boyceCodd; ++j) {
         const Rank y = schema[i], z = schema[j];
         rest.clear();
         for (Rank a : schema) {
           if (a != y && a != z) rest.push_back(a);
         }
         int both = 0;
-        closure_.compute(rest, [&](Rank a) { return (a == y || a == z) && ++both == 2; });
-        const bool hasY = closure_.contains(y), hasZ = closure_.contains(z);
+        landmark_.compute(
+            rest, [&](Rank a) { return (a == y || a == z) && ++both == 2; },
+            [&] { return landmark_.contains(y) && landmark_.contains(z); });
+        const bool hasY = landmark_.contains(y), hasZ = landmark_.contains(z);
         if (hasY && hasZ) open = true;
         if (hasY != hasZ) {
           const Rank derived = hasY ? y : z;
-          bcnfBreak =
+          breaks.boyceCodd =
               Violation{NormalForm::kBoyceCodd, rest, derived, ViolationReason::kNotSuperkey, {}};
           if (!onLhs_[derived]) {
-            thirdBreak =
+            breaks.third =
                 Violation{NormalForm::kThird, rest, derived, ViolationReason::kNotPrime, {}};
           }
         }
         if (spent()) break;
       }
     }
-    bcnfHolds = !bcnfBreak && !open && !spent();
+    breaks.boyceCoddHolds = !breaks.boyceCodd && !open && !spent();
   }
-  budget.spend(closure_.work() - startWork);
+  budget.spend(landmark_.work() - startWork);
 
-  if (thirdBreak) result.violations.push_back(*thirdBreak);
-  if (bcnfBreak) result.violations.push_back(*bcnfBreak);
-  if (bcnfHolds) {
+  // Even where the shortcuts place the schema in BCNF, its keys are worth listing in full.
+  const bool byKeys = schema.size() <= kMaxMaskedNames && !budget.exhausted() &&
+                      analyzeByKeys(result, breaks, budget);
+  const bool decided = breaks.boyceCoddHolds || byKeys;
+  if (breaks.second) result.violations.push_back(*breaks.second);
+  if (breaks.third) result.violations.push_back(*breaks.third);
+  if (breaks.boyceCodd) result.violations.push_back(*breaks.boyceCodd);
+  if (breaks.boyceCoddHolds) {
     result.normalForm = NormalForm::kBoyceCodd;
     return;
   }
+  if (decided) return;
   result.decided = false;
   result.normalForm = NormalForm::kFirst;
   const std::string size = std::to_string(schema.size());
-  if (budget.exhausted()) {
-    result.undecided = "the " + budgetText(budget.limit) + " ran out";
+  const std::string projection = "the projection onto " + size + " names needs 2^" + size +
+                                 " subsets, more than the " + budgetText(budget.limit) + " allows";
+  if (schema.size() > kMaxMaskedNames) {
+    result.undecided = projection + ", and the shortcut tests leave it open";
+  } else if (result.keys.complete || !result.keys.keys.empty()) {
+    result.undecided = projection + ", and it ran out in the key search, after " +
+                       keysText(result.keys.keys.size());
   } else {
-    result.undecided = "the projection onto " + size + " names needs 2^" + size +
-                       " subsets, more than the " + budgetText(budget.limit) +
-                       " allows, and the shortcut tests leave it open";
+    result.undecided = "the " + budgetText(budget.limit) + " ran out";
   }
+}
+
+bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget) {
+  const std::span<const Rank> schema = result.schema;
+  const auto close = [&](SchemaMask x) { return closeInSchema(x, schema, budget); };
+  const SchemaKeySearch search = findSchemaKeys(schema.size(), close, budget);
+  if (!search.keys.empty()) {
+    result.keys.keys.clear();
+    for (SchemaMask key : search.keys) result.keys.keys.push_back(ranksOf(key, schema));
+    std::sort(result.keys.keys.begin(), result.keys.keys.end());
+  }
+  SchemaMask prime = 0;
+  for (SchemaMask key : search.keys) prime |= key;
+  result.keys.prime = ranksOf(prime, schema);
+  if (!search.complete) return false;
+  const SchemaMask everyName =
+      schema.size() == kMaxMaskedNames ? ~SchemaMask{0} : (SchemaMask{1} << schema.size()) - 1;
+  const SchemaMask nonPrime = everyName & ~prime;
+  SchemaMask inEvery = everyName;
+  for (SchemaMask key : search.keys) inEvery &= key;
+  result.keys.complete = true;
+  result.keys.inEvery = ranksOf(inEvery, schema);
+  result.keys.inNone = ranksOf(nonPrime, schema);
+  if (breaks.boyceCoddHolds) return true;
+
+  // A dependency X -> A inside the schema whose left side is not a superkey lies in a maximal
+  // non-superkey M (the closure of X is not a superkey), so M less A -> A holds too: the search
+  // looks there only, then drops from the left side, in name order, what A does not need.
+  bool outOfBudget = false;
+  const auto breakAmong = [&](SchemaMask candidates) -> std::optional<std::pair<SchemaMask, int>> {
+    for (SchemaMask m : search.maximalNonSuperkeys) {
+      for (SchemaMask rest = m & candidates; rest != 0; rest &= rest - 1) {
+        const SchemaMask a = lowest(rest);
+        SchemaMask lhs = m & ~a;
+        const std::optional<SchemaMask> closed = close(lhs);
+        if (!closed) return outOfBudget = true, std::nullopt;
+        if (!(*closed & a)) continue;
+        for (SchemaMask names = lhs; names != 0; names &= names - 1) {
+          const std::optional<SchemaMask> smaller = close(lhs & ~lowest(names));
+          if (!smaller) return outOfBudget = true, std::nullopt;
+          if (*smaller & a) lhs &= ~lowest(names);
+        }
+        return std::pair{lhs, std::countr_zero(a)};
+      }
+    }
+    return std::nullopt;
+  };
+  if (!breaks.third) {
+    if (const auto found = breakAmong(nonPrime)) {
+      breaks.third = Violation{NormalForm::kThird,
+                               ranksOf(found->first, schema),
+                               schema[static_cast<std::size_t>(found->second)],
+                               ViolationReason::kNotPrime,
+                               {}};
+    }
+    if (outOfBudget) return false;
+  }
+  if (!breaks.boyceCodd && breaks.third) {
+    breaks.boyceCodd = *breaks.third;
+    breaks.boyceCodd->form = NormalForm::kBoyceCodd;
+    breaks.boyceCodd->reason = ViolationReason::kNotSuperkey;
+  } else if (!breaks.boyceCodd) {
+    if (const auto found = breakAmong(everyName)) {
+      breaks.boyceCodd = Violation{NormalForm::kBoyceCodd,
+                                   ranksOf(found->first, schema),
+                                   schema[static_cast<std::size_t>(found->second)],
+                                   ViolationReason::kNotSuperkey,
+                                   {}};
+    }
+    if (outOfBudget) return false;
+  }
+  if (!breaks.boyceCodd) {
+    breaks.boyceCoddHolds = true;
+    return true;
+  }
+  if (!breaks.third) {
+    result.normalForm = NormalForm::kThird;
+    return true;
+  }
+  // 2NF: a proper part of a key that derives a non-prime name; the parts one short suffice.
+  for (const RankSet& key : result.keys.keys) {
+    SchemaMask whole = 0;
+    for (Rank a : key) {
+      whole |=
+          SchemaMask{1} << (std::lower_bound(schema.begin(), schema.end(), a) - schema.begin());
+    }
+    for (SchemaMask names = whole; names != 0; names &= names - 1) {
+      const SchemaMask part = whole & ~lowest(names);
+      const std::optional<SchemaMask> closed = close(part);
+      if (!closed) return false;
+      const SchemaMask derived = *closed & nonPrime & ~part;
+      if (derived != 0) {
+        breaks.second = Violation{NormalForm::kSecond, ranksOf(part, schema),
+                                  schema[static_cast<std::size_t>(std::countr_zero(derived))],
+                                  ViolationReason::kPartOfKey, key};
+        result.normalForm = NormalForm::kFirst;
+        return true;
+      }
+    }
+  }
+  result.normalForm = NormalForm::kSecond;
+  return true;
 }
 
 }  // namespace fdp

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "model/dependency_list.h"
 #include "model/keys.h"
 #include "model/projection.h"
+#include "model/schema_keys.h"
 
 namespace fdp {
 
@@ -52,23 +54,31 @@ class SchemaAnalyzer {
  public:
   SchemaAnalyzer(const DependencyList& f, std::size_t attributeCount);
 
-  /// The projection, its keys and the form decide it exactly where the budget allows; the
-  /// schemas of one run share one budget, so that the run stays bounded. Otherwise exact shortcuts
-  /// under F: a dependency of F inside the schema whose left side is not a superkey breaks BCNF
-  /// (and 3NF when its right side is on no left side of F); when no pair y, z has y in the closure
-  /// of the schema without y and z, the schema is in BCNF, and a pair with z outside that closure
-  /// breaks it.
-  SchemaAnalysis analyze(std::span<const Rank> schema, WorkBudget& budget);
+  /// The projection, its keys and the form decide it exactly where the budget allows (and
+  /// `project` is set). Otherwise exact shortcuts under F: a dependency of F inside the schema
+  /// whose left side is not a superkey breaks BCNF (and 3NF when its right side is on no left side
+  /// of F); when no pair y, z has y in the closure of the schema without y and z, the schema is in
+  /// BCNF, and a pair with z outside that closure breaks it. What they leave open, the keys and
+  /// maximal non-superkeys of the schema decide, found together under F without the projection.
+  SchemaAnalysis analyze(std::span<const Rank> schema, WorkBudget& budget, bool project = true);
 
   DependencyClosure& fClosure() { return closure_; }
 
  private:
+  struct Breaks;
   void analyzeProjected(SchemaAnalysis& result, WorkBudget& budget);
   void analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budget);
+  bool analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget);
   bool isSuperkeyUnderF(std::span<const Rank> x, std::span<const Rank> schema);
+  // The schema's names in the closure of `x` under F; nothing once the budget has run out.
+  std::optional<SchemaMask> closeInSchema(SchemaMask x, std::span<const Rank> schema,
+                                          WorkBudget& budget);
 
   const DependencyList& f_;
-  DependencyClosure closure_;
+  DependencyClosure closure_;  // exact work counts for the projection
+  // The shortcuts' and key search's closures: on wide inputs most of them end in one large set.
+  LandmarkClosure landmark_;
+  RankSet scratch_;
   CompressedIndex<std::uint32_t> byFirstLhs_;  // per attribute: rules whose left side starts there
   std::vector<std::uint32_t> emptyLhs_;
   std::vector<char> onLhs_;

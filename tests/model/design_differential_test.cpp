@@ -332,9 +332,27 @@ TEST(DesignDifferentialTest, NormalFormsMatchTheDefinitions) {
         EXPECT_LE(static_cast<int>(quick.normalForm) + 1, form);
       }
       for (const Violation& v : quick.violations) expectRealViolation(p.reference, r, v);
-      ASSERT_LE(quick.keys.keys.size(), 1u);
       for (const RankSet& key : quick.keys.keys) {
         EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), bitsOf(key)));
+      }
+
+      // Without the projection, the keys found with the maximal non-superkeys decide every form.
+      WorkBudget again{kDefaultBudget, 0};
+      const SchemaAnalysis byKeys = analyzer.analyze(schema, again, /*project=*/false);
+      ASSERT_TRUE(byKeys.decided);
+      ASSERT_FALSE(byKeys.projection.decided);
+      ASSERT_TRUE(byKeys.keys.complete);
+      std::vector<Bits> keysFound;
+      for (const RankSet& key : byKeys.keys.keys) keysFound.push_back(bitsOf(key));
+      std::sort(keysFound.begin(), keysFound.end());
+      EXPECT_EQ(keysFound, keys);
+      EXPECT_EQ(bitsOf(byKeys.keys.prime) | bitsOf(byKeys.keys.inNone), r);
+      EXPECT_EQ(bitsOf(byKeys.keys.prime) & bitsOf(byKeys.keys.inNone), 0u);
+      ASSERT_EQ(static_cast<int>(byKeys.normalForm) + 1, form);
+      ASSERT_EQ(byKeys.violations.size(), static_cast<std::size_t>(4 - form));
+      for (std::size_t i = 0; i < byKeys.violations.size(); ++i) {
+        EXPECT_EQ(byKeys.violations[i].form, static_cast<NormalForm>(form + static_cast<int>(i)));
+        expectRealViolation(p.reference, r, byKeys.violations[i]);
       }
     }
   }

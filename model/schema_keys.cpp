@@ -1,0 +1,89 @@
+#include "model/schema_keys.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace fdp {
+namespace {
+
+// The minimal sets meeting every edge so far, kept minimal as each edge is added: a set that
+// already meets the new edge stays; one that misses it grows by one name of the edge, and the
+// grown set is minimal unless a set that stayed lies inside it.
+class Transversals {
+ public:
+  Transversals() : sets_{0} {}
+  const std::vector<SchemaMask>& sets() const { return sets_; }
+
+  /// False when the budget ran out.
+  bool add(SchemaMask edge, WorkBudget& budget) {
+    std::vector<SchemaMask> meeting, grown;
+    for (SchemaMask t : sets_) (t & edge ? meeting : grown).push_back(t);
+    std::vector<SchemaMask> next = meeting;
+    for (SchemaMask t : grown) {
+      if (!budget.spend(1 + meeting.size())) return false;
+      for (SchemaMask rest = edge; rest != 0; rest &= rest - 1) {
+        const SchemaMask candidate = t | (rest & (~rest + 1));
+        const bool covered = std::any_of(meeting.begin(), meeting.end(), [candidate](SchemaMask m) {
+          return (m & ~candidate) == 0;
+        });
+        if (!covered) next.push_back(candidate);
+      }
+      if (!budget.spend(meeting.size() * static_cast<std::size_t>(std::popcount(edge)))) {
+        return false;
+      }
+    }
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    sets_.swap(next);
+    return true;
+  }
+
+ private:
+  std::vector<SchemaMask> sets_;
+};
+
+}  // namespace
+
+SchemaKeySearch findSchemaKeys(
+    std::size_t size, const std::function<std::optional<SchemaMask>(SchemaMask)>& closeInSchema,
+    WorkBudget& budget) {
+  SchemaKeySearch search;
+  const SchemaMask all = size == kMaxMaskedNames ? ~SchemaMask{0} : (SchemaMask{1} << size) - 1;
+  Transversals transversals;
+  std::unordered_set<SchemaMask> keys;
+  // A minimal transversal that is a superkey is a key: each smaller set misses some complement,
+  // so lies inside a non-superkey. One that is not grows, name by name in schema order, into a
+  // new maximal non-superkey. When every minimal transversal is a key, no maximal non-superkey is
+  // missing (it would hold a transversal, so be a superkey), and the keys are all found.
+  for (;;) {
+    std::optional<SchemaMask> fresh;
+    for (SchemaMask t : transversals.sets()) {
+      if (keys.contains(t)) continue;
+      const std::optional<SchemaMask> closed = closeInSchema(t);
+      if (!closed) return search;
+      if (*closed == all) {
+        keys.insert(t);
+        search.keys.push_back(t);
+        continue;
+      }
+      fresh = *closed;
+      break;
+    }
+    if (!fresh) break;
+    SchemaMask grown = *fresh;
+    for (std::size_t i = 0; i < size; ++i) {
+      const SchemaMask name = SchemaMask{1} << i;
+      if (grown & name) continue;
+      const std::optional<SchemaMask> closed = closeInSchema(grown | name);
+      if (!closed) return search;
+      if (*closed != all) grown = *closed;
+    }
+    search.maximalNonSuperkeys.push_back(grown);
+    if (!transversals.add(all & ~grown, budget)) return search;
+  }
+  search.complete = true;
+  std::sort(search.keys.begin(), search.keys.end());
+  return search;
+}
+
+}  // namespace fdp
