@@ -88,18 +88,74 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
   return inside >= schema.size();
 }
 
-std::optional<SchemaMask> SchemaAnalyzer::closeInSchema(SchemaMask x, std::span<const Rank> schema,
-                                                        WorkBudget& budget) {
-  scratch_ = ranksOf(x, schema);
-  const std::uint64_t before = landmark_.work();
-  isSuperkeyUnderF(scratch_, schema);
-  SchemaMask closed = 0;
-  for (std::size_t i = 0; i < schema.size(); ++i) {
-    if (landmark_.contains(schema[i])) closed |= SchemaMask{1} << i;
+// The schema's names in closures under F. A closure that did not reach the whole schema ran to
+// its end, so the engine still holds it and one more name goes on from there.
+class SchemaAnalyzer::Closer final : public SchemaClosure {
+ public:
+  Closer(LandmarkClosure& engine, std::span<const Rank> schema, WorkBudget& budget)
+      : engine_(engine),
+        schema_(schema),
+        budget_(budget),
+        all_(schema.size() == kMaxMaskedNames ? ~SchemaMask{0}
+                                              : (SchemaMask{1} << schema.size()) - 1) {}
+
+ private:
+  auto join() {
+    return [this](Rank a) {
+      inside_ += std::binary_search(schema_.begin(), schema_.end(), a) ? 1 : 0;
+      return inside_ == schema_.size();
+    };
   }
-  if (!budget.spend(landmark_.work() - before + schema.size())) return std::nullopt;
-  return closed;
-}
+  auto joinLandmark() {
+    return [this] {
+      inside_ = static_cast<std::size_t>(std::count_if(
+          schema_.begin(), schema_.end(), [this](Rank a) { return engine_.contains(a); }));
+      return inside_ == schema_.size();
+    };
+  }
+
+ public:
+  std::optional<SchemaMask> close(SchemaMask x) override {
+    ranks_.clear();
+    for (SchemaMask rest = x; rest != 0; rest &= rest - 1) {
+      ranks_.push_back(schema_[static_cast<std::size_t>(std::countr_zero(rest))]);
+    }
+    const std::uint64_t before = engine_.work();
+    inside_ = 0;
+    engine_.compute(ranks_, join(), joinLandmark());
+    return finish(before);
+  }
+
+  std::optional<SchemaMask> closeWith(SchemaMask closed, std::size_t name) override {
+    if (!holds_ || held_ != closed) return close(closed | SchemaMask{1} << name);
+    const std::uint64_t before = engine_.work();
+    inside_ = static_cast<std::size_t>(std::popcount(closed));
+    const Rank added[] = {schema_[name]};
+    engine_.extend(added, join(), joinLandmark());
+    return finish(before);
+  }
+
+ private:
+  std::optional<SchemaMask> finish(std::uint64_t before) {
+    SchemaMask closed = 0;
+    for (std::size_t i = 0; i < schema_.size(); ++i) {
+      if (engine_.contains(schema_[i])) closed |= SchemaMask{1} << i;
+    }
+    holds_ = closed != all_;
+    held_ = closed;
+    if (!budget_.spend(engine_.work() - before + schema_.size())) return std::nullopt;
+    return closed;
+  }
+
+  LandmarkClosure& engine_;
+  std::span<const Rank> schema_;
+  WorkBudget& budget_;
+  const SchemaMask all_;
+  RankSet ranks_;
+  std::size_t inside_ = 0;
+  bool holds_ = false;
+  SchemaMask held_ = 0;
+};
 
 SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget& budget,
                                        bool project) {
@@ -315,8 +371,8 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
 
 bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget) {
   const std::span<const Rank> schema = result.schema;
-  const auto close = [&](SchemaMask x) { return closeInSchema(x, schema, budget); };
-  const SchemaKeySearch search = findSchemaKeys(schema.size(), close, budget);
+  Closer closer(landmark_, schema, budget);
+  const SchemaKeySearch search = findSchemaKeys(schema.size(), closer, budget);
   if (!search.keys.empty()) {
     result.keys.keys.clear();
     for (SchemaMask key : search.keys) result.keys.keys.push_back(ranksOf(key, schema));
@@ -339,19 +395,25 @@ bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkB
   // A dependency X -> A inside the schema whose left side is not a superkey lies in a maximal
   // non-superkey M (the closure of X is not a superkey), so M less A -> A holds too: the search
   // looks there only, then drops from the left side, in name order, what A does not need.
+  const auto reaches = [&](SchemaMask x, SchemaMask a) -> std::optional<bool> {
+    if (closureBound(x, search.alone) & a) return true;
+    const std::optional<SchemaMask> closed = closer.close(x);
+    if (!closed) return std::nullopt;
+    return (*closed & a) != 0;
+  };
   bool outOfBudget = false;
   const auto breakAmong = [&](SchemaMask candidates) -> std::optional<std::pair<SchemaMask, int>> {
     for (SchemaMask m : search.maximalNonSuperkeys) {
       for (SchemaMask rest = m & candidates; rest != 0; rest &= rest - 1) {
         const SchemaMask a = lowest(rest);
         SchemaMask lhs = m & ~a;
-        const std::optional<SchemaMask> closed = close(lhs);
-        if (!closed) return outOfBudget = true, std::nullopt;
-        if (!(*closed & a)) continue;
+        const std::optional<bool> holds = reaches(lhs, a);
+        if (!holds) return outOfBudget = true, std::nullopt;
+        if (!*holds) continue;
         for (SchemaMask names = lhs; names != 0; names &= names - 1) {
-          const std::optional<SchemaMask> smaller = close(lhs & ~lowest(names));
-          if (!smaller) return outOfBudget = true, std::nullopt;
-          if (*smaller & a) lhs &= ~lowest(names);
+          const std::optional<bool> still = reaches(lhs & ~lowest(names), a);
+          if (!still) return outOfBudget = true, std::nullopt;
+          if (*still) lhs &= ~lowest(names);
         }
         return std::pair{lhs, std::countr_zero(a)};
       }
@@ -399,7 +461,7 @@ bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkB
     }
     for (SchemaMask names = whole; names != 0; names &= names - 1) {
       const SchemaMask part = whole & ~lowest(names);
-      const std::optional<SchemaMask> closed = close(part);
+      const std::optional<SchemaMask> closed = closer.close(part);
       if (!closed) return false;
       const SchemaMask derived = *closed & nonPrime & ~part;
       if (derived != 0) {

@@ -70,15 +70,12 @@ class SchemaAnalyzer {
   void analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budget);
   bool analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget);
   bool isSuperkeyUnderF(std::span<const Rank> x, std::span<const Rank> schema);
-  // The schema's names in the closure of `x` under F; nothing once the budget has run out.
-  std::optional<SchemaMask> closeInSchema(SchemaMask x, std::span<const Rank> schema,
-                                          WorkBudget& budget);
+  class Closer;
 
   const DependencyList& f_;
   DependencyClosure closure_;  // exact work counts for the projection
   // The shortcuts' and key search's closures: on wide inputs most of them end in one large set.
   LandmarkClosure landmark_;
-  RankSet scratch_;
   CompressedIndex<std::uint32_t> byFirstLhs_;  // per attribute: rules whose left side starts there
   std::vector<std::uint32_t> emptyLhs_;
   std::vector<char> onLhs_;

@@ -1,6 +1,7 @@
 #include "model/schema_keys.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_set>
 
 namespace fdp {
@@ -44,11 +45,29 @@ class Transversals {
 
 }  // namespace
 
-SchemaKeySearch findSchemaKeys(
-    std::size_t size, const std::function<std::optional<SchemaMask>(SchemaMask)>& closeInSchema,
-    WorkBudget& budget) {
+SchemaMask closureBound(SchemaMask x, const std::vector<SchemaMask>& alone) {
+  SchemaMask bound = x, expanded = 0;
+  for (SchemaMask next = bound; next != 0; next = bound & ~expanded) {
+    const int i = std::countr_zero(next);
+    expanded |= SchemaMask{1} << i;
+    bound |= alone[static_cast<std::size_t>(i)];
+  }
+  return bound;
+}
+
+SchemaKeySearch findSchemaKeys(std::size_t size, SchemaClosure& closure, WorkBudget& budget) {
   SchemaKeySearch search;
   const SchemaMask all = size == kMaxMaskedNames ? ~SchemaMask{0} : (SchemaMask{1} << size) - 1;
+  std::vector<SchemaMask> alone(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::optional<SchemaMask> closed = closure.close(SchemaMask{1} << i);
+    if (!closed) return search;
+    alone[i] = *closed;
+  }
+  search.alone = alone;
+  // Most superkey tests pass on the names' own closures alone.
+  const auto isSuperkey = [&](SchemaMask x) { return closureBound(x, alone) == all; };
+
   Transversals transversals;
   std::unordered_set<SchemaMask> keys;
   // A minimal transversal that is a superkey is a key: each smaller set misses some complement,
@@ -59,7 +78,8 @@ SchemaKeySearch findSchemaKeys(
     std::optional<SchemaMask> fresh;
     for (SchemaMask t : transversals.sets()) {
       if (keys.contains(t)) continue;
-      const std::optional<SchemaMask> closed = closeInSchema(t);
+      std::optional<SchemaMask> closed = all;
+      if (!isSuperkey(t)) closed = closure.close(t);
       if (!closed) return search;
       if (*closed == all) {
         keys.insert(t);
@@ -73,8 +93,8 @@ SchemaKeySearch findSchemaKeys(
     SchemaMask grown = *fresh;
     for (std::size_t i = 0; i < size; ++i) {
       const SchemaMask name = SchemaMask{1} << i;
-      if (grown & name) continue;
-      const std::optional<SchemaMask> closed = closeInSchema(grown | name);
+      if ((grown & name) || isSuperkey(grown | name)) continue;
+      const std::optional<SchemaMask> closed = closure.closeWith(grown, i);
       if (!closed) return search;
       if (*closed != all) grown = *closed;
     }

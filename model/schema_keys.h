@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +17,21 @@ namespace fdp {
 using SchemaMask = std::uint64_t;
 inline constexpr std::size_t kMaxMaskedNames = 64;
 
+/// The schema's names in closures under the dependencies; each answer is nothing once the budget
+/// the closures spend from has run out.
+class SchemaClosure {
+ public:
+  virtual std::optional<SchemaMask> close(SchemaMask x) = 0;
+  /// The closure of `closed` with one more name, where `closed` is closed: an engine that still
+  /// holds that closure goes on from it.
+  virtual std::optional<SchemaMask> closeWith(SchemaMask closed, std::size_t name) {
+    return close(closed | SchemaMask{1} << name);
+  }
+
+ protected:
+  ~SchemaClosure() = default;
+};
+
 struct SchemaKeySearch {
   /// False when the budget ran out; the lists are then parts of the answer.
   bool complete = false;
@@ -25,13 +39,15 @@ struct SchemaKeySearch {
   std::vector<SchemaMask> keys;
   /// Each closed in the schema: no name outside it is derived from it.
   std::vector<SchemaMask> maximalNonSuperkeys;
+  /// Per name, the closure of that name alone; empty when the budget ran out first.
+  std::vector<SchemaMask> alone;
 };
 
-/// `closeInSchema(x)` must give the names of the schema in the closure of `x`, or nothing once
-/// the budget it spends from has run out; the search spends its own bookkeeping from `budget`.
-/// `size` is at most kMaxMaskedNames.
-SchemaKeySearch findSchemaKeys(
-    std::size_t size, const std::function<std::optional<SchemaMask>(SchemaMask)>& closeInSchema,
-    WorkBudget& budget);
+/// A part of the closure of `x` known without a walk: each name brings its own closure.
+SchemaMask closureBound(SchemaMask x, const std::vector<SchemaMask>& alone);
+
+/// The search spends its own bookkeeping from `budget`, which should be the one `closure`
+/// spends from. `size` is at most kMaxMaskedNames.
+SchemaKeySearch findSchemaKeys(std::size_t size, SchemaClosure& closure, WorkBudget& budget);
 
 }  // namespace fdp
