@@ -96,6 +96,16 @@ void checkAgainstDefinitions(const fdp::RankedRecord& input, const RankSet& univ
     FDP_FUZZ_CHECK(analysis.decided);
     FDP_FUZZ_CHECK(static_cast<int>(analysis.normalForm) + 1 ==
                    reference.normalForm(bitsOf(schema)));
+    // Without the projection, the keys and maximal non-superkeys must give the same answers.
+    fdp::WorkBudget again{fdp::kDefaultBudget, 0};
+    const fdp::SchemaAnalysis byKeys = analyzer.analyze(schema, again, /*project=*/false);
+    FDP_FUZZ_CHECK(byKeys.decided && byKeys.normalForm == analysis.normalForm);
+    FDP_FUZZ_CHECK(byKeys.keys.complete && byKeys.keys.keys == analysis.keys.keys);
+    FDP_FUZZ_CHECK(byKeys.violations.size() == analysis.violations.size());
+    for (const fdp::Violation& v : byKeys.violations) {
+      const ref::Bits lhs = bitsOf(v.lhs), closed = reference.closure(lhs);
+      FDP_FUZZ_CHECK((closed >> v.rhs & 1) && (closed & bitsOf(schema)) != bitsOf(schema));
+    }
   }
   const fdp::Synthesis third = fdp::synthesizeThirdNormalForm(f, universe.size());
   std::vector<ref::Bits> schemas;
