@@ -147,6 +147,17 @@ design_cell=$cell
 "$design" keys "$file" >"$work/ours"
 echo "| pairs | n = 40 (80 names) | keys | $design_cell | | | — | | $(head -n 1 "$work/ours" | cut -d: -f1) |"
 
+# BCNF with exponentially many maximal non-superkeys: the key search without projection decides
+# n = 12 and stops at its budget from n = 14.
+for n in 12 14; do
+  file=$work/matching-$n.txt
+  "$generate" matching "$n" >"$file"
+  measure "$design" normal-forms "$file"
+  design_cell=$cell
+  verdict=$("$design" normal-forms "$file" | grep -m 1 'normal form:' | cut -d: -f2 | cut -d, -f1)
+  echo "| matching | n = $n ($((2 * n + 1)) names) | normal-forms | $design_cell | | | — | | normal form:$verdict |"
+done
+
 ((brute_only)) && exit 0
 echo
 for command in closure keys cover synthesize normal-forms; do
