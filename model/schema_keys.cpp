@@ -65,8 +65,12 @@ SchemaKeySearch findSchemaKeys(std::size_t size, SchemaClosure& closure, WorkBud
     alone[i] = *closed;
   }
   search.alone = alone;
-  // Most superkey tests pass on the names' own closures alone.
-  const auto isSuperkey = [&](SchemaMask x) { return closureBound(x, alone) == all; };
+  // Most superkey tests pass on the names' own closures alone, or on a key found inside them.
+  const auto isSuperkey = [&](SchemaMask x) {
+    const SchemaMask bound = closureBound(x, alone);
+    return bound == all || std::any_of(search.keys.begin(), search.keys.end(),
+                                       [bound](SchemaMask key) { return (key & ~bound) == 0; });
+  };
 
   Transversals transversals;
   std::unordered_set<SchemaMask> keys;
