@@ -12,25 +12,25 @@ namespace {
 // grown set is minimal unless a set that stayed lies inside it.
 class Transversals {
  public:
-  Transversals() : sets_{0} {}
+  explicit Transversals(std::size_t names) : names_(names), sets_{0} {}
   const std::vector<SchemaMask>& sets() const { return sets_; }
 
-  /// False when the budget ran out.
+  /// False when the budget ran out. Each set made is charged as much as the tests it will need,
+  /// so the sets kept stay within the budget's measure in memory too.
   bool add(SchemaMask edge, WorkBudget& budget) {
+    if (!budget.spend(sets_.size())) return false;
     std::vector<SchemaMask> meeting, grown;
     for (SchemaMask t : sets_) (t & edge ? meeting : grown).push_back(t);
     std::vector<SchemaMask> next = meeting;
+    const auto width = static_cast<std::uint64_t>(std::popcount(edge));
     for (SchemaMask t : grown) {
-      if (!budget.spend(1 + meeting.size())) return false;
+      if (!budget.spend(width * (meeting.size() + names_))) return false;
       for (SchemaMask rest = edge; rest != 0; rest &= rest - 1) {
         const SchemaMask candidate = t | (rest & (~rest + 1));
         const bool covered = std::any_of(meeting.begin(), meeting.end(), [candidate](SchemaMask m) {
           return (m & ~candidate) == 0;
         });
         if (!covered) next.push_back(candidate);
-      }
-      if (!budget.spend(meeting.size() * static_cast<std::size_t>(std::popcount(edge)))) {
-        return false;
       }
     }
     std::sort(next.begin(), next.end());
@@ -40,6 +40,7 @@ class Transversals {
   }
 
  private:
+  std::size_t names_;
   std::vector<SchemaMask> sets_;
 };
 
@@ -65,14 +66,16 @@ SchemaKeySearch findSchemaKeys(std::size_t size, SchemaClosure& closure, WorkBud
     alone[i] = *closed;
   }
   search.alone = alone;
-  // Most superkey tests pass on the names' own closures alone, or on a key found inside them.
-  const auto isSuperkey = [&](SchemaMask x) {
+  // Most superkey tests pass on the names' own closures alone, or on a key found inside them;
+  // false leaves it open. Nothing once the budget has run out.
+  const auto knownSuperkey = [&](SchemaMask x) -> std::optional<bool> {
     const SchemaMask bound = closureBound(x, alone);
+    if (!budget.spend(1 + (bound == all ? 0 : search.keys.size()))) return std::nullopt;
     return bound == all || std::any_of(search.keys.begin(), search.keys.end(),
                                        [bound](SchemaMask key) { return (key & ~bound) == 0; });
   };
 
-  Transversals transversals;
+  Transversals transversals(size);
   std::unordered_set<SchemaMask> keys;
   // A minimal transversal that is a superkey is a key: each smaller set misses some complement,
   // so lies inside a non-superkey. One that is not grows, name by name in schema order, into a
@@ -81,9 +84,12 @@ SchemaKeySearch findSchemaKeys(std::size_t size, SchemaClosure& closure, WorkBud
   for (;;) {
     std::optional<SchemaMask> fresh;
     for (SchemaMask t : transversals.sets()) {
+      if (!budget.spend(1)) return search;
       if (keys.contains(t)) continue;
+      const std::optional<bool> known = knownSuperkey(t);
+      if (!known) return search;
       std::optional<SchemaMask> closed = all;
-      if (!isSuperkey(t)) closed = closure.close(t);
+      if (!*known) closed = closure.close(t);
       if (!closed) return search;
       if (*closed == all) {
         keys.insert(t);
@@ -97,7 +103,10 @@ SchemaKeySearch findSchemaKeys(std::size_t size, SchemaClosure& closure, WorkBud
     SchemaMask grown = *fresh;
     for (std::size_t i = 0; i < size; ++i) {
       const SchemaMask name = SchemaMask{1} << i;
-      if ((grown & name) || isSuperkey(grown | name)) continue;
+      if (grown & name) continue;
+      const std::optional<bool> known = knownSuperkey(grown | name);
+      if (!known) return search;
+      if (*known) continue;
       const std::optional<SchemaMask> closed = closure.closeWith(grown, i);
       if (!closed) return search;
       if (*closed != all) grown = *closed;
