@@ -53,7 +53,11 @@ const char* normalFormName(NormalForm form) {
 }
 
 SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCount)
-    : f_(f), closure_(f, attributeCount), landmark_(f, attributeCount), onLhs_(attributeCount, 0) {
+    : f_(f),
+      closure_(f, attributeCount),
+      landmark_(f, attributeCount),
+      local_(attributeCount, -1),
+      onLhs_(attributeCount, 0) {
   // Every name of the largest one-name cycle has the same closure: any of them seeds it.
   const RankSet seeds = largestUnitComponent(f, attributeCount);
   if (!seeds.empty()) {
@@ -77,7 +81,7 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
   landmark_.compute(
       x,
       [&](Rank a) {
-        inside += std::binary_search(schema.begin(), schema.end(), a) ? 1 : 0;
+        inside += local_[a] >= 0 ? 1 : 0;
         return inside == schema.size();
       },
       [&] {
@@ -92,8 +96,10 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
 // its end, so the engine still holds it and one more name goes on from there.
 class SchemaAnalyzer::Closer final : public SchemaClosure {
  public:
-  Closer(LandmarkClosure& engine, std::span<const Rank> schema, WorkBudget& budget)
+  Closer(LandmarkClosure& engine, const std::vector<std::int32_t>& local,
+         std::span<const Rank> schema, WorkBudget& budget)
       : engine_(engine),
+        local_(local),
         schema_(schema),
         budget_(budget),
         all_(schema.size() == kMaxMaskedNames ? ~SchemaMask{0}
@@ -102,15 +108,18 @@ class SchemaAnalyzer::Closer final : public SchemaClosure {
  private:
   auto join() {
     return [this](Rank a) {
-      inside_ += std::binary_search(schema_.begin(), schema_.end(), a) ? 1 : 0;
-      return inside_ == schema_.size();
+      if (local_[a] < 0) return false;
+      mask_ |= SchemaMask{1} << local_[a];
+      return mask_ == all_;
     };
   }
   auto joinLandmark() {
     return [this] {
-      inside_ = static_cast<std::size_t>(std::count_if(
-          schema_.begin(), schema_.end(), [this](Rank a) { return engine_.contains(a); }));
-      return inside_ == schema_.size();
+      mask_ = 0;
+      for (std::size_t i = 0; i < schema_.size(); ++i) {
+        if (engine_.contains(schema_[i])) mask_ |= SchemaMask{1} << i;
+      }
+      return mask_ == all_;
     };
   }
 
@@ -121,7 +130,7 @@ class SchemaAnalyzer::Closer final : public SchemaClosure {
       ranks_.push_back(schema_[static_cast<std::size_t>(std::countr_zero(rest))]);
     }
     const std::uint64_t before = engine_.work();
-    inside_ = 0;
+    mask_ = 0;
     engine_.compute(ranks_, join(), joinLandmark());
     return finish(before);
   }
@@ -129,7 +138,7 @@ class SchemaAnalyzer::Closer final : public SchemaClosure {
   std::optional<SchemaMask> closeWith(SchemaMask closed, std::size_t name) override {
     if (!holds_ || held_ != closed) return close(closed | SchemaMask{1} << name);
     const std::uint64_t before = engine_.work();
-    inside_ = static_cast<std::size_t>(std::popcount(closed));
+    mask_ = closed;
     const Rank added[] = {schema_[name]};
     engine_.extend(added, join(), joinLandmark());
     return finish(before);
@@ -137,22 +146,19 @@ class SchemaAnalyzer::Closer final : public SchemaClosure {
 
  private:
   std::optional<SchemaMask> finish(std::uint64_t before) {
-    SchemaMask closed = 0;
-    for (std::size_t i = 0; i < schema_.size(); ++i) {
-      if (engine_.contains(schema_[i])) closed |= SchemaMask{1} << i;
-    }
-    holds_ = closed != all_;
-    held_ = closed;
-    if (!budget_.spend(engine_.work() - before + schema_.size())) return std::nullopt;
-    return closed;
+    holds_ = mask_ != all_;
+    held_ = mask_;
+    if (!budget_.spend(engine_.work() - before + 1)) return std::nullopt;
+    return mask_;
   }
 
   LandmarkClosure& engine_;
+  const std::vector<std::int32_t>& local_;
   std::span<const Rank> schema_;
   WorkBudget& budget_;
   const SchemaMask all_;
   RankSet ranks_;
-  std::size_t inside_ = 0;
+  SchemaMask mask_ = 0;  // the schema's names in the closure so far
   bool holds_ = false;
   SchemaMask held_ = 0;
 };
@@ -161,6 +167,15 @@ SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget&
                                        bool project) {
   SchemaAnalysis result;
   result.schema.assign(schema.begin(), schema.end());
+  // Each name's place in the schema, for the closures' counts; cleared on the way out.
+  struct Places {
+    std::vector<std::int32_t>& local;
+    std::span<const Rank> schema;
+    ~Places() {
+      for (Rank a : schema) local[a] = -1;
+    }
+  } places{local_, schema};
+  for (std::size_t i = 0; i < schema.size(); ++i) local_[schema[i]] = static_cast<std::int32_t>(i);
   result.projection =
       project ? projectDependencies(closure_, schema, budget) : Projection{false, {}};
   if (result.projection.decided) {
@@ -283,7 +298,7 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
     std::optional<Rank> any, nonPrime;
     for (Rank a : f_.rhs(d)) {
       if (std::binary_search(lhs.begin(), lhs.end(), a)) continue;
-      if (!std::binary_search(schema.begin(), schema.end(), a)) continue;
+      if (local_[a] < 0) continue;
       if (!any) any = a;
       // On no left side of F and derivable from the rest of the schema: in no key.
       if (!onLhs_[a] && !nonPrime) nonPrime = a;
@@ -371,7 +386,7 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
 
 bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget) {
   const std::span<const Rank> schema = result.schema;
-  Closer closer(landmark_, schema, budget);
+  Closer closer(landmark_, local_, schema, budget);
   const SchemaKeySearch search = findSchemaKeys(schema.size(), closer, budget);
   if (!search.keys.empty()) {
     result.keys.keys.clear();

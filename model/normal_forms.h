@@ -76,6 +76,7 @@ class SchemaAnalyzer {
   DependencyClosure closure_;  // exact work counts for the projection
   // The shortcuts' and key search's closures: on wide inputs most of them end in one large set.
   LandmarkClosure landmark_;
+  std::vector<std::int32_t> local_;  // per attribute: its place in the schema analysed, or -1
   CompressedIndex<std::uint32_t> byFirstLhs_;  // per attribute: rules whose left side starts there
   std::vector<std::uint32_t> emptyLhs_;
   std::vector<char> onLhs_;

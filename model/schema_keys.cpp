@@ -46,9 +46,9 @@ class Transversals {
 
 }  // namespace
 
-SchemaMask closureBound(SchemaMask x, const std::vector<SchemaMask>& alone) {
-  SchemaMask bound = x, expanded = 0;
-  for (SchemaMask next = bound; next != 0; next = bound & ~expanded) {
+SchemaMask closureBound(SchemaMask x, const std::vector<SchemaMask>& alone, SchemaMask closed) {
+  SchemaMask bound = x | closed, expanded = closed;
+  for (SchemaMask next = bound & ~expanded; next != 0; next = bound & ~expanded) {
     const int i = std::countr_zero(next);
     expanded |= SchemaMask{1} << i;
     bound |= alone[static_cast<std::size_t>(i)];
@@ -68,8 +68,8 @@ SchemaKeySearch findSchemaKeys(std::size_t size, SchemaClosure& closure, WorkBud
   search.alone = alone;
   // Most superkey tests pass on the names' own closures alone, or on a key found inside them;
   // false leaves it open. Nothing once the budget has run out.
-  const auto knownSuperkey = [&](SchemaMask x) -> std::optional<bool> {
-    const SchemaMask bound = closureBound(x, alone);
+  const auto knownSuperkey = [&](SchemaMask x, SchemaMask closed) -> std::optional<bool> {
+    const SchemaMask bound = closureBound(x, alone, closed);
     if (!budget.spend(1 + (bound == all ? 0 : search.keys.size()))) return std::nullopt;
     return bound == all || std::any_of(search.keys.begin(), search.keys.end(),
                                        [bound](SchemaMask key) { return (key & ~bound) == 0; });
@@ -86,7 +86,7 @@ SchemaKeySearch findSchemaKeys(std::size_t size, SchemaClosure& closure, WorkBud
     for (SchemaMask t : transversals.sets()) {
       if (!budget.spend(1)) return search;
       if (keys.contains(t)) continue;
-      const std::optional<bool> known = knownSuperkey(t);
+      const std::optional<bool> known = knownSuperkey(t, 0);
       if (!known) return search;
       std::optional<SchemaMask> closed = all;
       if (!*known) closed = closure.close(t);
@@ -104,7 +104,7 @@ SchemaKeySearch findSchemaKeys(std::size_t size, SchemaClosure& closure, WorkBud
     for (std::size_t i = 0; i < size; ++i) {
       const SchemaMask name = SchemaMask{1} << i;
       if (grown & name) continue;
-      const std::optional<bool> known = knownSuperkey(grown | name);
+      const std::optional<bool> known = knownSuperkey(name, grown);
       if (!known) return search;
       if (*known) continue;
       const std::optional<SchemaMask> closed = closure.closeWith(grown, i);

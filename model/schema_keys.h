@@ -43,8 +43,9 @@ struct SchemaKeySearch {
   std::vector<SchemaMask> alone;
 };
 
-/// A part of the closure of `x` known without a walk: each name brings its own closure.
-SchemaMask closureBound(SchemaMask x, const std::vector<SchemaMask>& alone);
+/// A part of the closure of `x` and `closed` known without a walk: each name brings its own
+/// closure. `closed` must hold the closure of each of its names; their closures are not looked up.
+SchemaMask closureBound(SchemaMask x, const std::vector<SchemaMask>& alone, SchemaMask closed = 0);
 
 /// The search spends its own bookkeeping from `budget`, which should be the one `closure`
 /// spends from. `size` is at most kMaxMaskedNames.
