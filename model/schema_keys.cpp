@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <unordered_set>
 
 namespace fdp {
 namespace {
@@ -17,7 +16,9 @@ class Transversals {
 
   /// False when the budget ran out. Each set made is charged as much as the tests it will need,
   /// so the sets kept stay within the budget's measure in memory too.
-  bool add(SchemaMask edge, WorkBudget& budget) {
+  /// The sets new in the list go to `made`, ascending.
+  bool add(SchemaMask edge, WorkBudget& budget, std::vector<SchemaMask>& made) {
+    made.clear();
     if (!budget.spend(sets_.size())) return false;
     std::vector<SchemaMask> meeting, grown;
     for (SchemaMask t : sets_) (t & edge ? meeting : grown).push_back(t);
@@ -30,11 +31,12 @@ class Transversals {
         const bool covered = std::any_of(meeting.begin(), meeting.end(), [candidate](SchemaMask m) {
           return (m & ~candidate) == 0;
         });
-        if (!covered) next.push_back(candidate);
+        if (!covered) made.push_back(candidate);
       }
     }
-    std::sort(next.begin(), next.end());
-    next.erase(std::unique(next.begin(), next.end()), next.end());
+    std::sort(made.begin(), made.end());
+    made.erase(std::unique(made.begin(), made.end()), made.end());
+    next.insert(next.end(), made.begin(), made.end());
     sets_.swap(next);
     return true;
   }
@@ -76,28 +78,27 @@ SchemaKeySearch findSchemaKeys(std::size_t size, SchemaClosure& closure, WorkBud
   };
 
   Transversals transversals(size);
-  std::unordered_set<SchemaMask> keys;
+  // The minimal transversals not yet known to be keys; a key stays a transversal for good.
+  std::vector<SchemaMask> pending{0}, made, next;
   // A minimal transversal that is a superkey is a key: each smaller set misses some complement,
   // so lies inside a non-superkey. One that is not grows, name by name in schema order, into a
   // new maximal non-superkey. When every minimal transversal is a key, no maximal non-superkey is
   // missing (it would hold a transversal, so be a superkey), and the keys are all found.
   for (;;) {
     std::optional<SchemaMask> fresh;
-    for (SchemaMask t : transversals.sets()) {
-      if (!budget.spend(1)) return search;
-      if (keys.contains(t)) continue;
+    std::size_t at = 0;
+    for (; at < pending.size(); ++at) {
+      const SchemaMask t = pending[at];
       const std::optional<bool> known = knownSuperkey(t, 0);
       if (!known) return search;
       std::optional<SchemaMask> closed = all;
       if (!*known) closed = closure.close(t);
       if (!closed) return search;
-      if (*closed == all) {
-        keys.insert(t);
-        search.keys.push_back(t);
-        continue;
+      if (*closed != all) {
+        fresh = *closed;
+        break;
       }
-      fresh = *closed;
-      break;
+      search.keys.push_back(t);
     }
     if (!fresh) break;
     SchemaMask grown = *fresh;
@@ -112,7 +113,17 @@ SchemaKeySearch findSchemaKeys(std::size_t size, SchemaClosure& closure, WorkBud
       if (*closed != all) grown = *closed;
     }
     search.maximalNonSuperkeys.push_back(grown);
-    if (!transversals.add(all & ~grown, budget)) return search;
+    const SchemaMask edge = all & ~grown;
+    if (!transversals.add(edge, budget, made)) return search;
+    // Those left untested stay if they meet the new edge; the rest grew into `made`.
+    next.clear();
+    for (std::size_t i = at; i < pending.size(); ++i) {
+      if (pending[i] & edge) next.push_back(pending[i]);
+    }
+    if (!budget.spend(pending.size() - at)) return search;
+    next.insert(next.end(), made.begin(), made.end());
+    std::sort(next.begin(), next.end());
+    pending.swap(next);
   }
   search.complete = true;
   std::sort(search.keys.begin(), search.keys.end());
