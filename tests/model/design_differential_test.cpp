@@ -14,6 +14,7 @@
 #include "model/dependency_list.h"
 #include "model/keys.h"
 #include "model/normal_forms.h"
+#include "model/schema_keys.h"
 #include "model/synthesis.h"
 #include "tests/reference/design_reference.h"
 #include "tests/reference/reference_decomposition.h"
@@ -268,6 +269,71 @@ TEST(DesignDifferentialTest, LandmarkClosureHoldsThePlainClosure) {
 }
 
 // A claimed violation must hold inside the schema and break its form by definition.
+// The schema's closures straight from the definition, checking how the search uses them.
+class ReferenceSchemaClosure final : public SchemaClosure {
+ public:
+  ReferenceSchemaClosure(const DesignReference& reference, const RankSet& schema)
+      : reference_(reference), schema_(schema) {}
+
+  std::optional<SchemaMask> close(SchemaMask x) override {
+    Bits global = 0;
+    for (std::size_t i = 0; i < schema_.size(); ++i) {
+      if (x >> i & 1) global |= Bits{1} << schema_[i];
+    }
+    const Bits closed = reference_.closure(global);
+    SchemaMask local = 0;
+    for (std::size_t i = 0; i < schema_.size(); ++i) {
+      if (closed >> schema_[i] & 1) local |= SchemaMask{1} << i;
+    }
+    return local;
+  }
+  std::optional<SchemaMask> closeWith(SchemaMask closed, std::size_t name) override {
+    EXPECT_EQ(*close(closed), closed) << "grows from a set that is not closed";
+    return close(closed | SchemaMask{1} << name);
+  }
+
+ private:
+  const DesignReference& reference_;
+  const RankSet& schema_;
+};
+
+TEST(DesignDifferentialTest, SchemaKeySearchFindsEveryKeyAndMaximalNonSuperkey) {
+  int manyMaximal = 0;
+  for (const std::string& input : inputs(5, 2000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    for (const RankSet& schema : p.ranked.schemas) {
+      ReferenceSchemaClosure closure(p.reference, schema);
+      WorkBudget budget{kDefaultBudget, 0};
+      const SchemaKeySearch search = findSchemaKeys(schema.size(), closure, budget);
+      ASSERT_TRUE(search.complete);
+      // Every subset, by the definition: superkeys, their minimal ones, and the largest others.
+      const SchemaMask all = (SchemaMask{1} << schema.size()) - 1;
+      std::vector<SchemaMask> keys, maximal;
+      for (SchemaMask x = 0; x <= all; ++x) {
+        const bool superkey = *closure.close(x) == all;
+        bool minimal = superkey, largest = !superkey;
+        for (std::size_t i = 0; i < schema.size(); ++i) {
+          const SchemaMask name = SchemaMask{1} << i;
+          if ((x & name) && superkey && *closure.close(x & ~name) == all) minimal = false;
+          if (!(x & name) && !superkey && *closure.close(x | name) != all) largest = false;
+        }
+        if (minimal) keys.push_back(x);
+        if (largest) maximal.push_back(x);
+      }
+      EXPECT_EQ(search.keys, keys);
+      std::vector<SchemaMask> found = search.maximalNonSuperkeys;
+      std::sort(found.begin(), found.end());
+      EXPECT_EQ(found, maximal);
+      manyMaximal += maximal.size() > 3 ? 1 : 0;
+      for (std::size_t i = 0; i < schema.size(); ++i) {
+        EXPECT_EQ(search.alone[i], *closure.close(SchemaMask{1} << i));
+      }
+    }
+  }
+  EXPECT_GT(manyMaximal, 100);
+}
+
 void expectRealViolation(const DesignReference& ref, Bits schema, const Violation& v) {
   const Bits lhs = bitsOf(v.lhs), rhs = Bits{1} << v.rhs;
   EXPECT_EQ(lhs & ~schema, 0u);
