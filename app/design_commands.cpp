@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/design_text.h"
 #include "app/report_text.h"
 #include "model/dependency_closure.h"
 #include "model/explanation.h"
@@ -189,7 +190,7 @@ RequirementAnswer normalForm(const RankedRecord& ranked, const std::vector<Schem
   if (open) {
     return {requirement, std::nullopt,
             "schema " + std::to_string(*open + 1) + " (" + namesText(ranked, all[*open].schema) +
-                "): " + all[*open].undecided + " (raise it with --budget)"};
+                "): " + all[*open].undecided + std::string(all[*open].raising ? kRaiseBudget : "")};
   }
   return {requirement, true, std::string("every schema is in ") + normalFormName(form)};
 }

@@ -148,6 +148,8 @@ void appendNormalFormsJson(const JsonFrame& frame, const RankedRecord& input,
       }
     }
     item["dependencies_inside"] = std::move(cover);
+    if (!a.projection.decided)
+      item["dependencies_inside_undecided_because"] = a.projection.undecided;
     Json keys = Json::array();
     for (const RankSet& key : a.keys.keys) keys.push_back(names(input, key));
     item["keys"] = std::move(keys);

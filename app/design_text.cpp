@@ -83,7 +83,8 @@ void appendNormalFormsText(const RankedRecord& input, std::span<const SchemaAnal
     if (s != 0) out += '\n';
     out += "schema " + std::to_string(s + 1) + ": " + namesText(input, a.schema) + "\n";
     if (!a.projection.decided) {
-      out += "  dependencies inside: not decided\n";
+      out += "  dependencies inside: not decided: " + a.projection.undecided +
+             std::string(a.projection.raising ? kRaiseBudget : "") + "\n";
     } else if (a.projection.cover.empty()) {
       out += "  dependencies inside: none\n";
     } else {
@@ -104,7 +105,7 @@ void appendNormalFormsText(const RankedRecord& input, std::span<const SchemaAnal
       out += std::string("  normal form: ") + normalFormName(a.normalForm) + "\n";
     } else {
       out += std::string("  normal form: not decided, at least ") + normalFormName(a.normalForm) +
-             ": " + a.undecided + std::string(kRaiseBudget) + "\n";
+             ": " + a.undecided + std::string(a.raising ? kRaiseBudget : "") + "\n";
     }
     for (const Violation& v : a.violations) {
       out += std::string("  not ") + normalFormName(v.form) + ": " + violationText(input, v) + "\n";

@@ -176,8 +176,8 @@ SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget&
     }
   } places{local_, schema};
   for (std::size_t i = 0; i < schema.size(); ++i) local_[schema[i]] = static_cast<std::int32_t>(i);
-  result.projection =
-      project ? projectDependencies(closure_, schema, budget) : Projection{false, {}};
+  result.projection = project ? projectDependencies(closure_, schema, budget)
+                              : Projection::notDecided("not asked for", false);
   if (result.projection.decided) {
     analyzeProjected(result, budget);
   } else {
@@ -371,16 +371,17 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   if (decided) return;
   result.decided = false;
   result.normalForm = NormalForm::kFirst;
-  const std::string size = std::to_string(schema.size());
-  const std::string projection = "the projection onto " + size + " names needs 2^" + size +
-                                 " subsets, more than the " + budgetText(budget.limit) + " allows";
-  if (schema.size() > kMaxMaskedNames) {
-    result.undecided = projection + ", and the shortcut tests leave it open";
-  } else if (result.keys.complete || !result.keys.keys.empty()) {
-    result.undecided = projection + ", and it ran out in the key search, after " +
-                       keysText(result.keys.keys.size());
+  const std::string ranOut = "the " + budgetText(budget.limit) + " ran out";
+  if (schema.size() > kMaxMaskedNames && !budget.exhausted()) {
+    result.undecided =
+        "the shortcut tests leave it open, and keys are searched only in schemas of "
+        "up to " +
+        std::to_string(kMaxMaskedNames) + " names";
+    result.raising = false;
+  } else if (result.keys.complete) {
+    result.undecided = ranOut + " in the search for violations, after the key search";
   } else {
-    result.undecided = "the " + budgetText(budget.limit) + " ran out";
+    result.undecided = ranOut + " in the key search, after " + keysText(result.keys.keys.size());
   }
 }
 

@@ -41,6 +41,7 @@ struct SchemaAnalysis {
   bool decided = true;
   NormalForm normalForm = NormalForm::kFirst;
   std::string undecided;
+  bool raising = true;  // whether a larger budget could decide it
   Projection projection;
   /// Keys of the schema under the projected dependencies; when the projection is not decided,
   /// one key found under F, or none when the budget ran out first (incomplete either way).

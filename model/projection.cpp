@@ -10,6 +10,7 @@ namespace fdp {
 namespace {
 
 using Mask = std::uint64_t;
+constexpr std::size_t kMaxProjected = 40;
 
 struct MaskRule {
   Mask lhs, rhs;
@@ -45,9 +46,15 @@ Projection projectDependencies(DependencyClosure& fClosure, std::span<const Rank
                                WorkBudget& budget) {
   Projection projection;
   const std::size_t size = schema.size();
-  if (size > 40 || budget.used + (Mask{1} << size) > budget.limit) {
-    projection.decided = false;
-    return projection;
+  const std::string subsets = "the projection onto " + std::to_string(size) + " names needs 2^" +
+                              std::to_string(size) + " subsets, more than ";
+  if (size > kMaxProjected) {
+    return Projection::notDecided(
+        subsets + "the 2^" + std::to_string(kMaxProjected) + " ever listed", false);
+  }
+  if (budget.used + (Mask{1} << size) > budget.limit) {
+    return Projection::notDecided(subsets + "the work budget of " + std::to_string(budget.limit) +
+                                  " allows");
   }
   const Mask all = (Mask{1} << size) - 1;
   std::vector<MaskRule> found;
@@ -75,7 +82,8 @@ Projection projectDependencies(DependencyClosure& fClosure, std::span<const Rank
           if (at != schema.end() && *at == a) reached |= Mask{1} << (at - schema.begin());
         }
         if (!budget.spend(fClosure.work() - before + found.size() + superkeys.size() + 1)) {
-          return Projection{false, {}};
+          return Projection::notDecided("the work budget of " + std::to_string(budget.limit) +
+                                        " ran out in the projection's closures");
         }
         if (reached == all) superkeys.push_back(subset);
         if (reached != subset && closureOf(subset, found) != reached) {

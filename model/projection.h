@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "model/dependency_closure.h"
 #include "model/dependency_list.h"
@@ -10,8 +12,19 @@
 namespace fdp {
 
 struct Projection {
-  /// False when the schema has too many subsets for the budget; then `cover` is empty.
+  /// False when the schema has too many subsets for the budget; then `cover` is empty,
+  /// `undecided` says what stopped it and `raising` whether a larger budget could help.
   bool decided = true;
+  std::string undecided;
+  bool raising = true;
+
+  static Projection notDecided(std::string why, bool raising = true) {
+    Projection projection;
+    projection.decided = false;
+    projection.undecided = std::move(why);
+    projection.raising = raising;
+    return projection;
+  }
   /// A minimal cover of the projected dependencies in the schema's own numbering: attribute i is
   /// the schema's i-th name, so the numbering keeps name order.
   DependencyList cover;
