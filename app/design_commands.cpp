@@ -88,7 +88,11 @@ KeysAnswer keysAnswer(const RankedRecord& input, std::uint64_t budget) {
 }
 
 std::vector<SchemaAnalysis> normalFormsAnswer(const RankedRecord& input, std::uint64_t budget) {
-  SchemaAnalyzer analyzer(input.dependencies, input.names.size());
+  // Sorted, the dependencies give the same violations and budget stops for the lines in any
+  // order.
+  DependencyList sorted = input.dependencies;
+  sortDependencies(sorted);
+  SchemaAnalyzer analyzer(sorted, input.names.size());
   std::vector<SchemaAnalysis> schemas;
   schemas.reserve(input.schemas.size());
   // Each schema has a budget of its own: its answer never depends on the schemas before it.

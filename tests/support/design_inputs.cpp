@@ -46,7 +46,7 @@ std::string designInput(std::mt19937& random, int names) {
   return schemas + "\n" + dependencies;
 }
 
-std::string shuffledLines(const std::string& input, std::mt19937& random) {
+std::string shuffledLines(const std::string& input, std::mt19937& random, bool schemasToo) {
   std::vector<std::string> schemas, dependencies;
   bool inDependencies = false;
   std::size_t start = 0;
@@ -61,7 +61,7 @@ std::string shuffledLines(const std::string& input, std::mt19937& random) {
       (inDependencies ? dependencies : schemas).push_back(line);
     }
   }
-  std::shuffle(schemas.begin(), schemas.end(), random);
+  if (schemasToo) std::shuffle(schemas.begin(), schemas.end(), random);
   std::shuffle(dependencies.begin(), dependencies.end(), random);
   std::string text;
   for (const std::string& line : schemas) text += line + "\n";

@@ -12,6 +12,6 @@ namespace fdp::test_support {
 std::string designInput(std::mt19937& random, int names);
 
 /// The same schema and dependency lines in another order, sections kept apart.
-std::string shuffledLines(const std::string& input, std::mt19937& random);
+std::string shuffledLines(const std::string& input, std::mt19937& random, bool schemasToo = true);
 
 }  // namespace fdp::test_support
