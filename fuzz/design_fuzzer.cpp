@@ -89,7 +89,8 @@ void checkAgainstDefinitions(const fdp::RankedRecord& input, const RankSet& univ
   std::sort(found.begin(), found.end());
   FDP_FUZZ_CHECK(keys.complete && found == reference.keys(reference.all()));
 
-  fdp::SchemaAnalyzer analyzer(f, universe.size());
+  fdp::SchemaAnalyzer analyzer(f, universe.size()), wide(f, universe.size());
+  wide.setWideFrom(0);
   for (const RankSet& schema : input.schemas) {
     fdp::WorkBudget ample{fdp::kDefaultBudget, 0};
     const fdp::SchemaAnalysis analysis = analyzer.analyze(schema, ample);
@@ -106,6 +107,12 @@ void checkAgainstDefinitions(const fdp::RankedRecord& input, const RankSet& univ
       const ref::Bits lhs = bitsOf(v.lhs), closed = reference.closure(lhs);
       FDP_FUZZ_CHECK((closed >> v.rhs & 1) && (closed & bitsOf(schema)) != bitsOf(schema));
     }
+    // The wide sets' search answers the same.
+    fdp::WorkBudget wideBudget{fdp::kDefaultBudget, 0};
+    const fdp::SchemaAnalysis byWideKeys = wide.analyze(schema, wideBudget, /*project=*/false);
+    FDP_FUZZ_CHECK(byWideKeys.normalForm == byKeys.normalForm &&
+                   byWideKeys.keys.keys == byKeys.keys.keys &&
+                   byWideKeys.violations.size() == byKeys.violations.size());
   }
   const fdp::Synthesis third = fdp::synthesizeThirdNormalForm(f, universe.size());
   std::vector<ref::Bits> schemas;

@@ -28,13 +28,12 @@ std::string keysText(std::size_t count) {
 // A landmark smaller than this saves less than its upkeep costs.
 constexpr std::size_t kMinLandmark = 16;
 
-RankSet ranksOf(SchemaMask mask, std::span<const Rank> schema) {
+template <std::size_t Words>
+RankSet ranksOf(const SchemaSet<Words>& set, std::span<const Rank> schema) {
   RankSet ranks;
-  for (; mask != 0; mask &= mask - 1) ranks.push_back(schema[std::countr_zero(mask)]);
+  set.forEach([&](std::size_t i) { ranks.push_back(schema[i]); });
   return ranks;
 }
-
-SchemaMask lowest(SchemaMask mask) { return mask & (~mask + 1); }
 
 }  // namespace
 
@@ -94,73 +93,72 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
 
 // The schema's names in closures under F. A closure that did not reach the whole schema ran to
 // its end, so the engine still holds it and one more name goes on from there.
-class SchemaAnalyzer::Closer final : public SchemaClosure {
+template <std::size_t Words>
+class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
  public:
+  using Set = SchemaSet<Words>;
   Closer(LandmarkClosure& engine, const std::vector<std::int32_t>& local,
          std::span<const Rank> schema, WorkBudget& budget)
       : engine_(engine),
         local_(local),
         schema_(schema),
         budget_(budget),
-        all_(schema.size() == kMaxMaskedNames ? ~SchemaMask{0}
-                                              : (SchemaMask{1} << schema.size()) - 1) {}
+        all_(Set::first(schema.size())) {}
 
  private:
   auto join() {
     return [this](Rank a) {
       if (local_[a] < 0) return false;
-      mask_ |= SchemaMask{1} << local_[a];
-      return mask_ == all_;
+      set_ |= Set::single(static_cast<std::size_t>(local_[a]));
+      return set_ == all_;
     };
   }
   auto joinLandmark() {
     return [this] {
-      mask_ = 0;
+      set_ = Set{};
       for (std::size_t i = 0; i < schema_.size(); ++i) {
-        if (engine_.contains(schema_[i])) mask_ |= SchemaMask{1} << i;
+        if (engine_.contains(schema_[i])) set_ |= Set::single(i);
       }
-      return mask_ == all_;
+      return set_ == all_;
     };
   }
 
  public:
-  std::optional<SchemaMask> close(SchemaMask x) override {
+  std::optional<Set> close(const Set& x) override {
     ranks_.clear();
-    for (SchemaMask rest = x; rest != 0; rest &= rest - 1) {
-      ranks_.push_back(schema_[static_cast<std::size_t>(std::countr_zero(rest))]);
-    }
+    x.forEach([this](std::size_t i) { ranks_.push_back(schema_[i]); });
     const std::uint64_t before = engine_.work();
-    mask_ = 0;
+    set_ = Set{};
     engine_.compute(ranks_, join(), joinLandmark());
     return finish(before);
   }
 
-  std::optional<SchemaMask> closeWith(SchemaMask closed, std::size_t name) override {
-    if (!holds_ || held_ != closed) return close(closed | SchemaMask{1} << name);
+  std::optional<Set> closeWith(const Set& closed, std::size_t name) override {
+    if (!holds_ || held_ != closed) return close(closed | Set::single(name));
     const std::uint64_t before = engine_.work();
-    mask_ = closed;
+    set_ = closed;
     const Rank added[] = {schema_[name]};
     engine_.extend(added, join(), joinLandmark());
     return finish(before);
   }
 
  private:
-  std::optional<SchemaMask> finish(std::uint64_t before) {
-    holds_ = mask_ != all_;
-    held_ = mask_;
+  std::optional<Set> finish(std::uint64_t before) {
+    holds_ = set_ != all_;
+    held_ = set_;
     if (!budget_.spend(engine_.work() - before + 1)) return std::nullopt;
-    return mask_;
+    return set_;
   }
 
   LandmarkClosure& engine_;
   const std::vector<std::int32_t>& local_;
   std::span<const Rank> schema_;
   WorkBudget& budget_;
-  const SchemaMask all_;
+  const Set all_;
   RankSet ranks_;
-  SchemaMask mask_ = 0;  // the schema's names in the closure so far
+  Set set_;  // the schema's names in the closure so far
   bool holds_ = false;
-  SchemaMask held_ = 0;
+  Set held_;
 };
 
 SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget& budget,
@@ -358,8 +356,11 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   budget.spend(landmark_.work() - startWork);
 
   // Even where the shortcuts place the schema in BCNF, its keys are worth listing in full.
-  const bool byKeys = schema.size() <= kMaxMaskedNames && !budget.exhausted() &&
-                      analyzeByKeys(result, breaks, budget);
+  bool byKeys = false;
+  if (!budget.exhausted() && schema.size() <= kMaxKeyedNames) {
+    byKeys = schema.size() < wideFrom_ ? analyzeByKeys<kNarrowWords>(result, breaks, budget)
+                                       : analyzeByKeys<kWideWords>(result, breaks, budget);
+  }
   const bool decided = breaks.boyceCoddHolds || byKeys;
   if (breaks.second) result.violations.push_back(*breaks.second);
   if (breaks.third) result.violations.push_back(*breaks.third);
@@ -372,11 +373,11 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   result.decided = false;
   result.normalForm = NormalForm::kFirst;
   const std::string ranOut = "the " + budgetText(budget.limit) + " ran out";
-  if (schema.size() > kMaxMaskedNames && !budget.exhausted()) {
+  if (schema.size() > kMaxKeyedNames && !budget.exhausted()) {
     result.undecided =
         "the shortcut tests leave it open, and keys are searched only in schemas of "
         "up to " +
-        std::to_string(kMaxMaskedNames) + " names";
+        std::to_string(kMaxKeyedNames) + " names";
     result.raising = false;
   } else if (result.keys.complete) {
     result.undecided = ranOut + " in the search for violations, after the key search";
@@ -385,24 +386,25 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   }
 }
 
+template <std::size_t Words>
 bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget) {
+  using Set = SchemaSet<Words>;
   const std::span<const Rank> schema = result.schema;
-  Closer closer(landmark_, local_, schema, budget);
-  const SchemaKeySearch search = findSchemaKeys(schema.size(), closer, budget);
+  Closer<Words> closer(landmark_, local_, schema, budget);
+  const SchemaKeySearch<Words> search = findSchemaKeys(schema.size(), closer, budget);
   if (!search.keys.empty()) {
     result.keys.keys.clear();
-    for (SchemaMask key : search.keys) result.keys.keys.push_back(ranksOf(key, schema));
+    for (const Set& key : search.keys) result.keys.keys.push_back(ranksOf(key, schema));
     std::sort(result.keys.keys.begin(), result.keys.keys.end());
   }
-  SchemaMask prime = 0;
-  for (SchemaMask key : search.keys) prime |= key;
+  Set prime;
+  for (const Set& key : search.keys) prime |= key;
   result.keys.prime = ranksOf(prime, schema);
   if (!search.complete) return false;
-  const SchemaMask everyName =
-      schema.size() == kMaxMaskedNames ? ~SchemaMask{0} : (SchemaMask{1} << schema.size()) - 1;
-  const SchemaMask nonPrime = everyName & ~prime;
-  SchemaMask inEvery = everyName;
-  for (SchemaMask key : search.keys) inEvery &= key;
+  const Set everyName = Set::first(schema.size());
+  const Set nonPrime = everyName - prime;
+  Set inEvery = everyName;
+  for (const Set& key : search.keys) inEvery &= key;
   result.keys.complete = true;
   result.keys.inEvery = ranksOf(inEvery, schema);
   result.keys.inNone = ranksOf(nonPrime, schema);
@@ -411,36 +413,46 @@ bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkB
   // A dependency X -> A inside the schema whose left side is not a superkey lies in a maximal
   // non-superkey M (the closure of X is not a superkey), so M less A -> A holds too: the search
   // looks there only, then drops from the left side, in name order, what A does not need.
-  const auto reaches = [&](SchemaMask x, SchemaMask a) -> std::optional<bool> {
-    if (closureBound(x, search.alone) & a) return true;
-    const std::optional<SchemaMask> closed = closer.close(x);
+  const auto reaches = [&](const Set& x, std::size_t a) -> std::optional<bool> {
+    if (closureBound(x, search.alone).contains(a)) return true;
+    const std::optional<Set> closed = closer.close(x);
     if (!closed) return std::nullopt;
-    return (*closed & a) != 0;
+    return closed->contains(a);
+  };
+  struct Found {
+    Set lhs;
+    std::size_t rhs = 0;
   };
   bool outOfBudget = false;
-  const auto breakAmong = [&](SchemaMask candidates) -> std::optional<std::pair<SchemaMask, int>> {
-    for (SchemaMask m : search.maximalNonSuperkeys) {
-      for (SchemaMask rest = m & candidates; rest != 0; rest &= rest - 1) {
-        const SchemaMask a = lowest(rest);
-        SchemaMask lhs = m & ~a;
+  const auto breakAmong = [&](const Set& candidates) -> std::optional<Found> {
+    for (const Set& m : search.maximalNonSuperkeys) {
+      std::optional<Found> found;
+      (m & candidates).forEach([&](std::size_t a) {
+        if (found || outOfBudget) return;
+        Set lhs = m - Set::single(a);
         const std::optional<bool> holds = reaches(lhs, a);
-        if (!holds) return outOfBudget = true, std::nullopt;
-        if (!*holds) continue;
-        for (SchemaMask names = lhs; names != 0; names &= names - 1) {
-          const std::optional<bool> still = reaches(lhs & ~lowest(names), a);
-          if (!still) return outOfBudget = true, std::nullopt;
-          if (*still) lhs &= ~lowest(names);
+        if (!holds || !*holds) {
+          outOfBudget = !holds;
+          return;
         }
-        return std::pair{lhs, std::countr_zero(a)};
-      }
+        const Set names = lhs;
+        names.forEach([&](std::size_t b) {
+          if (outOfBudget) return;
+          const std::optional<bool> still = reaches(lhs - Set::single(b), a);
+          if (!still) outOfBudget = true;
+          if (still && *still) lhs -= Set::single(b);
+        });
+        if (!outOfBudget) found = Found{lhs, a};
+      });
+      if (found || outOfBudget) return found;
     }
     return std::nullopt;
   };
   if (!breaks.third) {
-    if (const auto found = breakAmong(nonPrime)) {
+    if (const std::optional<Found> found = breakAmong(nonPrime)) {
       breaks.third = Violation{NormalForm::kThird,
-                               ranksOf(found->first, schema),
-                               schema[static_cast<std::size_t>(found->second)],
+                               ranksOf(found->lhs, schema),
+                               schema[found->rhs],
                                ViolationReason::kNotPrime,
                                {}};
     }
@@ -451,10 +463,10 @@ bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkB
     breaks.boyceCodd->form = NormalForm::kBoyceCodd;
     breaks.boyceCodd->reason = ViolationReason::kNotSuperkey;
   } else if (!breaks.boyceCodd) {
-    if (const auto found = breakAmong(everyName)) {
+    if (const std::optional<Found> found = breakAmong(everyName)) {
       breaks.boyceCodd = Violation{NormalForm::kBoyceCodd,
-                                   ranksOf(found->first, schema),
-                                   schema[static_cast<std::size_t>(found->second)],
+                                   ranksOf(found->lhs, schema),
+                                   schema[found->rhs],
                                    ViolationReason::kNotSuperkey,
                                    {}};
     }
@@ -470,23 +482,29 @@ bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkB
   }
   // 2NF: a proper part of a key that derives a non-prime name; the parts one short suffice.
   for (const RankSet& key : result.keys.keys) {
-    SchemaMask whole = 0;
+    Set whole;
     for (Rank a : key) {
-      whole |=
-          SchemaMask{1} << (std::lower_bound(schema.begin(), schema.end(), a) - schema.begin());
+      whole |= Set::single(static_cast<std::size_t>(local_[a]));
     }
-    for (SchemaMask names = whole; names != 0; names &= names - 1) {
-      const SchemaMask part = whole & ~lowest(names);
-      const std::optional<SchemaMask> closed = closer.close(part);
-      if (!closed) return false;
-      const SchemaMask derived = *closed & nonPrime & ~part;
-      if (derived != 0) {
-        breaks.second = Violation{NormalForm::kSecond, ranksOf(part, schema),
-                                  schema[static_cast<std::size_t>(std::countr_zero(derived))],
-                                  ViolationReason::kPartOfKey, key};
-        result.normalForm = NormalForm::kFirst;
-        return true;
+    bool broken = false;
+    whole.forEach([&](std::size_t b) {
+      if (broken || outOfBudget) return;
+      const Set part = whole - Set::single(b);
+      const std::optional<Set> closed = closer.close(part);
+      if (!closed) {
+        outOfBudget = true;
+        return;
       }
+      const Set derived = (*closed & nonPrime) - part;
+      if (derived.empty()) return;
+      breaks.second = Violation{NormalForm::kSecond, ranksOf(part, schema),
+                                schema[derived.lowest()], ViolationReason::kPartOfKey, key};
+      broken = true;
+    });
+    if (outOfBudget) return false;
+    if (broken) {
+      result.normalForm = NormalForm::kFirst;
+      return true;
     }
   }
   result.normalForm = NormalForm::kSecond;

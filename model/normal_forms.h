@@ -65,12 +65,18 @@ class SchemaAnalyzer {
 
   DependencyClosure& fClosure() { return closure_; }
 
+  /// Schemas of at least this many names keep their sets in several words (by default those of
+  /// more than 64 names); lower, it lets tests run that path on small schemas.
+  void setWideFrom(std::size_t names) { wideFrom_ = names; }
+
  private:
   struct Breaks;
   void analyzeProjected(SchemaAnalysis& result, WorkBudget& budget);
   void analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budget);
+  template <std::size_t Words>
   bool analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget);
   bool isSuperkeyUnderF(std::span<const Rank> x, std::span<const Rank> schema);
+  template <std::size_t Words>
   class Closer;
 
   const DependencyList& f_;
@@ -78,6 +84,7 @@ class SchemaAnalyzer {
   // The shortcuts' and key search's closures: on wide inputs most of them end in one large set.
   LandmarkClosure landmark_;
   std::vector<std::int32_t> local_;  // per attribute: its place in the schema analysed, or -1
+  std::size_t wideFrom_ = SchemaSet<kNarrowWords>::kCapacity + 1;
   CompressedIndex<std::uint32_t> byFirstLhs_;  // per attribute: rules whose left side starts there
   std::vector<std::uint32_t> emptyLhs_;
   std::vector<char> onLhs_;

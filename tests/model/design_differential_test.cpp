@@ -268,28 +268,27 @@ TEST(DesignDifferentialTest, LandmarkClosureHoldsThePlainClosure) {
   EXPECT_GT(tookLandmark, 1000);
 }
 
-// A claimed violation must hold inside the schema and break its form by definition.
 // The schema's closures straight from the definition, checking how the search uses them.
-class ReferenceSchemaClosure final : public SchemaClosure {
+template <std::size_t Words>
+class ReferenceSchemaClosure final : public SchemaClosure<Words> {
  public:
+  using Set = SchemaSet<Words>;
   ReferenceSchemaClosure(const DesignReference& reference, const RankSet& schema)
       : reference_(reference), schema_(schema) {}
 
-  std::optional<SchemaMask> close(SchemaMask x) override {
+  std::optional<Set> close(const Set& x) override {
     Bits global = 0;
-    for (std::size_t i = 0; i < schema_.size(); ++i) {
-      if (x >> i & 1) global |= Bits{1} << schema_[i];
-    }
+    x.forEach([&](std::size_t i) { global |= Bits{1} << schema_[i]; });
     const Bits closed = reference_.closure(global);
-    SchemaMask local = 0;
+    Set local;
     for (std::size_t i = 0; i < schema_.size(); ++i) {
-      if (closed >> schema_[i] & 1) local |= SchemaMask{1} << i;
+      if (closed >> schema_[i] & 1) local |= Set::single(i);
     }
     return local;
   }
-  std::optional<SchemaMask> closeWith(SchemaMask closed, std::size_t name) override {
-    EXPECT_EQ(*close(closed), closed) << "grows from a set that is not closed";
-    return close(closed | SchemaMask{1} << name);
+  std::optional<Set> closeWith(const Set& closed, std::size_t name) override {
+    EXPECT_TRUE(*close(closed) == closed) << "grows from a set that is not closed";
+    return close(closed | Set::single(name));
   }
 
  private:
@@ -297,43 +296,62 @@ class ReferenceSchemaClosure final : public SchemaClosure {
   const RankSet& schema_;
 };
 
-TEST(DesignDifferentialTest, SchemaKeySearchFindsEveryKeyAndMaximalNonSuperkey) {
+template <std::size_t Words>
+SchemaSet<Words> setOf(std::uint64_t bits) {
+  SchemaSet<Words> set;
+  for (; bits != 0; bits &= bits - 1) {
+    set |= SchemaSet<Words>::single(static_cast<std::size_t>(std::countr_zero(bits)));
+  }
+  return set;
+}
+
+template <std::size_t Words>
+void expectEveryKeyAndMaximalNonSuperkey(std::uint32_t seed) {
+  using Set = SchemaSet<Words>;
   int manyMaximal = 0;
-  for (const std::string& input : inputs(5, 2000)) {
+  for (const std::string& input : inputs(seed, 2000)) {
     SCOPED_TRACE(testing::PrintToString(input));
     const Prepared p = prepare(input);
     for (const RankSet& schema : p.ranked.schemas) {
-      ReferenceSchemaClosure closure(p.reference, schema);
+      ReferenceSchemaClosure<Words> closure(p.reference, schema);
       WorkBudget budget{kDefaultBudget, 0};
-      const SchemaKeySearch search = findSchemaKeys(schema.size(), closure, budget);
+      const SchemaKeySearch<Words> search = findSchemaKeys(schema.size(), closure, budget);
       ASSERT_TRUE(search.complete);
       // Every subset, by the definition: superkeys, their minimal ones, and the largest others.
-      const SchemaMask all = (SchemaMask{1} << schema.size()) - 1;
-      std::vector<SchemaMask> keys, maximal;
-      for (SchemaMask x = 0; x <= all; ++x) {
+      const Set all = Set::first(schema.size());
+      std::vector<Set> keys, maximal;
+      for (std::uint64_t bits = 0; bits < std::uint64_t{1} << schema.size(); ++bits) {
+        const Set x = setOf<Words>(bits);
         const bool superkey = *closure.close(x) == all;
         bool minimal = superkey, largest = !superkey;
         for (std::size_t i = 0; i < schema.size(); ++i) {
-          const SchemaMask name = SchemaMask{1} << i;
-          if ((x & name) && superkey && *closure.close(x & ~name) == all) minimal = false;
-          if (!(x & name) && !superkey && *closure.close(x | name) != all) largest = false;
+          const Set name = Set::single(i);
+          if (x.contains(i) && superkey && *closure.close(x - name) == all) minimal = false;
+          if (!x.contains(i) && !superkey && *closure.close(x | name) != all) largest = false;
         }
         if (minimal) keys.push_back(x);
         if (largest) maximal.push_back(x);
       }
-      EXPECT_EQ(search.keys, keys);
-      std::vector<SchemaMask> found = search.maximalNonSuperkeys;
+      EXPECT_TRUE(search.keys == keys);
+      std::vector<Set> found = search.maximalNonSuperkeys;
       std::sort(found.begin(), found.end());
-      EXPECT_EQ(found, maximal);
+      EXPECT_TRUE(found == maximal);
       manyMaximal += maximal.size() > 3 ? 1 : 0;
       for (std::size_t i = 0; i < schema.size(); ++i) {
-        EXPECT_EQ(search.alone[i], *closure.close(SchemaMask{1} << i));
+        EXPECT_TRUE(search.alone[i] == *closure.close(Set::single(i)));
       }
     }
   }
   EXPECT_GT(manyMaximal, 100);
 }
 
+TEST(DesignDifferentialTest, SchemaKeySearchFindsEveryKeyAndMaximalNonSuperkey) {
+  expectEveryKeyAndMaximalNonSuperkey<kNarrowWords>(5);
+  // The wide sets on the same small schemas: only their words differ.
+  expectEveryKeyAndMaximalNonSuperkey<kWideWords>(6);
+}
+
+// A claimed violation must hold inside the schema and break its form by definition.
 void expectRealViolation(const DesignReference& ref, Bits schema, const Violation& v) {
   const Bits lhs = bitsOf(v.lhs), rhs = Bits{1} << v.rhs;
   EXPECT_EQ(lhs & ~schema, 0u);
@@ -361,6 +379,8 @@ TEST(DesignDifferentialTest, NormalFormsMatchTheDefinitions) {
     SCOPED_TRACE(testing::PrintToString(input));
     const Prepared p = prepare(input);
     SchemaAnalyzer analyzer(p.ranked.dependencies, p.universe.size());
+    SchemaAnalyzer wide(p.ranked.dependencies, p.universe.size());
+    wide.setWideFrom(0);
     for (std::size_t s = 0; s < p.ranked.schemas.size(); ++s) {
       SCOPED_TRACE("schema " + std::to_string(s + 1));
       const RankSet& schema = p.ranked.schemas[s];
@@ -419,6 +439,17 @@ TEST(DesignDifferentialTest, NormalFormsMatchTheDefinitions) {
       for (std::size_t i = 0; i < byKeys.violations.size(); ++i) {
         EXPECT_EQ(byKeys.violations[i].form, static_cast<NormalForm>(form + static_cast<int>(i)));
         expectRealViolation(p.reference, r, byKeys.violations[i]);
+      }
+
+      // The same search in wide sets gives the same answer word for word.
+      WorkBudget wideBudget{kDefaultBudget, 0};
+      const SchemaAnalysis byWideKeys = wide.analyze(schema, wideBudget, /*project=*/false);
+      EXPECT_EQ(byWideKeys.normalForm, byKeys.normalForm);
+      EXPECT_EQ(byWideKeys.keys.keys, byKeys.keys.keys);
+      ASSERT_EQ(byWideKeys.violations.size(), byKeys.violations.size());
+      for (std::size_t i = 0; i < byKeys.violations.size(); ++i) {
+        EXPECT_EQ(byWideKeys.violations[i].lhs, byKeys.violations[i].lhs);
+        EXPECT_EQ(byWideKeys.violations[i].rhs, byKeys.violations[i].rhs);
       }
     }
   }
