@@ -98,7 +98,7 @@ for size in "${sizes[@]}"; do
 done
 
 # Few keys (one per name of a cycle): the brute force tries every subset of U.
-for n in 16 20 22; do
+for n in 16 17 18; do
   file=$work/cycle-$n.txt
   "$generate" cycle "$n" >"$file"
   measure "$design" keys "$file"
