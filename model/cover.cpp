@@ -9,6 +9,7 @@
 
 #include "model/compressed_index.h"
 #include "model/dependency_closure.h"
+#include "model/strong_components.h"
 
 namespace fdp {
 namespace {
@@ -71,6 +72,35 @@ LandmarkSize chooseLandmark(LandmarkClosure& closure, const RankSet& seeds, std:
   }
   cursor = best;
   return bestSize;
+}
+
+// The largest strongly connected part of the graph a -> b over the one-name rules that
+// `current(r)` selects, ascending: names that reach each other, so each brings the landmark of any.
+template <class Current>
+RankSet largestCurrentPart(const std::vector<Simple>& rules, std::size_t attributeCount,
+                           Current current) {
+  const auto edges = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+      if (rules[r].lhs.size() == 1 && current(r)) emit(rules[r].lhs.front(), rules[r].rhs);
+    }
+  });
+  const std::vector<std::uint32_t> part = strongComponents(edges);
+  std::vector<std::uint32_t> size(attributeCount, 0);
+  for (std::uint32_t p : part) ++size[p];
+  const auto largest = std::max_element(size.begin(), size.end());
+  RankSet names;
+  if (largest == size.end()) return names;
+  for (Rank a = 0; a < attributeCount; ++a) {
+    if (size[part[a]] == *largest) {
+      names.push_back(a);
+      break;
+    }
+  }
+  const std::uint32_t chosen = part[names.front()];
+  for (Rank a = names.front() + 1; a < attributeCount; ++a) {
+    if (part[a] == chosen) names.push_back(a);
+  }
+  return names;
 }
 
 }  // namespace
@@ -161,7 +191,12 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   std::vector<std::uint32_t> deriving(attributeCount, 0);
   for (const Simple& rule : rules) ++deriving[rule.rhs];
   LandmarkClosure rest(reduced, attributeCount);
-  const RankSet restSeeds = largestUnitComponent(reduced, attributeCount);
+  RankSet restSeeds = largestUnitComponent(reduced, attributeCount);
+  // Drops thin out the one-name rules the seeds' part was made of, and then few names still
+  // lead to a seed: once the landmark's entries fall to half of those after the last seeding,
+  // the seeds come again from the rules as they stand.
+  std::size_t seededEntries = 0;
+  bool seeded = false;
   // Only the droppable rules of the window ahead may change while one landmark stands. A
   // window's length follows its cost: where its tests cost more than building its landmark (past
   // most drops the rest is sparse, and a long window cuts the landmark short) it ends early and
@@ -192,11 +227,19 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
         return at != rules.end() && at->lhs == first.lhs && index >= d && index < windowEnd;
       };
       const std::uint64_t before = rest.work();
-      previous = chooseLandmark(rest, restSeeds, cursor, inWindow,
-                                [&, d, windowEnd](std::size_t r) {
-                                  return r >= d && r < windowEnd && deriving[rules[r].rhs] > 1;
-                                },
+      const auto mayChange = [&, d, windowEnd](std::size_t r) {
+        return r >= d && r < windowEnd && deriving[rules[r].rhs] > 1;
+      };
+      const bool reseed = seeded && 2 * previous.entries < seededEntries;
+      if (reseed) {
+        RankSet current = largestCurrentPart(rules, attributeCount, [&](std::size_t r) {
+          return r < d ? kept[r] != 0 : !mayChange(r);
+        });
+        if (!current.empty()) restSeeds.swap(current), cursor = 0;
+      }
+      previous = chooseLandmark(rest, restSeeds, cursor, inWindow, mayChange,
                                 {previous.members / 2, previous.entries / 2});
+      if (!seeded || reseed) seededEntries = previous.entries, seeded = true;
       built = rest.work();
       buildWork = built - before;
     }
