@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -32,7 +33,7 @@ void sortUnique(std::vector<Simple>& rules) {
 constexpr std::size_t kMinLandmark = 16;
 constexpr std::size_t kMinWindow = 16;
 constexpr std::size_t kWindows = 64;
-constexpr std::size_t kSeedTries = 8;
+constexpr std::size_t kSeedTries = 2;
 
 struct LandmarkSize {
   std::size_t members = 0;
@@ -46,9 +47,10 @@ struct LandmarkSize {
 // and keeps the first landmark as large as `wanted` in members and entries, or else the one
 // with the most of both. Leaves the cursor on the seed kept, which is likely to serve the next
 // window too.
-template <class Avoid, class MayChange>
+template <class Avoid>
 LandmarkSize chooseLandmark(LandmarkClosure& closure, const RankSet& seeds, std::size_t& cursor,
-                            Avoid avoid, MayChange mayChange, LandmarkSize wanted) {
+                            Avoid avoid, std::span<const std::uint32_t> mayChange,
+                            LandmarkSize wanted) {
   std::size_t best = seeds.size(), tries = 0;
   LandmarkSize bestSize;
   const auto score = [](LandmarkSize s) { return s.members * s.entries; };
@@ -136,8 +138,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   const RankSet fullSeeds = largestUnitComponent(f, attributeCount);
   std::size_t fullCursor = 0;
   chooseLandmark(
-      full, fullSeeds, fullCursor, [](Rank) { return false; }, [](std::size_t) { return false; },
-      LandmarkSize{});
+      full, fullSeeds, fullCursor, [](Rank) { return false; }, {}, LandmarkSize{});
   std::map<RankSet, std::vector<char>> reached;  // per tested set: which targets it reaches
   RankSet without, targets;
   for (std::size_t group = 0; group < rules.size();) {
@@ -206,6 +207,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   std::uint64_t built = 0, buildWork = 0;
   LandmarkSize previous;
   std::vector<char> kept(rules.size(), 1);
+  std::vector<std::uint32_t> changeable;  // the droppable rules of the window
   for (std::size_t d = 0; d < rules.size(); ++d) {
     const Rank target = rules[d].rhs;
     if (deriving[target] == 1) continue;
@@ -227,6 +229,10 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
         return at != rules.end() && at->lhs == first.lhs && index >= d && index < windowEnd;
       };
       const std::uint64_t before = rest.work();
+      changeable.clear();
+      for (std::size_t r = d; r < std::min(windowEnd, rules.size()); ++r) {
+        if (deriving[rules[r].rhs] > 1) changeable.push_back(static_cast<std::uint32_t>(r));
+      }
       const auto mayChange = [&, d, windowEnd](std::size_t r) {
         return r >= d && r < windowEnd && deriving[rules[r].rhs] > 1;
       };
@@ -237,7 +243,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
         });
         if (!current.empty()) restSeeds.swap(current), cursor = 0;
       }
-      previous = chooseLandmark(rest, restSeeds, cursor, inWindow, mayChange,
+      previous = chooseLandmark(rest, restSeeds, cursor, inWindow, changeable,
                                 {previous.members / 2, previous.entries / 2});
       if (!seeded || reseed) seededEntries = previous.entries, seeded = true;
       built = rest.work();

@@ -64,9 +64,19 @@ LandmarkClosure::LandmarkClosure(const DependencyList& rules, std::size_t attrib
   missing_.resize(first.size());
 }
 
+bool LandmarkClosure::setLandmark(std::span<const Rank> seed,
+                                  std::span<const std::uint32_t> changeable,
+                                  std::size_t minimumSize) {
+  for (std::uint32_t d : changeableRules_) changeable_[d] = 0;
+  changeableRules_.assign(changeable.begin(), changeable.end());
+  for (std::uint32_t d : changeableRules_) changeable_[d] = 1;
+  return buildLandmark(seed, minimumSize);
+}
+
 void LandmarkClosure::clearLandmark() {
   forgetLandmark();
-  std::fill(changeable_.begin(), changeable_.end(), 0);
+  for (std::uint32_t d : changeableRules_) changeable_[d] = 0;
+  changeableRules_.clear();
 }
 
 void LandmarkClosure::forgetLandmark() {

@@ -151,6 +151,10 @@ class LandmarkClosure {
   /// no landmark, and the result is false.
   template <class MayChange>
   bool setLandmark(std::span<const Rank> seed, MayChange mayChange, std::size_t minimumSize = 0);
+  /// The same with the changeable dependencies listed, in time that does not grow with the list
+  /// of all dependencies.
+  bool setLandmark(std::span<const Rank> seed, std::span<const std::uint32_t> changeable,
+                   std::size_t minimumSize = 0);
   void clearLandmark();
   std::size_t landmarkSize() const { return landmarkSize_; }
   /// The attributes that bring the landmark with them (the seed's own included).
@@ -223,6 +227,7 @@ class LandmarkClosure {
   std::vector<std::uint32_t> freeGroups_;        // with an empty left side: none or one
   std::vector<char> enabled_;
   std::vector<char> changeable_;  // per rule: may change while the landmark stands
+  std::vector<std::uint32_t> changeableRules_;
 
   StampedSet landmark_;
   std::size_t landmarkSize_ = 0;
@@ -248,7 +253,11 @@ class LandmarkClosure {
 template <class MayChange>
 bool LandmarkClosure::setLandmark(std::span<const Rank> seed, MayChange mayChange,
                                   std::size_t minimumSize) {
-  for (std::size_t d = 0; d < rules_.size(); ++d) changeable_[d] = mayChange(d) ? 1 : 0;
+  changeableRules_.clear();
+  for (std::size_t d = 0; d < rules_.size(); ++d) {
+    changeable_[d] = mayChange(d) ? 1 : 0;
+    if (changeable_[d]) changeableRules_.push_back(static_cast<std::uint32_t>(d));
+  }
   return buildLandmark(seed, minimumSize);
 }
 

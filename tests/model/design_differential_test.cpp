@@ -239,7 +239,17 @@ TEST(DesignDifferentialTest, LandmarkClosureHoldsThePlainClosure) {
       }
     }
     const Rank seed[] = {static_cast<Rank>(random() % n)};
-    fast.setLandmark(seed, [&changeable](std::size_t d) { return changeable[d] != 0; });
+    if (i % 2 == 0) {
+      fast.setLandmark(seed, [&changeable](std::size_t d) { return changeable[d] != 0; });
+    } else {
+      // Listed, after a landmark whose changeable rules were others.
+      std::vector<std::uint32_t> listed, others;
+      for (std::size_t d = 0; d < f.size(); ++d) {
+        (changeable[d] ? listed : others).push_back(static_cast<std::uint32_t>(d));
+      }
+      fast.setLandmark(seed, std::span<const std::uint32_t>(others));
+      fast.setLandmark(seed, std::span<const std::uint32_t>(listed));
+    }
     for (int round = 0; round < 20; ++round) {
       for (std::size_t d = 0; d < f.size(); ++d) {
         if (!changeable[d] || random() % 3 != 0) continue;
