@@ -76,31 +76,31 @@ LandmarkSize chooseLandmark(LandmarkClosure& closure, const RankSet& seeds, std:
   return bestSize;
 }
 
-// The largest strongly connected part of the graph a -> b over the one-name rules that
+// The largest strongly connected component of the graph a -> b over the one-name rules that
 // `current(r)` selects, ascending: names that reach each other, so each brings the landmark of any.
 template <class Current>
-RankSet largestCurrentPart(const std::vector<Simple>& rules, std::size_t attributeCount,
-                           Current current) {
+RankSet largestCurrentComponent(const std::vector<Simple>& rules, std::size_t attributeCount,
+                                Current current) {
   const auto edges = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
     for (std::size_t r = 0; r < rules.size(); ++r) {
       if (rules[r].lhs.size() == 1 && current(r)) emit(rules[r].lhs.front(), rules[r].rhs);
     }
   });
-  const std::vector<std::uint32_t> part = strongComponents(edges);
+  const std::vector<std::uint32_t> component = strongComponents(edges);
   std::vector<std::uint32_t> size(attributeCount, 0);
-  for (std::uint32_t p : part) ++size[p];
+  for (std::uint32_t c : component) ++size[c];
   const auto largest = std::max_element(size.begin(), size.end());
   RankSet names;
   if (largest == size.end()) return names;
   for (Rank a = 0; a < attributeCount; ++a) {
-    if (size[part[a]] == *largest) {
+    if (size[component[a]] == *largest) {
       names.push_back(a);
       break;
     }
   }
-  const std::uint32_t chosen = part[names.front()];
+  const std::uint32_t chosen = component[names.front()];
   for (Rank a = names.front() + 1; a < attributeCount; ++a) {
-    if (part[a] == chosen) names.push_back(a);
+    if (component[a] == chosen) names.push_back(a);
   }
   return names;
 }
@@ -193,7 +193,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   for (const Simple& rule : rules) ++deriving[rule.rhs];
   LandmarkClosure rest(reduced, attributeCount);
   RankSet restSeeds = largestUnitComponent(reduced, attributeCount);
-  // Drops thin out the one-name rules the seeds' part was made of, and then few names still
+  // Drops thin out the one-name rules the seeds. component was made of, and then few names still
   // lead to a seed: once the landmark's entries fall to half of those after the last seeding,
   // the seeds come again from the rules as they stand.
   std::size_t seededEntries = 0;
@@ -238,7 +238,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
       };
       const bool reseed = seeded && 2 * previous.entries < seededEntries;
       if (reseed) {
-        RankSet current = largestCurrentPart(rules, attributeCount, [&](std::size_t r) {
+        RankSet current = largestCurrentComponent(rules, attributeCount, [&](std::size_t r) {
           return r < d ? kept[r] != 0 : !mayChange(r);
         });
         if (!current.empty()) restSeeds.swap(current), cursor = 0;
