@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "model/compressed_index.h"
 #include "model/dependency_closure.h"
+#include "model/strong_components.h"
 
 namespace fdp {
 namespace {
@@ -31,7 +33,7 @@ void sortUnique(std::vector<Simple>& rules) {
 constexpr std::size_t kMinLandmark = 16;
 constexpr std::size_t kMinWindow = 16;
 constexpr std::size_t kWindows = 64;
-constexpr std::size_t kSeedTries = 8;
+constexpr std::size_t kSeedTries = 2;
 
 struct LandmarkSize {
   std::size_t members = 0;
@@ -45,9 +47,10 @@ struct LandmarkSize {
 // and keeps the first landmark as large as `wanted` in members and entries, or else the one
 // with the most of both. Leaves the cursor on the seed kept, which is likely to serve the next
 // window too.
-template <class Avoid, class MayChange>
+template <class Avoid>
 LandmarkSize chooseLandmark(LandmarkClosure& closure, const RankSet& seeds, std::size_t& cursor,
-                            Avoid avoid, MayChange mayChange, LandmarkSize wanted) {
+                            Avoid avoid, std::span<const std::uint32_t> mayChange,
+                            LandmarkSize wanted) {
   std::size_t best = seeds.size(), tries = 0;
   LandmarkSize bestSize;
   const auto score = [](LandmarkSize s) { return s.members * s.entries; };
@@ -71,6 +74,35 @@ LandmarkSize chooseLandmark(LandmarkClosure& closure, const RankSet& seeds, std:
   }
   cursor = best;
   return bestSize;
+}
+
+// The largest strongly connected component of the graph a -> b over the one-name rules that
+// `current(r)` selects, ascending: names that reach each other, so each brings the landmark of any.
+template <class Current>
+RankSet largestCurrentComponent(const std::vector<Simple>& rules, std::size_t attributeCount,
+                                Current current) {
+  const auto edges = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+      if (rules[r].lhs.size() == 1 && current(r)) emit(rules[r].lhs.front(), rules[r].rhs);
+    }
+  });
+  const std::vector<std::uint32_t> component = strongComponents(edges);
+  std::vector<std::uint32_t> size(attributeCount, 0);
+  for (std::uint32_t c : component) ++size[c];
+  const auto largest = std::max_element(size.begin(), size.end());
+  RankSet names;
+  if (largest == size.end()) return names;
+  for (Rank a = 0; a < attributeCount; ++a) {
+    if (size[component[a]] == *largest) {
+      names.push_back(a);
+      break;
+    }
+  }
+  const std::uint32_t chosen = component[names.front()];
+  for (Rank a = names.front() + 1; a < attributeCount; ++a) {
+    if (component[a] == chosen) names.push_back(a);
+  }
+  return names;
 }
 
 }  // namespace
@@ -106,8 +138,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   const RankSet fullSeeds = largestUnitComponent(f, attributeCount);
   std::size_t fullCursor = 0;
   chooseLandmark(
-      full, fullSeeds, fullCursor, [](Rank) { return false; }, [](std::size_t) { return false; },
-      LandmarkSize{});
+      full, fullSeeds, fullCursor, [](Rank) { return false; }, {}, LandmarkSize{});
   std::map<RankSet, std::vector<char>> reached;  // per tested set: which targets it reaches
   RankSet without, targets;
   for (std::size_t group = 0; group < rules.size();) {
@@ -161,7 +192,12 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   std::vector<std::uint32_t> deriving(attributeCount, 0);
   for (const Simple& rule : rules) ++deriving[rule.rhs];
   LandmarkClosure rest(reduced, attributeCount);
-  const RankSet restSeeds = largestUnitComponent(reduced, attributeCount);
+  RankSet restSeeds = largestUnitComponent(reduced, attributeCount);
+  // Drops thin out the one-name rules the seeds. component was made of, and then few names still
+  // lead to a seed: once the landmark's entries fall to half of those after the last seeding,
+  // the seeds come again from the rules as they stand.
+  std::size_t seededEntries = 0;
+  bool seeded = false;
   // Only the droppable rules of the window ahead may change while one landmark stands. A
   // window's length follows its cost: where its tests cost more than building its landmark (past
   // most drops the rest is sparse, and a long window cuts the landmark short) it ends early and
@@ -171,6 +207,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   std::uint64_t built = 0, buildWork = 0;
   LandmarkSize previous;
   std::vector<char> kept(rules.size(), 1);
+  std::vector<std::uint32_t> changeable;  // the droppable rules of the window
   for (std::size_t d = 0; d < rules.size(); ++d) {
     const Rank target = rules[d].rhs;
     if (deriving[target] == 1) continue;
@@ -192,11 +229,23 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
         return at != rules.end() && at->lhs == first.lhs && index >= d && index < windowEnd;
       };
       const std::uint64_t before = rest.work();
-      previous = chooseLandmark(rest, restSeeds, cursor, inWindow,
-                                [&, d, windowEnd](std::size_t r) {
-                                  return r >= d && r < windowEnd && deriving[rules[r].rhs] > 1;
-                                },
+      changeable.clear();
+      for (std::size_t r = d; r < std::min(windowEnd, rules.size()); ++r) {
+        if (deriving[rules[r].rhs] > 1) changeable.push_back(static_cast<std::uint32_t>(r));
+      }
+      const auto mayChange = [&, d, windowEnd](std::size_t r) {
+        return r >= d && r < windowEnd && deriving[rules[r].rhs] > 1;
+      };
+      const bool reseed = seeded && 2 * previous.entries < seededEntries;
+      if (reseed) {
+        RankSet current = largestCurrentComponent(rules, attributeCount, [&](std::size_t r) {
+          return r < d ? kept[r] != 0 : !mayChange(r);
+        });
+        if (!current.empty()) restSeeds.swap(current), cursor = 0;
+      }
+      previous = chooseLandmark(rest, restSeeds, cursor, inWindow, changeable,
                                 {previous.members / 2, previous.entries / 2});
+      if (!seeded || reseed) seededEntries = previous.entries, seeded = true;
       built = rest.work();
       buildWork = built - before;
     }

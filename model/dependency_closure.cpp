@@ -21,8 +21,8 @@ DependencyClosure::DependencyClosure(const DependencyList& rules, std::size_t at
 LandmarkClosure::LandmarkClosure(const DependencyList& rules, std::size_t attributeCount)
     : rules_(rules),
       groupOf_(rules.size(), 0),
-      enabled_(rules.size(), 1),
-      changeable_(rules.size(), 0),
+      position_(rules.size(), 0),
+      flags_(rules.size(), kOn),
       landmark_(attributeCount),
       entries_(attributeCount),
       seed_(attributeCount),
@@ -42,9 +42,17 @@ LandmarkClosure::LandmarkClosure(const DependencyList& rules, std::size_t attrib
     if (i == 0 || lhsLess(byLhs[i - 1], byLhs[i])) first.push_back(byLhs[i]);
     groupOf_[byLhs[i]] = static_cast<std::uint32_t>(first.size() - 1);
   }
-  groupRules_ = CompressedIndex<std::uint32_t>::build(first.size(), [&](auto emit) {
-    for (std::uint32_t d : byLhs) emit(groupOf_[d], d);
-  });
+  rhsBegin_.push_back(0);
+  for (std::size_t at = 0; at < byLhs.size(); ++at) {
+    const std::uint32_t d = byLhs[at];
+    position_[d] = static_cast<std::uint32_t>(at);
+    if (at == 0 || groupOf_[d] != groupOf_[byLhs[at - 1]]) {
+      groupBegin_.push_back(static_cast<std::uint32_t>(at));
+    }
+    rhsData_.insert(rhsData_.end(), rules.rhs(d).begin(), rules.rhs(d).end());
+    rhsBegin_.push_back(static_cast<std::uint32_t>(rhsData_.size()));
+  }
+  groupBegin_.push_back(static_cast<std::uint32_t>(byLhs.size()));
   for (std::uint32_t d : first) {
     groupSize_.push_back(static_cast<std::uint32_t>(rules.lhs(d).size()));
     if (rules.lhs(d).empty()) freeGroups_.push_back(groupOf_[d]);
@@ -64,9 +72,19 @@ LandmarkClosure::LandmarkClosure(const DependencyList& rules, std::size_t attrib
   missing_.resize(first.size());
 }
 
+bool LandmarkClosure::setLandmark(std::span<const Rank> seed,
+                                  std::span<const std::uint32_t> changeable,
+                                  std::size_t minimumSize) {
+  for (std::uint32_t d : changeableRules_) setChangeable(d, false);
+  changeableRules_.assign(changeable.begin(), changeable.end());
+  for (std::uint32_t d : changeableRules_) setChangeable(d, true);
+  return buildLandmark(seed, minimumSize);
+}
+
 void LandmarkClosure::clearLandmark() {
   forgetLandmark();
-  std::fill(changeable_.begin(), changeable_.end(), 0);
+  for (std::uint32_t d : changeableRules_) setChangeable(d, false);
+  changeableRules_.clear();
 }
 
 void LandmarkClosure::forgetLandmark() {
@@ -97,12 +115,12 @@ void LandmarkClosure::grow(std::vector<Rank>& found) {
     for (std::uint32_t g : uses_[found[next]]) {
       ++work_;
       if (--outside_[g] != 0) continue;
-      for (std::uint32_t d : groupRules_[g]) {
+      for (std::uint32_t at = groupBegin_[g]; at < groupBegin_[g + 1]; ++at) {
         ++work_;
-        if (isSteady(d)) {
-          add(rules_.rhs(d));
-        } else if (changeable_[d] && !inLandmark(rules_.rhs(d))) {
-          pending_.push_back(d);
+        if (flags_[at] == kOn) {
+          add(rhsAt(at));
+        } else if ((flags_[at] & kChangeable) && !inLandmark(rhsAt(at))) {
+          pending_.push_back(at);
         }
       }
     }
@@ -120,9 +138,9 @@ bool LandmarkClosure::buildLandmark(std::span<const Rank> seed, std::size_t mini
     if (landmark_.insert(a)) found.push_back(a);
   }
   for (std::uint32_t g : freeGroups_) {
-    for (std::uint32_t d : groupRules_[g]) {
-      if (!isSteady(d)) continue;
-      for (Rank a : rules_.rhs(d)) {
+    for (std::uint32_t at = groupBegin_[g]; at < groupBegin_[g + 1]; ++at) {
+      if (flags_[at] != kOn) continue;
+      for (Rank a : rhsAt(at)) {
         if (landmark_.insert(a)) found.push_back(a);
       }
     }
@@ -134,8 +152,8 @@ bool LandmarkClosure::buildLandmark(std::span<const Rank> seed, std::size_t mini
   }
   // Changeable rules of the empty left side.
   for (std::uint32_t g : freeGroups_) {
-    for (std::uint32_t d : groupRules_[g]) {
-      if (changeable_[d] && !inLandmark(rules_.rhs(d))) pending_.push_back(d);
+    for (std::uint32_t at = groupBegin_[g]; at < groupBegin_[g + 1]; ++at) {
+      if ((flags_[at] & kChangeable) && !inLandmark(rhsAt(at))) pending_.push_back(at);
     }
   }
   // Entries: backwards from a one-name seed along one-name left sides.
@@ -160,8 +178,8 @@ void LandmarkClosure::addEntry(Rank attribute) {
 }
 
 void LandmarkClosure::fix(std::size_t rule) {
-  if (!changeable_[rule] || !enabled_[rule]) return;
-  changeable_[rule] = 0;
+  if (!isChangeable(rule) || !isEnabled(rule)) return;
+  setChangeable(rule, false);
   if (landmarkSize_ == 0) return;
   const auto lhs = rules_.lhs(rule);
   if (seedSize_ == 1 && lhs.size() == 1) {

@@ -140,8 +140,11 @@ class LandmarkClosure {
   LandmarkClosure(const DependencyList& rules, std::size_t attributeCount);
 
   /// All dependencies start switched on.
-  void setEnabled(std::size_t rule, bool enabled) { enabled_[rule] = enabled ? 1 : 0; }
-  bool isEnabled(std::size_t rule) const { return enabled_[rule] != 0; }
+  void setEnabled(std::size_t rule, bool enabled) {
+    char& flags = flags_[position_[rule]];
+    flags = static_cast<char>(enabled ? flags | kOn : flags & ~kOn);
+  }
+  bool isEnabled(std::size_t rule) const { return (flags_[position_[rule]] & kOn) != 0; }
 
   /// Makes the closure of `seed` the landmark, under the dependencies switched on now except
   /// those for which `mayChange(rule)` holds; until the next call only those may be switched on
@@ -151,6 +154,10 @@ class LandmarkClosure {
   /// no landmark, and the result is false.
   template <class MayChange>
   bool setLandmark(std::span<const Rank> seed, MayChange mayChange, std::size_t minimumSize = 0);
+  /// The same with the changeable dependencies listed, in time that does not grow with the list
+  /// of all dependencies.
+  bool setLandmark(std::span<const Rank> seed, std::span<const std::uint32_t> changeable,
+                   std::size_t minimumSize = 0);
   void clearLandmark();
   std::size_t landmarkSize() const { return landmarkSize_; }
   /// The attributes that bring the landmark with them (the seed's own included).
@@ -211,18 +218,33 @@ class LandmarkClosure {
   void forgetLandmark();
   void addEntry(Rank attribute);
   bool inLandmark(std::span<const Rank> attributes) const;
-  bool isSteady(std::size_t rule) const { return enabled_[rule] && !changeable_[rule]; }
+  bool isSteady(std::size_t rule) const { return flags_[position_[rule]] == kOn; }
+  bool isChangeable(std::size_t rule) const { return (flags_[position_[rule]] & kChangeable) != 0; }
+  void setChangeable(std::size_t rule, bool changeable) {
+    char& flags = flags_[position_[rule]];
+    flags = static_cast<char>(changeable ? flags | kChangeable : flags & ~kChangeable);
+  }
+  std::span<const Rank> rhsAt(std::uint32_t at) const {
+    return {rhsData_.data() + rhsBegin_[at], rhsBegin_[at + 1] - rhsBegin_[at]};
+  }
 
   const DependencyList& rules_;
-  // Rules with one left side form a group, counted once: its left side, its rules.
+  // Rules with one left side form a group, counted once: its left side, its rules. The rules lie
+  // group by group, so that a group's switches and right sides are read in one sweep: the rule
+  // at place p is switched by flags_[p] and adds rhsData_[rhsBegin_[p], rhsBegin_[p + 1]).
+  static constexpr char kOn = 1;
+  static constexpr char kChangeable = 2;
   std::vector<std::uint32_t> groupOf_;
-  CompressedIndex<std::uint32_t> groupRules_;
+  std::vector<std::uint32_t> groupBegin_;  // per group: its first place; one more at the end
+  std::vector<std::uint32_t> position_;    // per rule: its place
+  std::vector<std::uint32_t> rhsBegin_;
+  std::vector<Rank> rhsData_;
+  std::vector<char> flags_;
   std::vector<std::uint32_t> groupSize_;  // names on the group's left side
   CompressedIndex<std::uint32_t> uses_;   // per attribute: the groups whose left side holds it
   CompressedIndex<std::uint32_t> unitDeriving_;  // per attribute: one-name left sides giving it
   std::vector<std::uint32_t> freeGroups_;        // with an empty left side: none or one
-  std::vector<char> enabled_;
-  std::vector<char> changeable_;  // per rule: may change while the landmark stands
+  std::vector<std::uint32_t> changeableRules_;   // those that may change while the landmark stands
 
   StampedSet landmark_;
   std::size_t landmarkSize_ = 0;
@@ -231,7 +253,7 @@ class LandmarkClosure {
   StampedSet seed_;
   std::size_t seedSize_ = 0;
   std::vector<std::uint32_t> outside_;  // per group: left-side attributes outside the landmark
-  // Changeable rules whose left side is in the landmark and right side is not.
+  // The places of changeable rules whose left side is in the landmark and right side is not.
   std::vector<std::uint32_t> pending_;
 
   StampedValues<std::uint32_t> missing_;  // per group: left-side attributes not yet reached
@@ -248,7 +270,11 @@ class LandmarkClosure {
 template <class MayChange>
 bool LandmarkClosure::setLandmark(std::span<const Rank> seed, MayChange mayChange,
                                   std::size_t minimumSize) {
-  for (std::size_t d = 0; d < rules_.size(); ++d) changeable_[d] = mayChange(d) ? 1 : 0;
+  changeableRules_.clear();
+  for (std::size_t d = 0; d < rules_.size(); ++d) {
+    setChangeable(d, mayChange(d));
+    if (isChangeable(d)) changeableRules_.push_back(static_cast<std::uint32_t>(d));
+  }
   return buildLandmark(seed, minimumSize);
 }
 
@@ -269,9 +295,9 @@ void LandmarkClosure::enter(std::span<const Rank> attributes, Join join) {
 
 template <class Join>
 void LandmarkClosure::fire(std::uint32_t group, Join join) {
-  for (std::uint32_t d : groupRules_[group]) {
+  for (std::uint32_t at = groupBegin_[group]; at < groupBegin_[group + 1]; ++at) {
     ++work_;
-    if (enabled_[d]) enter(rules_.rhs(d), join);
+    if (flags_[at] & kOn) enter(rhsAt(at), join);
   }
 }
 
@@ -295,9 +321,9 @@ bool LandmarkClosure::takeLandmark(Join join, JoinLandmark joinLandmark) {
     stopped_ = true;
     return true;
   }
-  for (std::uint32_t d : pending_) {
+  for (std::uint32_t at : pending_) {
     ++work_;
-    if (enabled_[d]) enter(rules_.rhs(d), join);
+    if (flags_[at] & kOn) enter(rhsAt(at), join);
   }
   return stopped_;
 }

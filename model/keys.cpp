@@ -38,7 +38,8 @@ Roles rolesOf(const DependencyList& rules, std::span<const Rank> universe,
 
 // Drops, in name order, every attribute of a superkey that is not needed; those in `fixed` are
 // in every key and are kept without a test.
-RankSet minimized(RankSet x, std::span<const Rank> fixed, DependencyClosure& closure,
+template <class Closure>
+RankSet minimized(RankSet x, std::span<const Rank> fixed, Closure& closure,
                   std::span<const Rank> universe) {
   RankSet without;
   for (std::size_t i = 0; i < x.size();) {
@@ -57,7 +58,8 @@ RankSet minimized(RankSet x, std::span<const Rank> fixed, DependencyClosure& clo
   return x;
 }
 
-RankSet oneKey(const Roles& roles, DependencyClosure& closure, std::span<const Rank> universe) {
+template <class Closure>
+RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> universe) {
   RankSet key = roles.inEvery;
   closure.compute(key);
   for (Rank a : roles.candidates) {
@@ -80,7 +82,20 @@ bool isSuperkey(DependencyClosure& closure, std::span<const Rank> x,
   return closure.members().size() >= universe.size();
 }
 
+bool isSuperkey(LandmarkClosure& closure, std::span<const Rank> x, std::span<const Rank> universe) {
+  const auto whole = [&closure, &universe] { return closure.size() >= universe.size(); };
+  closure.compute(
+      x, [&whole](Rank) { return whole(); }, whole);
+  return whole();
+}
+
 RankSet findOneKey(const DependencyList& rules, DependencyClosure& closure,
+                   std::span<const Rank> universe) {
+  const std::size_t attributeCount = universe.empty() ? 0 : universe.back() + 1;
+  return oneKey(rolesOf(rules, universe, attributeCount), closure, universe);
+}
+
+RankSet findOneKey(const DependencyList& rules, LandmarkClosure& closure,
                    std::span<const Rank> universe) {
   const std::size_t attributeCount = universe.empty() ? 0 : universe.back() + 1;
   return oneKey(rolesOf(rules, universe, attributeCount), closure, universe);

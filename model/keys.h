@@ -36,8 +36,14 @@ KeyList findKeys(const DependencyList& rules, DependencyClosure& closure,
 RankSet findOneKey(const DependencyList& rules, DependencyClosure& closure,
                    std::span<const Rank> universe);
 
+/// The same over a closure that takes a landmark whole: on inputs where most closures end in
+/// one large set each test walks only what lies outside it.
+RankSet findOneKey(const DependencyList& rules, LandmarkClosure& closure,
+                   std::span<const Rank> universe);
+
 /// True when the closure of `x` holds every attribute of `universe`.
 bool isSuperkey(DependencyClosure& closure, std::span<const Rank> x,
                 std::span<const Rank> universe);
+bool isSuperkey(LandmarkClosure& closure, std::span<const Rank> x, std::span<const Rank> universe);
 
 }  // namespace fdp

@@ -81,7 +81,13 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
   for (Rank a : universe) {
     if (!derivable[a]) core.push_back(a);
   }
-  DependencyClosure closure(f, attributeCount);
+  // Superkeys hold the large closed set most closures end in: a landmark takes it whole.
+  LandmarkClosure closure(f, attributeCount);
+  const RankSet seeds = largestUnitComponent(f, attributeCount);
+  if (!seeds.empty()) {
+    const Rank seed[] = {seeds.front()};
+    closure.setLandmark(seed, [](std::size_t) { return false; });
+  }
   bool hasKey = false;
   for (const RankSet& schema : schemas) {
     if (isSubset(core, schema) && isSuperkey(closure, schema, universe)) {

@@ -240,7 +240,17 @@ TEST(DesignDifferentialTest, LandmarkClosureHoldsThePlainClosure) {
       }
     }
     const Rank seed[] = {static_cast<Rank>(random() % n)};
-    fast.setLandmark(seed, [&changeable](std::size_t d) { return changeable[d] != 0; });
+    if (i % 2 == 0) {
+      fast.setLandmark(seed, [&changeable](std::size_t d) { return changeable[d] != 0; });
+    } else {
+      // Listed, after a landmark whose changeable rules were others.
+      std::vector<std::uint32_t> listed, others;
+      for (std::size_t d = 0; d < f.size(); ++d) {
+        (changeable[d] ? listed : others).push_back(static_cast<std::uint32_t>(d));
+      }
+      fast.setLandmark(seed, std::span<const std::uint32_t>(others));
+      fast.setLandmark(seed, std::span<const std::uint32_t>(listed));
+    }
     for (int round = 0; round < 20; ++round) {
       for (std::size_t d = 0; d < f.size(); ++d) {
         if (!changeable[d] || random() % 3 != 0) continue;
@@ -349,6 +359,66 @@ TEST(DesignDifferentialTest, SchemaKeySearchFindsEveryKeyAndMaximalNonSuperkey) 
   expectEveryKeyAndMaximalNonSuperkey<kNarrowWords>(5);
   // The wide sets on the same small schemas: only their words differ.
   expectEveryKeyAndMaximalNonSuperkey<kWideWords>(6);
+}
+
+// The key search over a landmark closure must answer as the plain closure does: on small inputs
+// the key it finds is a key by definition, and on wide-shaped ones (where the landmark is taken)
+// every superkey test and the key equal the plain search's.
+TEST(DesignDifferentialTest, KeySearchOverALandmarkEqualsThePlainOne) {
+  std::mt19937 random(29);
+  const auto landmarked = [&random](LandmarkClosure& closure, const DependencyList& f,
+                                    std::size_t n) {
+    RankSet seeds = largestUnitComponent(f, n);
+    if (seeds.empty() || random() % 4 == 0) seeds = {static_cast<Rank>(random() % n)};
+    const Rank seed[] = {seeds[random() % seeds.size()]};
+    closure.setLandmark(seed, [](std::size_t) { return false; });
+  };
+  for (const std::string& input : inputs(7, 1500)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    if (p.universe.empty()) continue;
+    LandmarkClosure fast(p.ranked.dependencies, p.universe.size());
+    landmarked(fast, p.ranked.dependencies, p.universe.size());
+    for (int round = 0; round < 8; ++round) {
+      RankSet x;
+      for (Rank a : p.universe) {
+        if (random() % 2 == 0) x.push_back(a);
+      }
+      EXPECT_EQ(isSuperkey(fast, x, p.universe),
+                p.reference.closure(bitsOf(x)) == p.reference.all());
+    }
+    const std::vector<Bits> keys = p.reference.keys(p.reference.all());
+    const RankSet key = findOneKey(p.ranked.dependencies, fast, p.universe);
+    EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), bitsOf(key)));
+  }
+  int tookLandmark = 0;
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE("wide-shaped input " + std::to_string(i));
+    std::size_t n = 0;
+    const DependencyList f = wideShaped(random, 20 + static_cast<int>(random() % 200), n);
+    RankSet universe(n);
+    for (Rank a = 0; a < n; ++a) universe[a] = a;
+    LandmarkClosure fast(f, n);
+    DependencyClosure plain(f, n);
+    landmarked(fast, f, n);
+    const RankSet key = findOneKey(f, plain, universe);
+    ASSERT_EQ(findOneKey(f, fast, universe), key);
+    for (int round = 0; round < 16; ++round) {
+      // Near the key the answers differ by a name or two.
+      RankSet x = key;
+      for (Rank a = 0; a < n; ++a) {
+        if (random() % 64 == 0) x.push_back(a);
+      }
+      if (!x.empty() && random() % 2 == 0) {
+        x.erase(x.begin() + static_cast<std::ptrdiff_t>(random() % x.size()));
+      }
+      std::sort(x.begin(), x.end());
+      x.erase(std::unique(x.begin(), x.end()), x.end());
+      ASSERT_EQ(isSuperkey(fast, x, universe), isSuperkey(plain, x, universe));
+      tookLandmark += fast.holdsLandmark() ? 1 : 0;
+    }
+  }
+  EXPECT_GT(tookLandmark, 500);
 }
 
 // A claimed violation must hold inside the schema and break its form by definition.
