@@ -419,14 +419,11 @@ bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkB
     if (!closed) return std::nullopt;
     return closed->contains(a);
   };
-  struct Found {
-    Set lhs;
-    std::size_t rhs = 0;
-  };
   bool outOfBudget = false;
-  const auto breakAmong = [&](const Set& candidates) -> std::optional<Found> {
+  const auto breakAmong = [&](const Set& candidates, NormalForm form,
+                              ViolationReason reason) -> std::optional<Violation> {
     for (const Set& m : search.maximalNonSuperkeys) {
-      std::optional<Found> found;
+      std::optional<Violation> found;
       (m & candidates).forEach([&](std::size_t a) {
         if (found || outOfBudget) return;
         Set lhs = m - Set::single(a);
@@ -442,20 +439,14 @@ bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkB
           if (!still) outOfBudget = true;
           if (still && *still) lhs -= Set::single(b);
         });
-        if (!outOfBudget) found = Found{lhs, a};
+        if (!outOfBudget) found = Violation{form, ranksOf(lhs, schema), schema[a], reason, {}};
       });
       if (found || outOfBudget) return found;
     }
     return std::nullopt;
   };
   if (!breaks.third) {
-    if (const std::optional<Found> found = breakAmong(nonPrime)) {
-      breaks.third = Violation{NormalForm::kThird,
-                               ranksOf(found->lhs, schema),
-                               schema[found->rhs],
-                               ViolationReason::kNotPrime,
-                               {}};
-    }
+    breaks.third = breakAmong(nonPrime, NormalForm::kThird, ViolationReason::kNotPrime);
     if (outOfBudget) return false;
   }
   if (!breaks.boyceCodd && breaks.third) {
@@ -463,13 +454,7 @@ bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkB
     breaks.boyceCodd->form = NormalForm::kBoyceCodd;
     breaks.boyceCodd->reason = ViolationReason::kNotSuperkey;
   } else if (!breaks.boyceCodd) {
-    if (const std::optional<Found> found = breakAmong(everyName)) {
-      breaks.boyceCodd = Violation{NormalForm::kBoyceCodd,
-                                   ranksOf(found->lhs, schema),
-                                   schema[found->rhs],
-                                   ViolationReason::kNotSuperkey,
-                                   {}};
-    }
+    breaks.boyceCodd = breakAmong(everyName, NormalForm::kBoyceCodd, ViolationReason::kNotSuperkey);
     if (outOfBudget) return false;
   }
   if (!breaks.boyceCodd) {
