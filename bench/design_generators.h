@@ -21,7 +21,8 @@ std::string matchingInput(int n);
 /// inside one schema. At 100,000 it is the wide family itself.
 std::string scaledWideInput(int dependencies, std::uint32_t seed = 1);
 
-/// "pairs", "matching" and "scaled-wide" by size, then every shared family; empty for an unknown one.
+/// "pairs", "matching" and "scaled-wide" by size, then every shared family; empty for an unknown
+/// one.
 std::string designFamilyInput(const std::string& family, int size);
 
 }  // namespace fdp::bench
