@@ -30,7 +30,6 @@ void sortUnique(std::vector<Simple>& rules) {
   rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
 }
 
-constexpr std::size_t kMinLandmark = 16;
 constexpr std::size_t kMinWindow = 16;
 constexpr std::size_t kWindows = 64;
 constexpr std::size_t kSeedTries = 2;
@@ -59,7 +58,7 @@ LandmarkSize chooseLandmark(LandmarkClosure& closure, const RankSet& seeds, std:
     if (avoid(seeds[at])) continue;
     ++tries;
     const Rank start[] = {seeds[at]};
-    if (!closure.setLandmark(start, mayChange, kMinLandmark)) continue;
+    if (!closure.setLandmark(start, mayChange, kMinLandmarkSize)) continue;
     const LandmarkSize size{closure.landmarkSize(), closure.entryCount()};
     if (best == seeds.size() || score(size) > score(bestSize)) best = at, bestSize = size;
     if (size.covers(wanted)) break;
@@ -70,7 +69,7 @@ LandmarkSize chooseLandmark(LandmarkClosure& closure, const RankSet& seeds, std:
   }
   if (closure.landmarkSize() != bestSize.members || closure.entryCount() != bestSize.entries) {
     const Rank start[] = {seeds[best]};
-    closure.setLandmark(start, mayChange, kMinLandmark);
+    closure.setLandmark(start, mayChange, kMinLandmarkSize);
   }
   cursor = best;
   return bestSize;

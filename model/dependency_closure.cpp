@@ -196,6 +196,14 @@ void LandmarkClosure::fix(std::size_t rule) {
   grow(found);
 }
 
+bool setComponentLandmark(LandmarkClosure& closure, const DependencyList& rules,
+                          std::size_t attributeCount) {
+  const RankSet seeds = largestUnitComponent(rules, attributeCount);
+  if (seeds.empty()) return false;
+  const Rank seed[] = {seeds.front()};
+  return closure.setLandmark(seed, std::span<const std::uint32_t>(), kMinLandmarkSize);
+}
+
 RankSet largestUnitComponent(const DependencyList& rules, std::size_t attributeCount) {
   const auto edges = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
     for (std::size_t d = 0; d < rules.size(); ++d) {

@@ -376,4 +376,13 @@ void LandmarkClosure::extend(std::span<const Rank> attributes, Join join,
 /// connected part of the graph a -> b over the dependencies a -> ..b... Good landmark seeds.
 RankSet largestUnitComponent(const DependencyList& rules, std::size_t attributeCount);
 
+/// A landmark smaller than this saves less than its upkeep costs.
+inline constexpr std::size_t kMinLandmarkSize = 16;
+
+/// Makes the closure of the largest one-name strongly connected part of `rules` (the list
+/// `closure` was built over) the landmark, with no dependency changeable; every name of that part
+/// has the same closure, so any of them seeds it. False when there is none of kMinLandmarkSize.
+bool setComponentLandmark(LandmarkClosure& closure, const DependencyList& rules,
+                          std::size_t attributeCount);
+
 }  // namespace fdp

@@ -25,9 +25,6 @@ std::string keysText(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " key" : " keys");
 }
 
-// A landmark smaller than this saves less than its upkeep costs.
-constexpr std::size_t kMinLandmark = 16;
-
 template <std::size_t Words>
 RankSet ranksOf(const SchemaSet<Words>& set, std::span<const Rank> schema) {
   RankSet ranks;
@@ -57,13 +54,7 @@ SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCou
       landmark_(f, attributeCount),
       local_(attributeCount, -1),
       onLhs_(attributeCount, 0) {
-  // Every name of the largest one-name cycle has the same closure: any of them seeds it.
-  const RankSet seeds = largestUnitComponent(f, attributeCount);
-  if (!seeds.empty()) {
-    const Rank seed[] = {seeds.front()};
-    landmark_.setLandmark(
-        seed, [](std::size_t) { return false; }, kMinLandmark);
-  }
+  setComponentLandmark(landmark_, f, attributeCount);
   byFirstLhs_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&f](auto emit) {
     for (std::size_t d = 0; d < f.size(); ++d) {
       if (!f.lhs(d).empty()) emit(f.lhs(d).front(), static_cast<std::uint32_t>(d));

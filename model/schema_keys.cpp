@@ -1,6 +1,7 @@
 #include "model/schema_keys.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace fdp {
 namespace {
@@ -66,13 +67,14 @@ SchemaKeySearch<Words> findSchemaKeys(std::size_t size, SchemaClosure<Words>& cl
   using Set = SchemaSet<Words>;
   SchemaKeySearch<Words> search;
   const Set all = Set::first(size);
-  std::vector<Set> alone(size);
+  std::vector<Set> closures(size);
   for (std::size_t i = 0; i < size; ++i) {
     const std::optional<Set> closed = closure.close(Set::single(i));
     if (!closed) return search;
-    alone[i] = *closed;
+    closures[i] = *closed;
   }
-  search.alone = alone;
+  search.alone = std::move(closures);
+  const std::vector<Set>& alone = search.alone;
   // Most superkey tests pass on the names' own closures alone, or on a key found inside them;
   // false leaves it open. Nothing once the budget has run out.
   const auto knownSuperkey = [&](const Set& x, const Set& closed) -> std::optional<bool> {

@@ -83,11 +83,7 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
   }
   // Superkeys hold the large closed set most closures end in: a landmark takes it whole.
   LandmarkClosure closure(f, attributeCount);
-  const RankSet seeds = largestUnitComponent(f, attributeCount);
-  if (!seeds.empty()) {
-    const Rank seed[] = {seeds.front()};
-    closure.setLandmark(seed, [](std::size_t) { return false; });
-  }
+  setComponentLandmark(closure, f, attributeCount);
   bool hasKey = false;
   for (const RankSet& schema : schemas) {
     if (isSubset(core, schema) && isSuperkey(closure, schema, universe)) {
