@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that the README shows each fddesign example exactly as the program writes it: every
+# Checks that a document shows each fddesign example exactly as the program writes it: every
 # block "$ fddesign ARGS" followed by the standard output of that run.
 set -euo pipefail
 readme=$1 tool=$2 root=$3
@@ -20,7 +20,7 @@ for example in "${examples[@]}"; do
   output=$("$tool" $example 2>/dev/null || true)
   block="\$ fddesign $example"$'\n'"$output"
   if [[ $text != *"$block"* ]]; then
-    echo "the README does not show this run verbatim:"
+    echo "$readme does not show this run verbatim:"
     echo "$block"
     exit 1
   fi
