@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/input_reader.h"
+#include "app/common/input_reader.h"
 #include "bench/design_generators.h"
 #include "bench/generators.h"
-#include "model/cover.h"
-#include "model/dependency_closure.h"
-#include "model/dependency_list.h"
-#include "model/keys.h"
-#include "model/normal_forms.h"
-#include "model/synthesis.h"
+#include "model/closure/dependency_closure.h"
+#include "model/core/dependency_list.h"
+#include "model/design/cover.h"
+#include "model/design/keys.h"
+#include "model/design/normal_forms.h"
+#include "model/design/synthesis.h"
 
 namespace {
 

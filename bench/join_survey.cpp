@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/input_reader.h"
-#include "app/line_reader.h"
-#include "app/process_boundary.h"
+#include "app/common/input_reader.h"
+#include "app/common/line_reader.h"
+#include "app/common/process_boundary.h"
 #include "bench/generators.h"
-#include "model/lossless_join.h"
+#include "model/join/lossless_join.h"
 #include "tests/support/sized_input.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/line_parser.h"
+#include "app/common/line_parser.h"
 #include "bench/generators.h"
-#include "model/name_table.h"
+#include "model/core/name_table.h"
 
 namespace fdp::bench {
 namespace {

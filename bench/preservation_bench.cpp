@@ -13,10 +13,10 @@
 #include <tuple>
 #include <vector>
 
-#include "app/input_reader.h"
+#include "app/common/input_reader.h"
 #include "bench/generators.h"
 #include "model/decomposition.h"
-#include "model/preservation.h"
+#include "model/preservation/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 
 namespace fdp::bench {

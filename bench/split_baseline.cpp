@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/input_reader.h"
-#include "app/line_reader.h"
-#include "app/process_boundary.h"
+#include "app/common/input_reader.h"
+#include "app/common/line_reader.h"
+#include "app/common/process_boundary.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return fdp::failWith(2, "usage: fdp_split_baseline INFILE");

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/input_reader.h"
+#include "app/common/input_reader.h"
 #include "fuzz/fuzz_check.h"
-#include "model/explanation.h"
+#include "model/explain/explanation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/reference/textbook_chase.h"
 #include "tests/support/join_certificate.h"

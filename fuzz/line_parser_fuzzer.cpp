@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/line_parser.h"
+#include "app/common/line_parser.h"
 #include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

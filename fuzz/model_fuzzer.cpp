@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/input_reader.h"
-#include "app/line_parser.h"
-#include "app/line_reader.h"
-#include "app/report_text.h"
+#include "app/common/input_reader.h"
+#include "app/common/line_parser.h"
+#include "app/common/line_reader.h"
+#include "app/common/report_text.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_input.h"
 #include "model/decomposition.h"
-#include "model/preservation.h"
+#include "model/preservation/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/parse_input.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/line_reader.h"
-#include "app/output_file.h"
-#include "app/report_run.h"
+#include "app/common/line_reader.h"
+#include "app/common/output_file.h"
+#include "app/fdpreserv/report_run.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_input.h"
 #include "tests/reference/reference_decomposition.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/large_allocator.h"
-#include "model/name_table.h"
+#include "model/core/internal/large_allocator.h"
+#include "model/core/name_table.h"
 
 namespace fdp {
 

@@ -11,19 +11,19 @@
 #include <string_view>
 #include <vector>
 
-#include "app/design_commands.h"
-#include "app/design_text.h"
-#include "app/explanation_json.h"
-#include "app/explanation_text.h"
-#include "app/input_reader.h"
-#include "app/line_parser.h"
-#include "app/line_reader.h"
-#include "app/output_file.h"
-#include "app/report_run.h"
-#include "model/cover.h"
-#include "model/dependency_list.h"
-#include "model/explanation.h"
-#include "model/lossless_join.h"
+#include "app/common/input_reader.h"
+#include "app/common/line_parser.h"
+#include "app/common/line_reader.h"
+#include "app/common/output_file.h"
+#include "app/fddesign/design_commands.h"
+#include "app/fddesign/design_text.h"
+#include "app/fdexplain/explanation_json.h"
+#include "app/fdexplain/explanation_text.h"
+#include "app/fdpreserv/report_run.h"
+#include "model/core/dependency_list.h"
+#include "model/design/cover.h"
+#include "model/explain/explanation.h"
+#include "model/join/lossless_join.h"
 
 namespace {
 

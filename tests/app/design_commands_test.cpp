@@ -1,13 +1,13 @@
 // The commands' answers do not depend on the order of the input's lines, even where a budget
 // cuts a search short.
-#include "app/design_commands.h"
+#include "app/fddesign/design_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "app/design_text.h"
+#include "app/fddesign/design_text.h"
 #include "tests/support/design_inputs.h"
 #include "tests/support/parse_input.h"
 

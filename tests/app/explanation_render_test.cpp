@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/explanation_json.h"
-#include "app/explanation_text.h"
-#include "app/line_parser.h"
-#include "app/report_text.h"
-#include "model/explanation.h"
-#include "model/preservation.h"
+#include "app/common/line_parser.h"
+#include "app/common/report_text.h"
+#include "app/fdexplain/explanation_json.h"
+#include "app/fdexplain/explanation_text.h"
+#include "model/explain/explanation.h"
+#include "model/preservation/preservation.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
 

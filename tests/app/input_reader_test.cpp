@@ -1,4 +1,4 @@
-#include "app/input_reader.h"
+#include "app/common/input_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/report_text.h"
+#include "app/common/report_text.h"
 #include "tests/support/memory_io.h"
 
 namespace fdp {

@@ -1,4 +1,4 @@
-#include "app/line_parser.h"
+#include "app/common/line_parser.h"
 
 #include <gtest/gtest.h>
 

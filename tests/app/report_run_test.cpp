@@ -1,4 +1,4 @@
-#include "app/report_run.h"
+#include "app/fdpreserv/report_run.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/line_parser.h"
-#include "app/report_text.h"
+#include "app/common/line_parser.h"
+#include "app/common/report_text.h"
 #include "model/decomposition.h"
-#include "model/preservation.h"
+#include "model/preservation/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/parse_input.h"
 

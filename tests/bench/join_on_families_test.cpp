@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench/generators.h"
-#include "model/explanation.h"
-#include "model/lossless_join.h"
+#include "model/explain/explanation.h"
+#include "model/join/lossless_join.h"
 #include "tests/reference/textbook_chase.h"
 #include "tests/support/join_certificate.h"
 #include "tests/support/parse_input.h"

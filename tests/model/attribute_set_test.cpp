@@ -1,11 +1,11 @@
-#include "model/attribute_set.h"
+#include "model/core/attribute_set.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/report_text.h"
+#include "app/common/report_text.h"
 
 namespace fdp {
 namespace {

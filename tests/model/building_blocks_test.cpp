@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/compressed_index.h"
-#include "model/stamped_set.h"
+#include "model/core/internal/compressed_index.h"
+#include "model/core/internal/stamped_set.h"
 
 namespace fdp {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/report_text.h"
+#include "app/common/report_text.h"
 #include "tests/support/parse_input.h"
 
 namespace fdp {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/report_text.h"
-#include "model/cover.h"
-#include "model/dependency_closure.h"
-#include "model/dependency_list.h"
-#include "model/keys.h"
-#include "model/normal_forms.h"
-#include "model/schema_keys.h"
-#include "model/synthesis.h"
+#include "app/common/report_text.h"
+#include "model/closure/dependency_closure.h"
+#include "model/core/dependency_list.h"
+#include "model/design/cover.h"
+#include "model/design/keys.h"
+#include "model/design/normal_forms.h"
+#include "model/design/schema_keys.h"
+#include "model/design/synthesis.h"
 #include "tests/reference/design_reference.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/design_inputs.h"

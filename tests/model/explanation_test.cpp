@@ -2,7 +2,7 @@
 // closure() and every citation followed, every counterexample is checked against every subset of
 // every schema, and the lossless-join test is compared with a plain full-table chase and with the
 // two-schema rule, its certificates checked on their own.
-#include "model/explanation.h"
+#include "model/explain/explanation.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/line_parser.h"
-#include "model/preservation.h"
+#include "app/common/line_parser.h"
+#include "model/preservation/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/reference/textbook_chase.h"
 #include "tests/support/join_certificate.h"

@@ -1,4 +1,4 @@
-#include "model/name_table.h"
+#include "model/core/name_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The engine's shortcuts against the slow reference, dependency by dependency.
-#include "model/preservation_engine.h"
+#include "model/preservation/preservation_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/line_parser.h"
-#include "model/preservation.h"
+#include "app/common/line_parser.h"
+#include "model/preservation/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"

@@ -1,11 +1,11 @@
-#include "model/preservation.h"
+#include "model/preservation/preservation.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/report_text.h"
+#include "app/common/report_text.h"
 #include "tests/support/parse_input.h"
 
 namespace fdp {

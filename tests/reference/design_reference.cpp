@@ -4,7 +4,7 @@
 #include <map>
 #include <tuple>
 
-#include "model/dependency_closure.h"
+#include "model/closure/dependency_closure.h"
 
 namespace fdp::reference {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "model/cover.h"
-#include "model/dependency_list.h"
+#include "model/core/dependency_list.h"
+#include "model/design/cover.h"
 #include "tests/reference/reference_decomposition.h"
 
 namespace fdp::reference {

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "app/line_reader.h"
-#include "app/output_file.h"
+#include "app/common/line_reader.h"
+#include "app/common/output_file.h"
 
 namespace fdp::test_support {
 

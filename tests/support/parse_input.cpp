@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/input_reader.h"
+#include "app/common/input_reader.h"
 
 namespace fdp::test_support {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/attribute_set.h"
+#include "model/core/attribute_set.h"
 #include "model/decomposition.h"
 
 namespace fdp::test_support {

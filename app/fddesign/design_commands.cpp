@@ -1,0 +1,229 @@
+#include "app/fddesign/design_commands.h"
+
+#include <algorithm>
+
+#include "app/common/report_text.h"
+#include "app/fddesign/design_text.h"
+#include "model/closure/dependency_closure.h"
+#include "model/explain/explanation.h"
+#include "model/join/lossless_join.h"
+#include "model/preservation/preservation_engine.h"
+
+namespace fdp {
+namespace {
+
+RankSet everyRank(const RankedRecord& input) {
+  RankSet all(input.names.size());
+  for (std::size_t r = 0; r < all.size(); ++r) all[r] = static_cast<Rank>(r);
+  return all;
+}
+
+}  // namespace
+
+std::string namesText(const RankedRecord& input, std::span<const Rank> ranks) {
+  std::vector<std::string_view> names;
+  names.reserve(ranks.size());
+  for (Rank r : ranks) names.push_back(input.names[r]);
+  std::string text;
+  appendNamesText(names, text);
+  return text;
+}
+
+std::string violationText(const RankedRecord& input, const Violation& v) {
+  const Rank rhs[] = {v.rhs};
+  std::string text = namesText(input, v.lhs) + "->" + namesText(input, rhs) + ": ";
+  std::string left = "{";
+  left += namesText(input, v.lhs);
+  left += '}';
+  switch (v.reason) {
+    case ViolationReason::kNotSuperkey:
+      return text + left + " is not a superkey";
+    case ViolationReason::kNotPrime:
+      return text + left + " is not a superkey and " + namesText(input, rhs) + " is in no key";
+    case ViolationReason::kPartOfKey:
+      return text + left + " is a proper part of the key {" + namesText(input, v.key) + "} and " +
+             namesText(input, rhs) + " is in no key";
+  }
+  return text;
+}
+
+ClosureAnswer closureAnswer(const RankedRecord& input, std::span<const std::string_view> names) {
+  RankSet start;
+  ClosureAnswer answer;
+  for (std::string_view name : names) {
+    const auto at = std::lower_bound(input.names.begin(), input.names.end(), name);
+    if (at != input.names.end() && *at == name) {
+      start.push_back(static_cast<Rank>(at - input.names.begin()));
+    } else {
+      answer.closure.push_back(name);
+    }
+  }
+  std::sort(start.begin(), start.end());
+  start.erase(std::unique(start.begin(), start.end()), start.end());
+  DependencyClosure closure(input.dependencies, input.names.size());
+  closure.recordFirings(true);
+  closure.compute(start);
+  for (const DependencyClosure::Firing& firing : closure.firings()) {
+    RankSet adds(closure.members().begin() + static_cast<std::ptrdiff_t>(firing.begin),
+                 closure.members().begin() + static_cast<std::ptrdiff_t>(firing.end));
+    std::sort(adds.begin(), adds.end());
+    answer.steps.push_back({firing.rule, std::move(adds)});
+  }
+  for (Rank r : closure.members()) answer.closure.push_back(input.names[r]);
+  std::sort(answer.closure.begin(), answer.closure.end());
+  answer.closure.erase(std::unique(answer.closure.begin(), answer.closure.end()),
+                       answer.closure.end());
+  return answer;
+}
+
+KeysAnswer keysAnswer(const RankedRecord& input, std::uint64_t budget) {
+  // The closures' early stops, and so the point where the budget runs out, follow the order of
+  // the dependencies: sorted, they give the same answer for the lines in any order.
+  DependencyList sorted = input.dependencies;
+  sortDependencies(sorted);
+  DependencyClosure closure(sorted, input.names.size());
+  WorkBudget work{budget, 0};
+  const RankSet universe = everyRank(input);
+  return {findKeys(sorted, closure, universe, work), budget};
+}
+
+std::vector<SchemaAnalysis> normalFormsAnswer(const RankedRecord& input, std::uint64_t budget) {
+  // Sorted, the dependencies give the same violations and budget stops for the lines in any
+  // order.
+  DependencyList sorted = input.dependencies;
+  sortDependencies(sorted);
+  SchemaAnalyzer analyzer(sorted, input.names.size());
+  std::vector<SchemaAnalysis> schemas;
+  schemas.reserve(input.schemas.size());
+  // Each schema has a budget of its own: its answer never depends on the schemas before it.
+  for (const RankSet& schema : input.schemas) {
+    WorkBudget work{budget, 0};
+    schemas.push_back(analyzer.analyze(schema, work));
+  }
+  return schemas;
+}
+
+SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& ranked,
+                                bool boyceCodd, std::uint64_t budget) {
+  SynthesisAnswer answer;
+  answer.synthesis = boyceCodd
+                         ? synthesizeBoyceCodd(ranked.dependencies, ranked.names.size(), budget)
+                         : synthesizeThirdNormalForm(ranked.dependencies, ranked.names.size());
+  if (!answer.synthesis.decided) return answer;
+  answer.record = synthesizedRecord(input, ranked.names, answer.synthesis.schemas);
+  // The 3NF schemas hold every dependency of a cover equivalent to F, so they lose none; only
+  // the BCNF splitting needs the preservation test.
+  if (boyceCodd) answer.lost = lostDependencies(answer.record);
+  return answer;
+}
+
+std::optional<Requirement> requirementNamed(std::string_view name) {
+  for (Requirement r : {Requirement::kPreserving, Requirement::kLossless, Requirement::kSecond,
+                        Requirement::kThird, Requirement::kBoyceCodd}) {
+    if (name == requirementName(r)) return r;
+  }
+  return std::nullopt;
+}
+
+const char* requirementName(Requirement requirement) {
+  switch (requirement) {
+    case Requirement::kPreserving:
+      return "preserving";
+    case Requirement::kLossless:
+      return "lossless";
+    case Requirement::kSecond:
+      return "2nf";
+    case Requirement::kThird:
+      return "3nf";
+    case Requirement::kBoyceCodd:
+      return "bcnf";
+  }
+  return "";
+}
+
+namespace {
+
+RequirementAnswer preserving(const Decomposition& input) {
+  PreservationEngine engine(input);
+  for (std::size_t d = 0; d < input.dependencyCount(); ++d) {
+    if (engine.preserves(d)) continue;
+    std::string text;
+    appendDependencyText(input, d, text);
+    return {Requirement::kPreserving, false,
+            "dependency " + std::to_string(d + 1) + " (" + text + ") is not preserved"};
+  }
+  return {Requirement::kPreserving, true, "every dependency is preserved"};
+}
+
+RequirementAnswer lossless(const Decomposition& input) {
+  const JoinTest join = decideLosslessJoin(input);
+  const std::string size =
+      std::to_string(join.rows) + " rows, " + std::to_string(join.columns) + " columns";
+  if (!join.decided) {
+    return {Requirement::kLossless, std::nullopt,
+            "the chase (" + size + ") needed more memory than its bound"};
+  }
+  if (join.lossless) {
+    return {Requirement::kLossless, true,
+            "row " + std::to_string(join.row + 1) + " (schema " + std::to_string(join.row + 1) +
+                ") of the chase becomes fully distinguished"};
+  }
+  return {Requirement::kLossless, false,
+          "the chase (" + size + ") ends with no row fully distinguished"};
+}
+
+RequirementAnswer normalForm(const RankedRecord& ranked, const std::vector<SchemaAnalysis>& all,
+                             Requirement requirement, NormalForm form) {
+  std::optional<std::size_t> open;
+  for (std::size_t s = 0; s < all.size(); ++s) {
+    const SchemaAnalysis& schema = all[s];
+    const std::string which =
+        "schema " + std::to_string(s + 1) + " (" + namesText(ranked, schema.schema) + ")";
+    // A violation of a lower form breaks every higher one; show the nearest.
+    const Violation* nearest = nullptr;
+    for (const Violation& v : schema.violations) {
+      if (v.form <= form && (nearest == nullptr || v.form > nearest->form)) nearest = &v;
+    }
+    if (nearest != nullptr) {
+      return {
+          requirement, false,
+          which + " is not in " + normalFormName(form) + ": " + violationText(ranked, *nearest)};
+    }
+    if (schema.normalForm < form && !open) open = s;
+  }
+  if (open) {
+    return {requirement, std::nullopt,
+            "schema " + std::to_string(*open + 1) + " (" + namesText(ranked, all[*open].schema) +
+                "): " + all[*open].undecided + std::string(all[*open].raising ? kRaiseBudget : "")};
+  }
+  return {requirement, true, std::string("every schema is in ") + normalFormName(form)};
+}
+
+}  // namespace
+
+std::vector<RequirementAnswer> checkAnswer(const Decomposition& input, const RankedRecord& ranked,
+                                           std::span<const Requirement> requirements,
+                                           std::uint64_t budget) {
+  std::optional<std::vector<SchemaAnalysis>> forms;
+  std::vector<RequirementAnswer> answers;
+  for (Requirement r : requirements) {
+    switch (r) {
+      case Requirement::kPreserving:
+        answers.push_back(preserving(input));
+        break;
+      case Requirement::kLossless:
+        answers.push_back(lossless(input));
+        break;
+      default: {
+        if (!forms) forms = normalFormsAnswer(ranked, budget);
+        const NormalForm form = r == Requirement::kSecond  ? NormalForm::kSecond
+                                : r == Requirement::kThird ? NormalForm::kThird
+                                                           : NormalForm::kBoyceCodd;
+        answers.push_back(normalForm(ranked, *forms, r, form));
+      }
+    }
+  }
+  return answers;
+}
+
+}  // namespace fdp

@@ -1,0 +1,72 @@
+// What each fddesign command computes, ready for either rendering: the analyses of model/ run
+// over one input and gathered with the input's own numbering.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/core/dependency_list.h"
+#include "model/decomposition.h"
+#include "model/design/cover.h"
+#include "model/design/keys.h"
+#include "model/design/normal_forms.h"
+#include "model/design/synthesis.h"
+
+namespace fdp {
+
+struct ClosureAnswer {
+  /// The closure in name order, names that no schema or dependency knows included as given.
+  std::vector<std::string_view> closure;
+  struct Step {
+    std::size_t dependency = 0;  // counting from 0, in input order
+    RankSet adds;
+  };
+  /// Every dependency that fired and added something, in the order it fired.
+  std::vector<Step> steps;
+};
+
+/// The closure of `names` (a schema line's names, repeats allowed) under F.
+ClosureAnswer closureAnswer(const RankedRecord& input, std::span<const std::string_view> names);
+
+struct KeysAnswer {
+  KeyList keys;
+  std::uint64_t budget = 0;
+};
+KeysAnswer keysAnswer(const RankedRecord& input, std::uint64_t budget);
+
+std::vector<SchemaAnalysis> normalFormsAnswer(const RankedRecord& input, std::uint64_t budget);
+
+struct SynthesisAnswer {
+  Synthesis synthesis;
+  Decomposition record;           // the schemas with the input's dependencies
+  std::vector<std::size_t> lost;  // dependencies of the input the schemas do not preserve
+};
+SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& ranked,
+                                bool boyceCodd, std::uint64_t budget);
+
+enum class Requirement { kPreserving, kLossless, kSecond, kThird, kBoyceCodd };
+
+/// The requirement named by a --require item (`preserving`, `lossless`, `2nf`, `3nf`, `bcnf`).
+std::optional<Requirement> requirementNamed(std::string_view name);
+const char* requirementName(Requirement requirement);
+
+struct RequirementAnswer {
+  Requirement requirement = Requirement::kPreserving;
+  /// Nothing when a budget or the chase's work limit left it open.
+  std::optional<bool> holds;
+  std::string reason;  // names byte for byte
+};
+std::vector<RequirementAnswer> checkAnswer(const Decomposition& input, const RankedRecord& ranked,
+                                           std::span<const Requirement> requirements,
+                                           std::uint64_t budget);
+
+/// Renderings shared by the text and the check reasons.
+std::string namesText(const RankedRecord& input, std::span<const Rank> ranks);
+std::string violationText(const RankedRecord& input, const Violation& violation);
+
+}  // namespace fdp

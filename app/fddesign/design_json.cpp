@@ -1,0 +1,198 @@
+#include "app/fddesign/design_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/fdexplain/explanation_json.h"
+#include "model/closure/dependency_closure.h"
+
+namespace fdp {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Invalid UTF-8 would make the library throw while writing; it writes U+FFFD instead.
+std::string dumped(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json names(const RankedRecord& input, std::span<const Rank> ranks) {
+  Json list = Json::array();
+  for (Rank r : ranks) list.push_back(std::string(input.names[r]));
+  return list;
+}
+
+Json rules(const RankedRecord& input, const DependencyList& list) {
+  Json out = Json::array();
+  for (std::size_t d = 0; d < list.size(); ++d) {
+    out.push_back(Json{{"lhs", names(input, list.lhs(d))}, {"rhs", names(input, list.rhs(d))}});
+  }
+  return out;
+}
+
+Json violation(const RankedRecord& input, const Violation& v) {
+  static constexpr const char* kReasons[] = {"not_superkey", "not_prime", "part_of_key"};
+  const Rank rhs[] = {v.rhs};
+  Json out{{"form", normalFormName(v.form)},
+           {"lhs", names(input, v.lhs)},
+           {"rhs", names(input, rhs)},
+           {"reason", kReasons[static_cast<int>(v.reason)]}};
+  if (v.reason == ViolationReason::kPartOfKey) out["key"] = names(input, v.key);
+  return out;
+}
+
+// Every member of `body`, between the command and warnings first and the undecodable names
+// last; one line per member.
+void write(const JsonFrame& frame, const RankedRecord& input, Json body, std::string& out) {
+  Json document{{"command", frame.command}};
+  Json warnings = Json::array();
+  for (const InputWarning& w : frame.warnings) {
+    warnings.push_back(Json{{"line", w.line}, {"message", w.message}});
+  }
+  document["warnings"] = std::move(warnings);
+  for (auto& [key, value] : body.items()) document[key] = std::move(value);
+  Json undecodable = Json::array();
+  for (std::string_view name : input.names) {
+    if (isValidUtf8(name)) continue;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : name) {
+      hex += kHex[byte >> 4];
+      hex += kHex[byte & 15];
+    }
+    undecodable.push_back(Json{{"shown_as", std::string(name)}, {"hex", hex}});
+  }
+  document["undecodable_names"] = std::move(undecodable);
+  out += "{\n";
+  bool first = true;
+  for (auto& [key, value] : document.items()) {
+    out += first ? "  " : ",\n  ";
+    first = false;
+    out += Json(key).dump();
+    out += ": ";
+    const bool oneLineEach = value.is_array() && !value.empty() && !value.front().is_string() &&
+                             !value.front().is_number();
+    if (!oneLineEach) {
+      out += dumped(value);
+      continue;
+    }
+    // Lists of schemas, keys or dependencies: one line per item.
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      out += i == 0 ? "[\n    " : ",\n    ";
+      out += dumped(value[i]);
+    }
+    out += "\n  ]";
+  }
+  out += "\n}\n";
+}
+
+}  // namespace
+
+void appendClosureJson(const JsonFrame& frame, const RankedRecord& input,
+                       std::span<const std::string_view> start, const ClosureAnswer& answer,
+                       std::string& out) {
+  Json steps = Json::array();
+  for (const ClosureAnswer::Step& step : answer.steps) {
+    const DependencyList& f = input.dependencies;
+    steps.push_back(Json{{"dependency", step.dependency + 1},
+                         {"lhs", names(input, f.lhs(step.dependency))},
+                         {"rhs", names(input, f.rhs(step.dependency))},
+                         {"adds", names(input, step.adds)}});
+  }
+  Json from = Json::array(), closure = Json::array();
+  for (std::string_view name : start) from.push_back(std::string(name));
+  for (std::string_view name : answer.closure) closure.push_back(std::string(name));
+  write(frame, input, Json{{"of", from}, {"closure", closure}, {"steps", steps}}, out);
+}
+
+void appendKeysJson(const JsonFrame& frame, const RankedRecord& input, const KeysAnswer& answer,
+                    std::string& out) {
+  const KeyList& keys = answer.keys;
+  Json list = Json::array();
+  for (const RankSet& key : keys.keys) list.push_back(names(input, key));
+  Json body{{"attributes", input.names.size()},
+            {"complete", keys.complete},
+            {"keys", list},
+            {"prime", names(input, keys.prime)},
+            {"in_every_key", names(input, keys.inEvery)},
+            {"in_no_key", names(input, keys.inNone)}};
+  if (!keys.complete) {
+    body["stopped_by"] = "work budget of " + std::to_string(answer.budget);
+  }
+  write(frame, input, std::move(body), out);
+}
+
+void appendCoverJson(const JsonFrame& frame, const RankedRecord& input, const Cover& cover,
+                     std::string& out) {
+  write(
+      frame, input,
+      Json{{"minimal", rules(input, cover.minimal)}, {"canonical", rules(input, cover.canonical)}},
+      out);
+}
+
+void appendNormalFormsJson(const JsonFrame& frame, const RankedRecord& input,
+                           std::span<const SchemaAnalysis> schemas, std::string& out) {
+  Json list = Json::array();
+  for (std::size_t s = 0; s < schemas.size(); ++s) {
+    const SchemaAnalysis& a = schemas[s];
+    Json item{{"number", s + 1}, {"attributes", names(input, a.schema)}};
+    item["normal_form"] = normalFormName(a.normalForm);
+    item["decided"] = a.decided;
+    if (!a.decided) item["undecided_because"] = a.undecided;
+    Json cover = nullptr;
+    if (a.projection.decided) {
+      cover = Json::array();
+      const DependencyList& c = a.projection.cover;
+      for (std::size_t d = 0; d < c.size(); ++d) {
+        cover.push_back(Json{{"lhs", names(input, globalRanks(c.lhs(d), a.schema))},
+                             {"rhs", names(input, globalRanks(c.rhs(d), a.schema))}});
+      }
+    }
+    item["dependencies_inside"] = std::move(cover);
+    if (!a.projection.decided)
+      item["dependencies_inside_undecided_because"] = a.projection.undecided;
+    Json keys = Json::array();
+    for (const RankSet& key : a.keys.keys) keys.push_back(names(input, key));
+    item["keys"] = std::move(keys);
+    item["keys_complete"] = a.keys.complete;
+    Json violations = Json::array();
+    for (const Violation& v : a.violations) violations.push_back(violation(input, v));
+    item["violations"] = std::move(violations);
+    list.push_back(std::move(item));
+  }
+  write(frame, input, Json{{"schemas", std::move(list)}}, out);
+}
+
+void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
+                         const SynthesisAnswer& answer, std::string& out) {
+  Json schemas = Json::array();
+  for (const RankSet& schema : answer.synthesis.schemas) schemas.push_back(names(input, schema));
+  write(frame, input,
+        Json{{"schemas", std::move(schemas)},
+             {"dependencies", rules(input, input.dependencies)},
+             {"lost",
+              [&] {
+                Json lost = Json::array();
+                for (std::size_t d : answer.lost) {
+                  lost.push_back(Json{{"dependency", d + 1},
+                                      {"lhs", names(input, input.dependencies.lhs(d))},
+                                      {"rhs", names(input, input.dependencies.rhs(d))}});
+                }
+                return lost;
+              }()}},
+        out);
+}
+
+void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
+                     std::span<const RequirementAnswer> answers, std::string& out) {
+  Json list = Json::array();
+  for (const RequirementAnswer& a : answers) {
+    list.push_back(Json{{"name", requirementName(a.requirement)},
+                        {"holds", a.holds ? Json(*a.holds) : Json(nullptr)},
+                        {"reason", a.reason}});
+  }
+  bool all = true;
+  for (const RequirementAnswer& a : answers) all = all && a.holds.value_or(false);
+  write(frame, input, Json{{"requirements", std::move(list)}, {"all_hold", all}}, out);
+}
+
+}  // namespace fdp

@@ -1,0 +1,36 @@
+// fddesign's JSON: one document per run, names as JSON strings (U+FFFD for bytes that are not
+// UTF-8, listed again in hexadecimal under "undecodable_names"), the reader's notes under
+// "warnings".
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/common/input_reader.h"
+#include "app/fddesign/design_commands.h"
+
+namespace fdp {
+
+/// Members shared by every command's document, written first and last.
+struct JsonFrame {
+  std::string_view command;
+  std::span<const InputWarning> warnings;
+};
+
+void appendClosureJson(const JsonFrame& frame, const RankedRecord& input,
+                       std::span<const std::string_view> start, const ClosureAnswer& answer,
+                       std::string& out);
+void appendKeysJson(const JsonFrame& frame, const RankedRecord& input, const KeysAnswer& answer,
+                    std::string& out);
+void appendCoverJson(const JsonFrame& frame, const RankedRecord& input, const Cover& cover,
+                     std::string& out);
+void appendNormalFormsJson(const JsonFrame& frame, const RankedRecord& input,
+                           std::span<const SchemaAnalysis> schemas, std::string& out);
+void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
+                         const SynthesisAnswer& answer, std::string& out);
+void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
+                     std::span<const RequirementAnswer> answers, std::string& out);
+
+}  // namespace fdp

@@ -1,0 +1,152 @@
+#include "app/fddesign/design_text.h"
+
+#include "app/common/report_text.h"
+
+namespace fdp {
+namespace {
+
+std::string listText(const RankedRecord& input, std::span<const Rank> ranks) {
+  return ranks.empty() ? "none" : namesText(input, ranks);
+}
+
+std::string setText(const RankedRecord& input, std::span<const Rank> ranks) {
+  std::string text = "{";
+  text += namesText(input, ranks);
+  text += '}';
+  return text;
+}
+
+void appendRules(const RankedRecord& input, const DependencyList& rules, std::string& out) {
+  for (std::size_t d = 0; d < rules.size(); ++d) {
+    out += namesText(input, rules.lhs(d));
+    out += "->";
+    out += namesText(input, rules.rhs(d));
+    out += '\n';
+  }
+}
+
+}  // namespace
+
+void appendClosureText(const RankedRecord& input, std::span<const std::string_view> start,
+                       const ClosureAnswer& answer, std::string& out) {
+  out += "closure of {";
+  appendNamesText(start, out);
+  out += "}: {";
+  appendNamesText(answer.closure, out);
+  out += "}\n";
+  for (const ClosureAnswer::Step& step : answer.steps) {
+    const DependencyList& f = input.dependencies;
+    out += "  dependency " + std::to_string(step.dependency + 1) + ": ";
+    out +=
+        namesText(input, f.lhs(step.dependency)) + "->" + namesText(input, f.rhs(step.dependency));
+    out += " adds " + setText(input, step.adds) + "\n";
+  }
+}
+
+void appendKeysText(const RankedRecord& input, const KeysAnswer& answer, std::string& out) {
+  const KeyList& keys = answer.keys;
+  const std::string count = std::to_string(keys.keys.size());
+  const std::string of = " of " + std::to_string(input.names.size()) + " attributes";
+  if (keys.complete) {
+    out += count + (keys.keys.size() == 1 ? " key" : " keys") + of + "\n";
+  } else {
+    out += "at least " + count + (keys.keys.size() == 1 ? " key" : " keys") + of +
+           ": the search used up its work budget of " + std::to_string(answer.budget) +
+           std::string(kRaiseBudget) + "\n";
+  }
+  for (std::size_t k = 0; k < keys.keys.size(); ++k) {
+    out += "key " + std::to_string(k + 1) + ": " + setText(input, keys.keys[k]) + "\n";
+  }
+  if (keys.complete) {
+    out += "prime: " + listText(input, keys.prime) + "\n";
+    out += "in every key: " + listText(input, keys.inEvery) + "\n";
+    out += "in no key: " + listText(input, keys.inNone) + "\n";
+  } else {
+    out += "prime, from the keys listed: " + listText(input, keys.prime) + "\n";
+    out += "in every key, being on no right side: " + listText(input, keys.inEvery) + "\n";
+    out += "in no key, being on a right side and on no left side: " + listText(input, keys.inNone) +
+           "\n";
+  }
+}
+
+void appendCoverText(const RankedRecord& input, const Cover& cover, std::string& out) {
+  out += "minimal cover, " + std::to_string(cover.minimal.size()) + " dependencies:\n";
+  appendRules(input, cover.minimal, out);
+  out += "\ncanonical cover, " + std::to_string(cover.canonical.size()) + " dependencies:\n";
+  appendRules(input, cover.canonical, out);
+}
+
+void appendNormalFormsText(const RankedRecord& input, std::span<const SchemaAnalysis> schemas,
+                           std::string& out) {
+  for (std::size_t s = 0; s < schemas.size(); ++s) {
+    const SchemaAnalysis& a = schemas[s];
+    if (s != 0) out += '\n';
+    out += "schema " + std::to_string(s + 1) + ": " + namesText(input, a.schema) + "\n";
+    if (!a.projection.decided) {
+      out += "  dependencies inside: not decided: " + a.projection.undecided +
+             std::string(a.projection.raising ? kRaiseBudget : "") + "\n";
+    } else if (a.projection.cover.empty()) {
+      out += "  dependencies inside: none\n";
+    } else {
+      const DependencyList& cover = a.projection.cover;
+      for (std::size_t d = 0; d < cover.size(); ++d) {
+        out += "  holds inside: " + namesText(input, globalRanks(cover.lhs(d), a.schema)) + "->" +
+               namesText(input, globalRanks(cover.rhs(d), a.schema)) + "\n";
+      }
+    }
+    out += a.keys.complete ? "  keys:"
+                           : "  keys, at least " + std::to_string(a.keys.keys.size()) + ":";
+    for (const RankSet& key : a.keys.keys) {
+      out += ' ';
+      out += setText(input, key);
+    }
+    out += "\n";
+    if (a.decided) {
+      out += std::string("  normal form: ") + normalFormName(a.normalForm) + "\n";
+    } else {
+      out += std::string("  normal form: not decided, at least ") + normalFormName(a.normalForm) +
+             ": " + a.undecided + std::string(a.raising ? kRaiseBudget : "") + "\n";
+    }
+    for (const Violation& v : a.violations) {
+      out += std::string("  not ") + normalFormName(v.form) + ": " + violationText(input, v) + "\n";
+    }
+  }
+}
+
+void appendInputText(const Decomposition& record, std::string& out) {
+  for (std::size_t s = 0; s < record.schemaCount(); ++s) {
+    const auto ids = record.schemaIds(s);
+    // A line holding nothing would end the schemas; "," reads back as the empty name alone.
+    if (ids.size() == 1 && record.names().name(ids[0]).empty()) {
+      out += ",\n";
+      continue;
+    }
+    appendSchemaText(record, s, out);
+    out += '\n';
+  }
+  out += '\n';
+  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+    appendDependencyText(record, d, out);
+    out += '\n';
+  }
+}
+
+void appendLostText(const Decomposition& record, std::span<const std::size_t> lost,
+                    std::string& out) {
+  for (std::size_t d : lost) {
+    out += "not preserved: dependency " + std::to_string(d + 1) + ": ";
+    appendDependencyText(record, d, out);
+    out += '\n';
+  }
+}
+
+void appendCheckText(std::span<const RequirementAnswer> answers, std::string& out) {
+  for (const RequirementAnswer& a : answers) {
+    out += requirementName(a.requirement);
+    out += !a.holds ? ": not decided: " : *a.holds ? ": holds: " : ": fails: ";
+    out += a.reason;
+    out += '\n';
+  }
+}
+
+}  // namespace fdp

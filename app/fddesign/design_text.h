@@ -1,0 +1,31 @@
+// fddesign's text: names byte for byte, joined by commas as in the report; sets in braces where
+// the empty set must show.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/fddesign/design_commands.h"
+
+namespace fdp {
+
+void appendClosureText(const RankedRecord& input, std::span<const std::string_view> start,
+                       const ClosureAnswer& answer, std::string& out);
+void appendKeysText(const RankedRecord& input, const KeysAnswer& answer, std::string& out);
+void appendCoverText(const RankedRecord& input, const Cover& cover, std::string& out);
+void appendNormalFormsText(const RankedRecord& input, std::span<const SchemaAnalysis> schemas,
+                           std::string& out);
+/// The record in the input format, which every program of the project reads back as the same
+/// sets: schema lines (the schema of the empty name alone as ","), an empty line, dependencies.
+void appendInputText(const Decomposition& record, std::string& out);
+/// One line per lost dependency: "not preserved: dependency N: X->Y".
+void appendLostText(const Decomposition& record, std::span<const std::size_t> lost,
+                    std::string& out);
+void appendCheckText(std::span<const RequirementAnswer> answers, std::string& out);
+
+/// The hint after every budget that ran out.
+inline constexpr std::string_view kRaiseBudget = " (raise it with --budget)";
+
+}  // namespace fdp

@@ -1,0 +1,17 @@
+// Strongly connected components of a graph given as lists of successors.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/core/internal/compressed_index.h"
+
+namespace fdp {
+
+/// The component of each node, numbered from 0. A component gets its number only after every
+/// component it reaches, so numbers grow upstream. Writes the order in which the search met the
+/// nodes to `discovery` when given.
+std::vector<std::uint32_t> strongComponents(const CompressedIndex<std::uint32_t>& edges,
+                                            std::vector<std::uint32_t>* discovery = nullptr);
+
+}  // namespace fdp

@@ -1,0 +1,202 @@
+#include "model/design/keys.h"
+
+#include <algorithm>
+#include <set>
+
+#include "model/core/internal/stamped_set.h"
+
+namespace fdp {
+namespace {
+
+// Effective sides: a right-side attribute that is also on its left side says nothing.
+struct Roles {
+  RankSet inEvery, inNone, candidates;
+};
+
+Roles rolesOf(const DependencyList& rules, std::span<const Rank> universe,
+              std::size_t attributeCount) {
+  std::vector<char> onLhs(attributeCount, 0), onRhs(attributeCount, 0);
+  for (std::size_t d = 0; d < rules.size(); ++d) {
+    const auto lhs = rules.lhs(d);
+    for (Rank a : lhs) onLhs[a] = 1;
+    for (Rank a : rules.rhs(d)) {
+      if (!std::binary_search(lhs.begin(), lhs.end(), a)) onRhs[a] = 1;
+    }
+  }
+  Roles roles;
+  for (Rank a : universe) {
+    if (!onRhs[a]) {
+      roles.inEvery.push_back(a);
+    } else if (!onLhs[a]) {
+      roles.inNone.push_back(a);
+    } else {
+      roles.candidates.push_back(a);
+    }
+  }
+  return roles;
+}
+
+// Drops, in name order, every attribute of a superkey that is not needed; those in `fixed` are
+// in every key and are kept without a test.
+template <class Closure>
+RankSet minimized(RankSet x, std::span<const Rank> fixed, Closure& closure,
+                  std::span<const Rank> universe) {
+  RankSet without;
+  for (std::size_t i = 0; i < x.size();) {
+    if (std::binary_search(fixed.begin(), fixed.end(), x[i])) {
+      ++i;
+      continue;
+    }
+    without.assign(x.begin(), x.end());
+    without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+    if (isSuperkey(closure, without, universe)) {
+      x.swap(without);
+    } else {
+      ++i;
+    }
+  }
+  return x;
+}
+
+template <class Closure>
+RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> universe) {
+  RankSet key = roles.inEvery;
+  closure.compute(key);
+  for (Rank a : roles.candidates) {
+    if (closure.contains(a)) continue;
+    key.push_back(a);
+    const Rank added[] = {a};
+    closure.extend(added);
+  }
+  std::sort(key.begin(), key.end());
+  return minimized(std::move(key), roles.inEvery, closure, universe);
+}
+
+}  // namespace
+
+bool isSuperkey(DependencyClosure& closure, std::span<const Rank> x,
+                std::span<const Rank> universe) {
+  std::size_t found = 0;
+  // Every rule's attributes lie in the universe, so the closure holds nothing else.
+  closure.compute(x, [&found, &universe](Rank) { return ++found == universe.size(); });
+  return closure.members().size() >= universe.size();
+}
+
+bool isSuperkey(LandmarkClosure& closure, std::span<const Rank> x, std::span<const Rank> universe) {
+  const auto whole = [&closure, &universe] { return closure.size() >= universe.size(); };
+  closure.compute(
+      x, [&whole](Rank) { return whole(); }, whole);
+  return whole();
+}
+
+RankSet findOneKey(const DependencyList& rules, DependencyClosure& closure,
+                   std::span<const Rank> universe) {
+  const std::size_t attributeCount = universe.empty() ? 0 : universe.back() + 1;
+  return oneKey(rolesOf(rules, universe, attributeCount), closure, universe);
+}
+
+RankSet findOneKey(const DependencyList& rules, LandmarkClosure& closure,
+                   std::span<const Rank> universe) {
+  const std::size_t attributeCount = universe.empty() ? 0 : universe.back() + 1;
+  return oneKey(rolesOf(rules, universe, attributeCount), closure, universe);
+}
+
+KeyList findKeys(const DependencyList& rules, DependencyClosure& closure,
+                 std::span<const Rank> universe, WorkBudget& budget) {
+  const std::size_t attributeCount = universe.empty() ? 0 : universe.back() + 1;
+  const Roles roles = rolesOf(rules, universe, attributeCount);
+  KeyList result;
+  result.inEvery = roles.inEvery;
+  result.inNone = roles.inNone;
+  const std::uint64_t startWork = closure.work();
+  const auto withinBudget = [&] {
+    const std::uint64_t spent = closure.work() - startWork;
+    return budget.used + spent <= budget.limit;
+  };
+
+  // Rules in name order, so that a search cut short finds the same keys for any line order.
+  std::vector<std::uint32_t> order(rules.size());
+  for (std::size_t d = 0; d < rules.size(); ++d) order[d] = static_cast<std::uint32_t>(d);
+  std::sort(order.begin(), order.end(), [&rules](std::uint32_t a, std::uint32_t b) {
+    const auto la = rules.lhs(a), lb = rules.lhs(b);
+    if (!std::equal(la.begin(), la.end(), lb.begin(), lb.end())) {
+      return std::lexicographical_compare(la.begin(), la.end(), lb.begin(), lb.end());
+    }
+    const auto ra = rules.rhs(a), rb = rules.rhs(b);
+    return std::lexicographical_compare(ra.begin(), ra.end(), rb.begin(), rb.end());
+  });
+  std::vector<std::uint32_t> position(rules.size());
+  for (std::size_t i = 0; i < order.size(); ++i) position[order[i]] = static_cast<std::uint32_t>(i);
+  // Per attribute, the rules that can take it out of a key: those deriving it.
+  const auto deriving = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+    for (std::uint32_t d : order) {
+      const auto lhs = rules.lhs(d);
+      for (Rank a : rules.rhs(d)) {
+        if (!std::binary_search(lhs.begin(), lhs.end(), a)) emit(a, d);
+      }
+    }
+  });
+
+  std::vector<RankSet> found{oneKey(roles, closure, universe)};
+  std::set<RankSet> known(found.begin(), found.end());
+  StampedSet seen(rules.size());
+  std::vector<std::uint32_t> touching;
+  RankSet candidate;
+  bool stopped = !withinBudget();
+  for (std::size_t k = 0; k < found.size() && !stopped; ++k) {
+    // A rule that derives nothing of the key gives back a superset of the key itself.
+    seen.clear();
+    touching.clear();
+    for (Rank a : found[k]) {
+      for (std::uint32_t d : deriving[a]) {
+        if (seen.insert(d)) touching.push_back(d);
+      }
+    }
+    std::sort(touching.begin(), touching.end(),
+              [&position](std::uint32_t a, std::uint32_t b) { return position[a] < position[b]; });
+    for (std::uint32_t d : touching) {
+      const RankSet key = found[k];
+      const auto lhs = rules.lhs(d), rhs = rules.rhs(d);
+      candidate.clear();
+      std::set_difference(key.begin(), key.end(), rhs.begin(), rhs.end(),
+                          std::back_inserter(candidate));
+      RankSet merged;
+      std::set_union(candidate.begin(), candidate.end(), lhs.begin(), lhs.end(),
+                     std::back_inserter(merged));
+      // Shrunk to a key, the candidate is new or known: a lookup replaces a scan of every key.
+      RankSet next = minimized(std::move(merged), roles.inEvery, closure, universe);
+      if (known.insert(next).second) found.push_back(std::move(next));
+      if (!withinBudget()) {
+        stopped = true;
+        break;
+      }
+    }
+  }
+  budget.spend(closure.work() - startWork);
+  result.complete = !stopped;
+  std::sort(found.begin(), found.end());
+  result.keys = std::move(found);
+  std::vector<char> inKey(attributeCount, 0);
+  for (const RankSet& key : result.keys) {
+    for (Rank a : key) inKey[a] = 1;
+  }
+  for (Rank a : universe) {
+    if (inKey[a]) result.prime.push_back(a);
+  }
+  if (result.complete) {
+    result.inNone.clear();
+    for (Rank a : universe) {
+      if (!inKey[a]) result.inNone.push_back(a);
+    }
+    result.inEvery = result.keys.front();
+    for (const RankSet& key : result.keys) {
+      RankSet both;
+      std::set_intersection(result.inEvery.begin(), result.inEvery.end(), key.begin(), key.end(),
+                            std::back_inserter(both));
+      result.inEvery.swap(both);
+    }
+  }
+  return result;
+}
+
+}  // namespace fdp

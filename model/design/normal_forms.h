@@ -1,0 +1,95 @@
+// The normal form of each schema of a decomposition, with one violating dependency for each form
+// it fails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/closure/dependency_closure.h"
+#include "model/core/dependency_list.h"
+#include "model/core/internal/compressed_index.h"
+#include "model/design/keys.h"
+#include "model/design/projection.h"
+#include "model/design/schema_keys.h"
+
+namespace fdp {
+
+enum class NormalForm { kFirst, kSecond, kThird, kBoyceCodd };
+
+enum class ViolationReason {
+  kNotSuperkey,  // the left side is not a superkey of the schema
+  kNotPrime,     // ... and the right side is in no key
+  kPartOfKey,    // the left side is a proper part of a key and the right side is in no key
+};
+
+/// A dependency X -> A that holds inside the schema and breaks `form`.
+struct Violation {
+  NormalForm form = NormalForm::kBoyceCodd;
+  RankSet lhs;
+  Rank rhs = 0;
+  ViolationReason reason = ViolationReason::kNotSuperkey;
+  RankSet key;  // kPartOfKey: the key the left side is a part of
+};
+
+struct SchemaAnalysis {
+  RankSet schema;
+  /// False when the budget left the form open: then `normalForm` is the highest form known to
+  /// hold and `undecided` says what stopped the search.
+  bool decided = true;
+  NormalForm normalForm = NormalForm::kFirst;
+  std::string undecided;
+  bool raising = true;  // whether a larger budget could decide it
+  Projection projection;
+  /// Keys of the schema under the projected dependencies; when the projection is not decided,
+  /// one key found under F, or none when the budget ran out first (incomplete either way).
+  KeyList keys;
+  /// One per form the schema is known to fail, 2NF first.
+  std::vector<Violation> violations;
+};
+
+/// Analyses the schemas of one input under F. The input's lists must outlive it.
+class SchemaAnalyzer {
+ public:
+  SchemaAnalyzer(const DependencyList& f, std::size_t attributeCount);
+
+  /// The projection, its keys and the form decide it exactly where the budget allows (and
+  /// `project` is set). Otherwise exact shortcuts under F: a dependency of F inside the schema
+  /// whose left side is not a superkey breaks BCNF (and 3NF when its right side is on no left side
+  /// of F); when no pair y, z has y in the closure of the schema without y and z, the schema is in
+  /// BCNF, and a pair with z outside that closure breaks it. What they leave open, the keys and
+  /// maximal non-superkeys of the schema decide, found together under F without the projection.
+  SchemaAnalysis analyze(std::span<const Rank> schema, WorkBudget& budget, bool project = true);
+
+  DependencyClosure& fClosure() { return closure_; }
+
+  /// Schemas of at least this many names keep their sets in several words (by default those of
+  /// more than 64 names); lower, it lets tests run that path on small schemas.
+  void setWideFrom(std::size_t names) { wideFrom_ = names; }
+
+ private:
+  struct Breaks;
+  void analyzeProjected(SchemaAnalysis& result, WorkBudget& budget);
+  void analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budget);
+  template <std::size_t Words>
+  bool analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget);
+  bool isSuperkeyUnderF(std::span<const Rank> x, std::span<const Rank> schema);
+  template <std::size_t Words>
+  class Closer;
+
+  const DependencyList& f_;
+  DependencyClosure closure_;  // exact work counts for the projection
+  // The shortcuts' and key search's closures: on wide inputs most of them end in one large set.
+  LandmarkClosure landmark_;
+  std::vector<std::int32_t> local_;  // per attribute: its place in the schema analysed, or -1
+  std::size_t wideFrom_ = SchemaSet<kNarrowWords>::kCapacity + 1;
+  CompressedIndex<std::uint32_t> byFirstLhs_;  // per attribute: rules whose left side starts there
+  std::vector<std::uint32_t> emptyLhs_;
+  std::vector<char> onLhs_;
+};
+
+const char* normalFormName(NormalForm form);  // "1NF", "2NF", "3NF", "BCNF"
+
+}  // namespace fdp

@@ -1,0 +1,135 @@
+// What fdexplain says about one input: a certificate for every dependency's verdict, the
+// attributes no schema holds, and the lossless-join test. Pure analysis, no text and no I/O.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "model/core/internal/compressed_index.h"
+#include "model/core/internal/stamped_set.h"
+#include "model/decomposition.h"
+#include "model/join/lossless_join.h"
+#include "model/preservation/preservation_engine.h"
+
+namespace fdp {
+
+/// A position in the list of attributes sorted by name, so sorting indices sorts names.
+using AttributeIndex = std::uint32_t;
+using IndexSet = std::vector<AttributeIndex>;
+
+/// One step of a derivation, from attributes `from`, all reached before, to `gained`. A schema
+/// step stays inside `schema`: `gained` lies in the schema and in the closure of `from` under all
+/// dependencies. A cited step (`cited` set) uses another preserved dependency: `from` is its left
+/// side and `gained` part of its right side. `gained` holds only what later steps or the target
+/// use.
+struct DerivationStep {
+  std::size_t schema = 0;
+  std::optional<std::size_t> cited;
+  IndexSet from;
+  IndexSet gained;
+
+  friend bool operator==(const DerivationStep&, const DerivationStep&) = default;
+};
+
+enum class Certificate { kTrivial, kInsideSchema, kDerived, kLost };
+
+struct DependencyExplanation {
+  IndexSet lhs;
+  IndexSet rhs;
+  bool preserved = false;
+  Certificate certificate = Certificate::kLost;
+  std::size_t schema = 0;             // kInsideSchema: the first schema holding both sides
+  std::vector<DerivationStep> steps;  // kDerived: from the left side up to the right side
+  IndexSet derivable;                 // kLost: everything the schemas derive from the left side
+  IndexSet unreachable;               // kLost: the right-side names outside `derivable`
+};
+
+/// The lossless-join test with its certificate in attribute indices.
+struct JoinExplanation {
+  JoinTest test;                      // test.steps stay empty: see `steps`
+  std::vector<DerivationStep> steps;  // kGrowth: schema steps from row test.row to everything
+  AttributeIndex unheld = 0;          // kUnheld: the attribute no schema holds
+};
+
+/// Explains one record piece by piece, so that a caller can write each piece as soon as it is
+/// known and keep nothing. A derived dependency may cite another preserved dependency instead
+/// of repeating its steps: one preserved trivially or inside a schema, or a derived one with a
+/// smaller left side, or with a left side of the same size and a larger number. Citations thus
+/// never go round in a circle. The record must outlive the explainer and stay unchanged.
+class Explainer {
+ public:
+  explicit Explainer(const Decomposition& record, std::size_t chaseMemory = kDefaultChaseMemory);
+
+  /// Every name of the input in ascending byte order; views into the record.
+  const std::vector<std::string_view>& attributes() const { return attributes_; }
+  std::size_t schemaCount() const { return record_.schemaCount(); }
+  IndexSet schema(std::size_t index) const { return indices(record_.schemaIds(index)); }
+  std::size_t dependencyCount() const { return record_.dependencyCount(); }
+  /// Verdicts come from PreservationEngine, so they always match fdpreserv's. The result stays
+  /// valid until the next call, which reuses its room.
+  const DependencyExplanation& dependency(std::size_t index);
+  /// Whether every dependency is preserved.
+  bool preserved() const { return preserved_; }
+  /// Named by some dependency, held by no schema.
+  IndexSet unheld() const;
+  /// Runs the lossless-join test on the first call.
+  const JoinExplanation& join();
+  /// When the join is lossy with a certificate table: its row `row` over the attributes in name
+  /// order (see LosslessJoin::certificateRow); empty otherwise.
+  std::vector<std::uint32_t> joinRow(std::size_t row);
+
+ private:
+  // kPreserved: inside a schema or derived, not yet known which.
+  enum class Kind : std::uint8_t { kTrivial, kPreserved, kInside, kDerived, kLost };
+  Kind kindOf(std::size_t index);
+  IndexSet indices(std::span<const AttributeId> ids) const;
+  void indicesInto(std::span<const AttributeId> ids, IndexSet& out) const;
+  bool citable(std::size_t cited, std::size_t by);
+  void toIndices(std::vector<AttributeId>& ids) const;  // in place, sorted
+  std::vector<DerivationStep> converted(std::vector<SchemaStep>&& steps) const;
+
+  const Decomposition& record_;
+  std::size_t chaseMemory_;
+  PreservationEngine engine_;
+  std::vector<std::string_view> attributes_;
+  std::vector<AttributeIndex> rank_;     // per attribute id: its place in name order
+  std::vector<Kind> kind_;               // per dependency
+  std::vector<std::uint32_t> schemaOf_;  // per dependency preserved inside a schema: the first
+  bool preserved_ = true;
+  // Derived and inside-schema dependencies, listed under the left-side attribute that fewest
+  // left sides hold: a derivation fires them as rules.
+  CompressedIndex<std::uint32_t> rulesByRarest_;
+  CompressedIndex<std::uint32_t> rulesProducing_;  // the same rules under each right-side name
+  StampedSet z_;
+  StampedSet target_;
+  StampedValues<std::uint32_t> watchHead_;  // per attribute: rules waiting for it, a chain
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> watches_;  // rule and next
+  std::vector<AttributeId> zList_;
+  struct Fired {
+    std::uint32_t rule, begin, end;  // it gained zList_[begin, end)
+  };
+  std::vector<Fired> fired_;
+  std::vector<char> needed_, inLhs_;
+  std::vector<AttributeId> scratch_;
+  DependencyExplanation current_;
+  std::optional<LosslessJoin> lossless_;
+  JoinExplanation join_;
+};
+
+/// The whole explanation at once, for callers that keep it (tests and small inputs).
+struct Explanation {
+  std::vector<std::string_view> attributes;
+  std::vector<IndexSet> schemas;
+  std::vector<DependencyExplanation> dependencies;  // in input order
+  IndexSet unheld;
+  JoinExplanation join;
+  std::vector<std::vector<std::uint32_t>> joinTable;  // the certificate table when it has one
+  bool preserved = true;
+};
+
+Explanation explain(const Decomposition& record, std::size_t chaseMemory = kDefaultChaseMemory);
+
+}  // namespace fdp

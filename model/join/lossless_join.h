@@ -1,0 +1,96 @@
+// The lossless-join test: one row per schema over every attribute named in a schema or a
+// dependency, decided by the cheapest argument that settles it, with a certificate for each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "model/decomposition.h"
+#include "model/preservation/preservation_engine.h"
+
+namespace fdp {
+
+/// What settled the answer; each names its certificate.
+enum class JoinMethod {
+  kNoSchemas,    // lossy: the table has no row
+  kUnheld,       // lossy: `attribute` is held by no schema, so no row gets its distinguished symbol
+  kClosures,     // lossy: no schema's closure holds every attribute; the certificate rows agree
+                 // with the distinguished row exactly on their schema's closure
+  kGrowth,       // lossless: from schema `row`, `steps` through the schemas reach every attribute
+  kStuckGrowth,  // lossy: the growth from schema `row` stops short of every attribute; the
+                 // schemas it holds share the certificate's row of what it reached, and any two
+                 // rows agree on a set closed under the dependencies
+  kChase,        // decided by the chase; when lossy its final table is the certificate
+  kOverBound,    // not decided: the chase needed more memory than its bound
+};
+
+struct JoinTest {
+  bool decided = true;
+  bool lossless = false;
+  JoinMethod method = JoinMethod::kNoSchemas;
+  std::size_t row = 0;            // lossless: the fully distinguished row; kStuckGrowth: the start
+  AttributeId attribute = 0;      // kUnheld
+  std::vector<SchemaStep> steps;  // kGrowth
+  std::size_t rows = 0;
+  std::size_t columns = 0;
+  std::size_t cells = 0;        // kChase, kOverBound: table cells the chase had to store
+  std::size_t memoryBound = 0;  // bytes the chase may use
+};
+
+/// The bound on the chase's memory when the caller names none.
+inline constexpr std::size_t kDefaultChaseMemory = std::size_t{1} << 30;
+
+class Chase;
+
+/// kSkip runs the chase alone, without the closures and the growth: for tests and comparisons;
+/// kSkipHashed too, finding its cells in the hash table even where an array of them would fit.
+enum class JoinShortcuts { kUse, kSkip, kSkipHashed };
+
+/// Decides the test on construction. The record and the engine must outlive the object.
+class LosslessJoin {
+ public:
+  LosslessJoin(const Decomposition& record, PreservationEngine& engine,
+               std::size_t memoryBound = kDefaultChaseMemory,
+               JoinShortcuts shortcuts = JoinShortcuts::kUse);
+  ~LosslessJoin();
+  LosslessJoin(const LosslessJoin&) = delete;
+  LosslessJoin& operator=(const LosslessJoin&) = delete;
+
+  const JoinTest& result() const { return result_; }
+
+  /// When decided lossy with a certificate table (kClosures, kStuckGrowth, kChase): row `row`,
+  /// one symbol per attribute id. 0 is the distinguished symbol; k > 0 the symbol whose first
+  /// row is row k - 1. Rows satisfy every dependency, each holds 0 on its own schema, and none
+  /// is 0 everywhere. Empty otherwise.
+  std::vector<std::uint32_t> certificateRow(std::size_t row);
+
+ private:
+  void decide();
+  void chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown,
+             bool hashedCells);
+  bool certifyStuckGrowth(std::span<const AttributeId> reached);
+  std::vector<std::uint32_t> closureRow(std::size_t row);
+  std::vector<std::size_t> keyCandidates();
+
+  const Decomposition& record_;
+  PreservationEngine& engine_;
+  JoinTest result_;
+  std::unique_ptr<Chase> chase_;
+  std::optional<ClosureEngine> closure_;
+  // kStuckGrowth: the certificate's distinct rows as attribute lists (the growth's first), the
+  // first schema of each, and each schema's row.
+  std::vector<std::vector<AttributeId>> sets_;
+  std::vector<std::uint32_t> owners_;
+  std::vector<std::uint32_t> rowSet_;
+};
+
+/// The test alone, with an engine of its own.
+JoinTest decideLosslessJoin(const Decomposition& record,
+                            std::size_t memoryBound = kDefaultChaseMemory);
+
+}  // namespace fdp

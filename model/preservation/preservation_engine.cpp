@@ -1,0 +1,659 @@
+#include "model/preservation/preservation_engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <functional>
+#include <limits>
+#include <tuple>
+#include <utility>
+
+#include "model/core/internal/strong_components.h"
+
+namespace fdp {
+namespace {
+
+// Components of the graph with an edge a -> b for every dependency whose left side is the single
+// attribute a and whose right side holds b: members of one component have the same closure.
+std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record) {
+  return strongComponents(
+      CompressedIndex<std::uint32_t>::build(record.names().size(), [&record](auto emit) {
+        for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+          if (record.lhsIds(d).size() != 1) continue;
+          for (AttributeId b : record.rhsIds(d)) emit(record.lhsIds(d)[0], b);
+        }
+      }));
+}
+
+// The schemas holding each attribute, ascending.
+CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record) {
+  return CompressedIndex<std::uint32_t>::build(record.names().size(), [&record](auto emit) {
+    for (std::size_t s = 0; s < record.schemaCount(); ++s) {
+      for (AttributeId a : record.schemaIds(s)) emit(a, static_cast<std::uint32_t>(s));
+    }
+  });
+}
+
+constexpr std::uint32_t kNoCluster = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
+
+PreservationEngine::PreservationEngine(const Decomposition& record, std::size_t longClosure,
+                                       std::size_t hubSchemas)
+    : record_(record),
+      verdict_(record.dependencyCount(), Verdict::kUndecided),
+      schemasOf_(schemasByAttribute(record)),
+      longClosure_(longClosure),
+      hubSchemas_(hubSchemas),
+      stepSet_(record.names().size()) {
+  for (std::size_t d = 0; d < record.dependencyCount(); ++d) verdict_[d] = decideQuickly(d);
+}
+
+void PreservationEngine::prepareGrowth() {
+  if (z_) return;
+  z_.emplace(record_);
+  leftClosure_.emplace(record_);
+  stepClosure_.emplace(record_);
+  memoStartSet_.resize(record_.names().size());
+  rememberedStartSet_.resize(record_.names().size());
+  remembered_.resize(record_.names().size());
+  memo_.resize(record_.names().size());
+  targetSet_.resize(record_.names().size());
+  pending_.resize(record_.schemaCount());
+  queued_.resize(record_.schemaCount());
+  touched_.resize(record_.schemaCount());
+  touchOrder_.resize(record_.schemaCount());
+  inHubRange_.resize(record_.schemaCount());
+  leftClosure_->compute({});
+  for (AttributeId a : leftClosure_->members()) {
+    if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
+  }
+}
+
+void PreservationEngine::buildGroups() {
+  const std::vector<std::uint32_t> component = singleAttributeComponents(record_);
+  std::vector<std::uint32_t> componentSize(record_.names().size(), 0);
+  for (std::uint32_t c : component) ++componentSize[c];
+  std::vector<std::pair<std::uint32_t, AttributeId>> members;
+  std::vector<std::pair<std::uint32_t, AttributeId>> entries;  // group and member
+  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
+    members.clear();
+    for (AttributeId a : record_.schemaIds(s)) {
+      if (componentSize[component[a]] > 1) members.push_back({component[a], a});
+    }
+    std::sort(members.begin(), members.end());
+    for (std::size_t i = 0; i < members.size();) {
+      std::size_t j = i;
+      while (j < members.size() && members[j].first == members[i].first) ++j;
+      if (j - i > 1) {
+        const auto group = static_cast<std::uint32_t>(groupSchema_.size());
+        for (std::size_t k = i; k < j; ++k) entries.push_back({group, members[k].second});
+        groupSchema_.push_back(static_cast<std::uint32_t>(s));
+      }
+      i = j;
+    }
+  }
+  groupMembers_ = CompressedIndex<AttributeId>::build(groupSchema_.size(), [&entries](auto emit) {
+    for (const auto& [group, member] : entries) emit(group, member);
+  });
+  groupsOf_ = CompressedIndex<std::uint32_t>::build(record_.names().size(), [&entries](auto emit) {
+    for (const auto& [group, member] : entries) emit(member, group);
+  });
+  groupFired_.resize(groupSchema_.size());
+
+  // Union-find over the members of each group.
+  std::vector<std::uint32_t> parent(record_.names().size());
+  for (std::uint32_t a = 0; a < parent.size(); ++a) parent[a] = a;
+  const auto find = [&parent](std::uint32_t a) {
+    while (parent[a] != a) a = parent[a] = parent[parent[a]];
+    return a;
+  };
+  for (std::size_t g = 0; g < groupSchema_.size(); ++g) {
+    const auto group = groupMembers_[g];
+    for (AttributeId m : group.subspan(1)) parent[find(m)] = find(group[0]);
+  }
+  clusterOf_.assign(record_.names().size(), kNoCluster);
+  std::uint32_t clusters = 0;
+  for (const auto& [group, member] : entries) {
+    const std::uint32_t root = find(member);
+    if (clusterOf_[root] == kNoCluster) clusterOf_[root] = clusters++;
+  }
+  for (const auto& [group, member] : entries) clusterOf_[member] = clusterOf_[find(member)];
+  clusterMembers_ = CompressedIndex<AttributeId>::build(clusters, [this](auto emit) {
+    for (AttributeId a = 0; a < clusterOf_.size(); ++a) {
+      if (clusterOf_[a] != kNoCluster) emit(clusterOf_[a], a);
+    }
+  });
+  clusterFired_.resize(clusters);
+  targetsInCluster_.resize(clusters);
+  groupsBuilt_ = true;
+}
+
+bool PreservationEngine::insideOneSchema(std::size_t index) {
+  const auto lhs = record_.lhsIds(index);
+  const auto rhs = record_.rhsIds(index);
+  assert(!lhs.empty() || !rhs.empty());
+  // Walk the schemas of the attribute held by the fewest and stop at the first holding the rest.
+  AttributeId rarest = lhs.empty() ? rhs[0] : lhs[0];
+  for (auto side : {lhs, rhs}) {
+    for (AttributeId a : side) {
+      if (schemasOf(a).size() < schemasOf(rarest).size()) rarest = a;
+    }
+  }
+  // Schema lists ascend: a binary search in each other attribute's list tells whether it holds s.
+  for (std::uint32_t s : schemasOf(rarest)) {
+    const auto holds = [&](std::span<const AttributeId> side) {
+      return std::all_of(side.begin(), side.end(), [&](AttributeId a) {
+        return a == rarest || std::binary_search(schemasOf(a).begin(), schemasOf(a).end(), s);
+      });
+    };
+    if (holds(lhs) && holds(rhs)) {
+      firstHolder_ = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+PreservationEngine::Verdict PreservationEngine::decideQuickly(std::size_t index) {
+  stepSet_.clear();
+  for (AttributeId a : record_.lhsIds(index)) stepSet_.insert(a);
+  bool trivial = true;
+  for (AttributeId a : record_.rhsIds(index)) {
+    if (stepSet_.contains(a)) continue;
+    trivial = false;
+    if (schemasOf(a).empty()) return Verdict::kLost;
+  }
+  if (trivial || insideOneSchema(index)) return Verdict::kPreserved;
+  return Verdict::kUndecided;
+}
+
+void PreservationEngine::addToZ(AttributeId attribute) {
+  if (!z_->insert(attribute)) return;
+  if (targetSet_.contains(attribute)) {
+    assert(missing_ > 0);
+    --missing_;
+    if (clusterOf_[attribute] != kNoCluster) --targetsInCluster_.at(clusterOf_[attribute]);
+  }
+  if (useRemembered_ && !rememberedFired_ && rememberedStartSet_.contains(attribute) &&
+      ++rememberedHits_ == rememberedStart_.size()) {
+    fireRemembered();
+  }
+}
+
+void PreservationEngine::fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps) {
+  const auto z = [this] { return z_->members(); };
+  for (std::uint32_t g : groupsOf_[attribute]) {
+    if (!groupFired_.insert(g)) continue;
+    const std::size_t before = z().size();
+    for (AttributeId member : groupMembers_[g]) addToZ(member);
+    if (z().size() == before) continue;
+    std::vector<AttributeId> gained(z().begin() + static_cast<std::ptrdiff_t>(before), z().end());
+    std::sort(gained.begin(), gained.end(),
+              [this](AttributeId x, AttributeId y) { return record_.names().less(x, y); });
+    steps.push_back({groupSchema_[g], {attribute}, std::move(gained)});
+  }
+}
+
+void PreservationEngine::fireCluster(AttributeId attribute, std::span<const AttributeId> target) {
+  const std::uint32_t cluster = clusterOf_[attribute];
+  if (cluster == kNoCluster || !clusterFired_.insert(cluster)) return;
+  if (targetSize_ != 0 && missing_ != 0 && targetsInCluster_.get(cluster) == missing_) {
+    // The cluster ends the growth: add only the targets, not every member.
+    for (AttributeId t : target) {
+      if (clusterOf_[t] == cluster) addToZ(t);
+    }
+    assert(targetReached());
+    return;
+  }
+  for (AttributeId member : clusterMembers_[cluster]) addToZ(member);
+}
+
+void PreservationEngine::applyCheapRules(std::span<const AttributeId> target,
+                                         std::vector<SchemaStep>* steps, bool useProven) {
+  const auto z = [this] { return z_->members(); };
+  while (ruled_ < z().size() && !targetReached()) {
+    const AttributeId a = z()[ruled_++];
+    if (steps != nullptr) {
+      fireGroups(a, *steps);
+    } else {
+      fireCluster(a, target);
+    }
+    // Every member's dependencies are visited, proven or not, so that each fires exactly once.
+    z_->visitCompleted(a, [&](std::uint32_t d) {
+      if (!useProven || verdict_[d] != Verdict::kPreserved) return false;
+      for (AttributeId b : record_.rhsIds(d)) addToZ(b);
+      return targetReached();
+    });
+  }
+}
+
+void PreservationEngine::computeBound() {
+  // Z never leaves the closure of its start.
+  leftClosure_->compute(start_);
+  boundReady_ = true;
+  if (recording_) return;
+  // Only the attributes of the bound count as pending from now on.
+  pending_.clear();
+  for (AttributeId a : leftClosure_->members()) {
+    for (std::uint32_t s : schemasOf(a)) ++pending_.at(s);
+  }
+  const auto z = z_->members();
+  for (std::size_t i = 0; i < counted_; ++i) {
+    for (std::uint32_t s : schemasOf(z[i])) --pending_.at(s);
+  }
+}
+
+void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>* steps) {
+  const auto members = record_.schemaIds(schema);
+  // Without a bound every attribute of the schema outside Z may be gained.
+  const auto inBound = [this](AttributeId a) { return !boundReady_ || leftClosure_->contains(a); };
+  stepSet_.clear();
+  from_.clear();
+  std::uint32_t wanted = 0;
+  const bool rememberable = members.size() <= kStepBits;
+  std::uint64_t fromBits = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const AttributeId a = members[i];
+    stepSet_.insert(a);
+    if (inZ(a)) {
+      from_.push_back(a);
+      if (rememberable) fromBits |= std::uint64_t{1} << i;
+    } else if (inBound(a)) {
+      ++wanted;
+    }
+  }
+  if (wanted == 0) return;
+  std::vector<AttributeId> gained;
+  const auto finish = [&] {
+    for (AttributeId a : gained) addToZ(a);
+    if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
+  };
+  // The same start in the same schema gains the same names in every growth that steps it.
+  const StepKey key{fromBits, static_cast<std::uint32_t>(schema)};
+  if (rememberable) {
+    if (const auto known = stepClosures_.find(key); known != stepClosures_.end()) {
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        if ((known->second >> i & 1) != 0 && !inZ(members[i])) gained.push_back(members[i]);
+      }
+      finish();
+      return;
+    }
+  }
+  // Only the attributes of the bound outside Z can be gained; stop once all of them are found,
+  // or once the closure holds the remembered start and so the remembered closure: that holds
+  // them all, or the start lies inside it and the two closures are equal.
+  std::uint32_t found = 0;
+  std::size_t walked = 0, memoHits = 0;
+  bool memoReached = false, memoAnswered = false;
+  stepClosure_->computeUntil(from_, [&](AttributeId b) {
+    ++walked;
+    if (memoStartSet_.contains(b) && ++memoHits == memoStart_.size()) {
+      memoReached = true;
+      if (std::all_of(from_.begin(), from_.end(),
+                      [this](AttributeId a) { return memo_.contains(a); })) {
+        memoAnswered = true;
+        return true;
+      }
+      std::uint32_t inMemo = 0;
+      for (AttributeId a : members) {
+        if (!inZ(a) && inBound(a) && memo_.contains(a)) ++inMemo;
+      }
+      if (inMemo == wanted) {
+        memoAnswered = true;
+        return true;
+      }
+    }
+    return stepSet_.contains(b) && !inZ(b) && ++found == wanted;
+  });
+  const bool complete = !memoAnswered && found != wanted;
+  if (memoAnswered && from_.size() <= memoStart_.size()) {
+    // The remembered closure lies in this start's closure too; the smaller start is reached
+    // sooner by the next steps.
+    memoStart_ = from_;
+    memoStartSet_.clear();
+    for (AttributeId a : from_) memoStartSet_.insert(a);
+  } else if (!memoAnswered && walked > longClosure_) {
+    // Long walks are worth a bound: later steps stop once they found what it allows.
+    if (!boundReady_) computeBound();
+    if (!complete) stepClosure_->compute(from_);
+    memoReached = false;
+    memo_.clear();
+    for (AttributeId a : stepClosure_->members()) memo_.insert(a);
+    memoStart_ = from_;
+    memoStartSet_.clear();
+    for (AttributeId a : from_) memoStartSet_.insert(a);
+  }
+  // The closure of the start meets the schema in the start and in what it gains: the rest of
+  // the schema lies outside the bound, or was wanted and not found.
+  std::uint64_t closureBits = fromBits;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const AttributeId a = members[i];
+    if (!inZ(a) && (stepClosure_->contains(a) || (memoReached && memo_.contains(a)))) {
+      gained.push_back(a);
+      if (rememberable) closureBits |= std::uint64_t{1} << i;
+    }
+  }
+  if (rememberable && stepClosures_.size() < kRememberedSteps)
+    stepClosures_.emplace(key, closureBits);
+  finish();
+}
+
+void PreservationEngine::grow(std::span<const AttributeId> start,
+                              std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
+                              bool useProven) {
+  prepareGrowth();
+  if (!groupsBuilt_) buildGroups();
+  z_->clear();
+  for (StampedSet* set : {&targetSet_, &queued_, &groupFired_, &clusterFired_}) set->clear();
+  pending_.clear();
+  targetsInCluster_.clear();
+  queue_.clear();
+  ruled_ = counted_ = 0;
+  boundReady_ = stepping_ = false;
+  start_ = start;
+  recording_ = steps != nullptr;
+  // A remembered growth is no schema step, so a growth that records its steps does without it.
+  useRemembered_ = steps == nullptr && !rememberedStart_.empty();
+  rememberedHits_ = 0;
+  rememberedFired_ = false;
+  target_ = target;
+  targetSize_ = target.size();
+  missing_ = target.size();
+  for (AttributeId t : target) {
+    targetSet_.insert(t);
+    if (clusterOf_[t] != kNoCluster) ++targetsInCluster_.at(clusterOf_[t]);
+  }
+  for (AttributeId a : start) addToZ(a);
+  if (targetReached()) return;
+  // What follows from nothing is gained by any schema that holds it.
+  for (AttributeId a : freeAttributes_) {
+    if (inZ(a)) continue;
+    addToZ(a);
+    if (steps != nullptr) steps->push_back({schemasOf(a)[0], {}, {a}});
+  }
+  if (steps != nullptr) {
+    growRecorded(*steps);
+    return;
+  }
+  growFurther(steps, useProven);
+  if (rememberedFired_) {
+    // The remembered growth lies in this one's too; the smaller start is reached sooner.
+    if (start.size() <= rememberedStart_.size()) rememberStart(start);
+  } else if (stepping_) {
+    // This growth had to step schemas: finish it, for later growths that reach its start.
+    targetSize_ = 0;
+    growFurther(steps, useProven);
+    remembered_.clear();
+    for (AttributeId a : z_->members()) remembered_.insert(a);
+    rememberedMembers_.assign(z_->members().begin(), z_->members().end());
+    rememberStart(start);
+  }
+}
+
+void PreservationEngine::rememberStart(std::span<const AttributeId> start) {
+  rememberedStart_.assign(start.begin(), start.end());
+  rememberedStartSet_.clear();
+  for (AttributeId a : start) rememberedStartSet_.insert(a);
+}
+
+void PreservationEngine::fireRemembered() {
+  rememberedFired_ = true;
+  if (targetSize_ != 0) {
+    std::size_t held = 0;
+    for (AttributeId t : target_) held += !inZ(t) && remembered_.contains(t) ? 1 : 0;
+    if (held == missing_) {
+      for (AttributeId t : target_) addToZ(t);
+      return;
+    }
+  }
+  for (AttributeId a : rememberedMembers_) addToZ(a);
+}
+
+void PreservationEngine::growFurther(std::vector<SchemaStep>* steps, bool useProven) {
+  for (;;) {
+    applyCheapRules(target_, steps, useProven);
+    if (targetReached()) return;
+    stepping_ = true;
+    const auto z = z_->members();
+    while (counted_ < z.size()) {
+      const AttributeId a = z[counted_++];
+      assert(!boundReady_ || leftClosure_->contains(a));
+      for (std::uint32_t s : schemasOf(a)) {
+        // Until a bound is known, every attribute of a schema outside Z is pending.
+        std::uint32_t& pending =
+            boundReady_ ? pending_.at(s)
+                        : pending_.at(s, static_cast<std::uint32_t>(record_.schemaIds(s).size()));
+        assert(pending > 0);
+        if (--pending != 0 && queued_.insert(s)) queue_.push_back(s);
+      }
+    }
+    if (queue_.empty()) return;
+    const std::uint32_t s = queue_.front();
+    queue_.pop_front();
+    queued_.erase(s);
+    if (pending_.get(s) != 0) stepSchema(s, steps);
+  }
+}
+
+void PreservationEngine::growRecorded(std::vector<SchemaStep>& steps) {
+  // The same queue of schema steps as a bounded growth, so the same steps are taken, without
+  // computing the bound: a schema that only the bound would have left out gains nothing when
+  // stepped. A certificate then costs the steps it takes, not the closure of its start.
+  touched_.clear();
+  touchOrder_.clear();
+  touchedCount_ = 0;
+  hubUsed_ = hubActive_ = false;
+  touchedList_.clear();
+  hubHeap_.clear();
+  inHubRange_.clear();
+  const auto z = [this] { return z_->members(); };
+  for (;;) {
+    while (ruled_ < z().size() && !targetReached()) fireGroups(z()[ruled_++], steps);
+    if (targetReached()) return;
+    while (counted_ < z().size()) countRecorded(z()[counted_++]);
+    std::uint32_t s = 0;
+    if (!popRecorded(s)) return;
+    stepSchema(s, &steps);
+  }
+}
+
+bool PreservationEngine::closureInsideZ(AttributeId attribute) {
+  constexpr std::size_t kSmallClosure = 64;
+  if (!hubClosure_) hubClosure_.emplace(record_);
+  std::size_t walked = 0;
+  bool inside = true;
+  const AttributeId start[] = {attribute};
+  hubClosure_->computeUntil(start, [&](AttributeId a) {
+    // What no schema holds is never gained.
+    inside = (inZ(a) || schemasOf(a).empty()) && ++walked <= kSmallClosure;
+    return !inside;
+  });
+  return inside;
+}
+
+void PreservationEngine::countRecorded(AttributeId attribute) {
+  const auto schemas = schemasOf(attribute);
+  // A name held by many schemas (a hub) queues them as one range instead of one by one. Those
+  // of them that no other member of Z reaches are stepped from the hub alone, whose closure is
+  // already in Z, and gain nothing: only the others are stepped, in the range's order.
+  if (!hubUsed_ && schemas.size() >= hubSchemas_ && touchedCount_ < schemas.size() &&
+      closureInsideZ(attribute)) {
+    hubUsed_ = hubActive_ = true;
+    hub_ = attribute;
+    hubNext_ = 0;
+    hubTouched_ = touchedCount_;
+    // Schemas reached before that are not queued take their place in the range.
+    for (std::uint32_t s : touchedList_) {
+      if (queued_.contains(s)) continue;
+      const auto place = std::lower_bound(schemas.begin(), schemas.end(), s);
+      if (place == schemas.end() || *place != s) continue;
+      inHubRange_.insert(s);
+      hubHeap_.push_back(static_cast<std::uint32_t>(place - schemas.begin()));
+      std::push_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
+    }
+    queue_.push_back(kHubRange);
+    return;
+  }
+  for (std::uint32_t s : schemas) touchRecorded(s);
+}
+
+void PreservationEngine::touchRecorded(std::uint32_t schema) {
+  const bool first = touched_.insert(schema);
+  if (first) {
+    touchedList_.push_back(schema);
+    touchOrder_.set(schema, static_cast<std::uint32_t>(++touchedCount_));
+  }
+  if (queued_.contains(schema) || inHubRange_.contains(schema)) return;
+  if (hubActive_) {
+    // Still waiting in the hub's range when the range has not passed it and it was not reached
+    // before the range began (those that were joined it then, unless queued).
+    const auto schemas = schemasOf(hub_);
+    const auto place = std::lower_bound(schemas.begin(), schemas.end(), schema);
+    const auto index = static_cast<std::size_t>(place - schemas.begin());
+    if (place != schemas.end() && *place == schema && index >= hubNext_ &&
+        touchOrder_.get(schema) > hubTouched_) {
+      inHubRange_.insert(schema);
+      hubHeap_.push_back(static_cast<std::uint32_t>(index));
+      std::push_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
+      return;
+    }
+  }
+  queued_.insert(schema);
+  queue_.push_back(schema);
+}
+
+bool PreservationEngine::popRecorded(std::uint32_t& schema) {
+  while (!queue_.empty()) {
+    const std::uint32_t entry = queue_.front();
+    if (entry != kHubRange) {
+      queue_.pop_front();
+      queued_.erase(entry);
+      schema = entry;
+      return true;
+    }
+    if (hubHeap_.empty()) {
+      // The rest of the range would gain nothing.
+      hubActive_ = false;
+      hubNext_ = schemasOf(hub_).size();
+      queue_.pop_front();
+      continue;
+    }
+    std::pop_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
+    const std::uint32_t index = hubHeap_.back();
+    hubHeap_.pop_back();
+    hubNext_ = index + std::size_t{1};
+    schema = schemasOf(hub_)[index];
+    inHubRange_.erase(schema);
+    return true;
+  }
+  return false;
+}
+
+std::span<const AttributeId> PreservationEngine::reach(std::span<const AttributeId> start,
+                                                       std::span<const AttributeId> target,
+                                                       std::vector<SchemaStep>* steps) {
+  grow(start, target, steps, steps == nullptr);
+  return z_->members();
+}
+
+std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t index) {
+  if (record_.lhsIds(index).empty() && record_.rhsIds(index).empty()) return std::nullopt;
+  if (!insideOneSchema(index)) return std::nullopt;
+  return firstHolder_;
+}
+
+std::vector<std::uint64_t> PreservationEngine::leftSideRanks() const {
+  // Nodes: the attributes, then one per dependency, between its left and its right side.
+  const std::size_t n = record_.names().size();
+  const auto graph =
+      CompressedIndex<std::uint32_t>::build(n + record_.dependencyCount(), [this, n](auto emit) {
+        for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+          const auto node = static_cast<std::uint32_t>(n + d);
+          for (AttributeId a : record_.lhsIds(d)) emit(a, node);
+          for (AttributeId b : record_.rhsIds(d)) emit(node, b);
+        }
+      });
+  std::vector<std::uint32_t> discovery;
+  const std::vector<std::uint32_t> component = strongComponents(graph, &discovery);
+  // Downstream components first; inside one, the names the search met last first, as they lie
+  // deeper on the paths from the others.
+  std::vector<std::uint64_t> rank(record_.dependencyCount(), 0);
+  for (std::size_t d = 0; d < rank.size(); ++d) {
+    std::uint32_t upstream = 0, deepest = 0;
+    for (AttributeId a : record_.lhsIds(d)) {
+      upstream = std::max(upstream, component[a]);
+      deepest = std::max(deepest, discovery[a]);
+    }
+    rank[d] =
+        (std::uint64_t{upstream} << 32) | (std::numeric_limits<std::uint32_t>::max() - deepest);
+  }
+  return rank;
+}
+
+bool PreservationEngine::decideAll(bool stopAtLost) {
+  std::vector<std::uint32_t> open;
+  bool all = true;
+  for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+    if (verdict_[d] == Verdict::kLost) {
+      if (stopAtLost) return false;
+      all = false;
+    }
+    if (verdict_[d] == Verdict::kUndecided) open.push_back(static_cast<std::uint32_t>(d));
+  }
+  if (open.empty()) return all;
+  // Dependencies with equal left sides share one growth, grown towards all their right sides.
+  const auto lhsLess = [this](std::uint32_t x, std::uint32_t y) {
+    const auto a = record_.lhsIds(x);
+    const auto b = record_.lhsIds(y);
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+  };
+  std::stable_sort(open.begin(), open.end(), lhsLess);
+  // Smaller left sides first, and among equal sizes those whose left sides lie downstream in
+  // the dependencies: their verdicts then serve as rules for the growths that reach them.
+  const std::vector<std::uint64_t> rank = leftSideRanks();
+  struct Run {
+    std::size_t lhsSize;
+    std::uint64_t rank;
+    std::uint32_t first, begin, end;
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    if (i == 0 || lhsLess(open[i - 1], open[i])) {
+      const std::uint32_t d = open[i];
+      runs.push_back({record_.lhsIds(d).size(), rank[d], d, static_cast<std::uint32_t>(i), 0});
+    }
+    runs.back().end = static_cast<std::uint32_t>(i + 1);
+  }
+  std::sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) {
+    return std::tie(x.lhsSize, x.rank, x.first) < std::tie(y.lhsSize, y.rank, y.first);
+  });
+  std::vector<AttributeId> target;
+  for (const Run& run : runs) {
+    stepSet_.clear();
+    target.clear();
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+      for (AttributeId a : record_.rhsIds(open[i])) {
+        if (stepSet_.insert(a)) target.push_back(a);
+      }
+    }
+    grow(record_.lhsIds(run.first), target, nullptr, true);
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+      const auto rhs = record_.rhsIds(open[i]);
+      const bool preserved =
+          std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return inZ(a); });
+      verdict_[open[i]] = preserved ? Verdict::kPreserved : Verdict::kLost;
+      all = all && preserved;
+    }
+    if (!all && stopAtLost) return false;
+  }
+  return all;
+}
+
+bool PreservationEngine::preserves(std::size_t index) {
+  if (verdict_[index] == Verdict::kUndecided) decideAll(false);
+  return verdict_[index] == Verdict::kPreserved;
+}
+
+bool PreservationEngine::preservesAll() { return decideAll(true); }
+
+}  // namespace fdp
