@@ -98,7 +98,7 @@ describe('the worked example on opening', () => {
     ]);
     // The cells where the rows differ are marked, so that the eye finds them.
     assert.deepEqual(await page.$$eval('table.counterexample td.differs', (cells) => cells.length), 3);
-    assert.match(await text(page, '.join'), /Lossless: row 3 \(schema 3\) is fully distinguished/);
+    assert.match(await text(page, '.join'), /^Lossless, row 3 \(schema 3\) is fully distinguished\./);
   });
 });
 
@@ -268,7 +268,7 @@ test('a lossy join shows the chase\'s final table as fdexplain computes it', asy
   const table = await tableOf(page, 'table.chase');
   assert.deepEqual(table[0], ['row', ...JSON.parse(nativeExplanation(input, true)).attributes]);
   assert.deepEqual(table.slice(1), expected.table.map((row, i) => [String(i + 1), ...row]));
-  assert.match(await text(page, '.join'), /^Lossy: /);
+  assert.match(await text(page, '.join'), /^Lossy, no row is fully distinguished\./);
 });
 
 test('a long explanation comes in pages, numbered as in the input', async () => {
@@ -422,7 +422,7 @@ describe('accessibility', () => {
       };
       const out = {};
       for (const selector of ['#verdict-words', '#verdict-line', '.help', '#timing', '.badge',
-                              'td.differs', '.lost .badge', '.preserved .badge', '#gutter', 'caption']) {
+                              'td.differs', '.lost .badge', '.preserved .badge', '#gutter', '.table-title']) {
         const node = document.querySelector(selector);
         if (!node) { out[selector] = 'missing'; continue; }
         const [a, b] = [luminance(rgb(getComputedStyle(node).color)), luminance(background(node))];
