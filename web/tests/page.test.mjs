@@ -126,6 +126,57 @@ test('every example chosen from the list gives fdexplain\'s exact text', async (
   }
 });
 
+describe('an example chosen over typed text', () => {
+  const typed = 'A,B\nB,C\n\nA->C';
+  const example = readFileSync(path.join(examplesDir, 'preserved.txt'), 'utf8');
+  const editor = (page) => page.$eval('#text', (node) => node.value);
+  const offered = (page) => page.$eval('#replaced-note', (node) => !node.hidden);
+
+  test('leaves the typed text one Undo away, by the button or by Ctrl+Z in the editor', async () => {
+    const page = await openPage();
+    // The example shown on opening was not typed: loading another over it offers nothing.
+    await afterRun(page, () => page.select('#example', 'preserved.txt'));
+    assert.equal(await offered(page), false);
+
+    await replaceText(page, typed);
+    await afterRun(page, () => page.select('#example', 'preserved.txt'));
+    assert.equal(await editor(page), example);
+    assert.equal(await offered(page), true);
+    assert.equal(await text(page, '#replaced-text'), 'preserved.txt replaced the text you typed.');
+    await afterRun(page, () => page.click('#undo-load'));
+    assert.equal(await editor(page), typed);
+    assert.equal(await text(page, '#report'), 'A,B\nB,C\n\nA->C\n\nnem fuggosegorzo\n');
+    assert.equal(await page.$eval('#example', (node) => node.value), '');
+    assert.equal(await offered(page), false);
+
+    // The text brought back is still the user's: the next load offers it again.
+    await afterRun(page, () => page.select('#example', 'preserved.txt'));
+    assert.equal(await editor(page), example);
+    await page.focus('#text');
+    await afterRun(page, async () => {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('z');
+      await page.keyboard.up('Control');
+    });
+    assert.equal(await editor(page), typed);
+    assert.equal(await text(page, '#verdict-line'), 'nem fuggosegorzo');
+  });
+
+  test('an edit of the loaded example settles it: the offer goes', async () => {
+    const page = await openPage();
+    await replaceText(page, typed);
+    await afterRun(page, () => page.select('#example', 'preserved.txt'));
+    assert.equal(await offered(page), true);
+    await page.focus('#text');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('End');
+    await page.keyboard.up('Control');
+    await afterRun(page, () => page.keyboard.type('X'));
+    assert.equal(await offered(page), false);
+    assert.equal(await editor(page), example + 'X');
+  });
+});
+
 test('results follow the text as it is typed', async () => {
   const page = await openPage();
   await replaceText(page, 'A,B\nB,C\n\nA->C');
