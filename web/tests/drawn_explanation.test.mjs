@@ -160,10 +160,17 @@ let session;
 let page;
 let scratch;
 const errors = [];
-// What the inputs' JSON held, to check that the cases cover every kind.
-const seen = { certificates: new Set(), steps: new Set(), methods: new Set(), growth: new Set(), tables: new Set() };
+const overBound = ['--chase-memory', '1'];
 
-function note(json) {
+/// What the JSON of every case holds: its certificates, steps, join methods and tables.
+function kindsHeld(jsons) {
+  const seen = { certificates: new Set(), steps: new Set(), methods: new Set(), growth: new Set(), tables: new Set() };
+  for (const json of jsons) note(seen, json);
+  const sorted = (set) => [...set].sort();
+  return Object.fromEntries(Object.entries(seen).map(([kind, set]) => [kind, sorted(set)]));
+}
+
+function note(seen, json) {
   for (const d of json.dependencies) {
     seen.certificates.add(d.certificate);
     for (const s of d.steps ?? []) seen.steps.add(s.schema !== undefined ? 'schema' : 'dependency');
@@ -202,7 +209,6 @@ describe('the explanation drawn on the page reads as fdexplain writes it', () =>
       const file = await page.$('#file');
       await afterRun(page, () => file.uploadFile(input));
       const text = nativeExplanation(input, false).toString('utf8');
-      note(JSON.parse(nativeExplanation(input, true)));
       const written = assertPageSaysText(await drawnParts(page), text);
       assert.equal(await page.$eval('#verdict-line', (node) => node.textContent), written.verdict);
     });
@@ -211,25 +217,28 @@ describe('the explanation drawn on the page reads as fdexplain writes it', () =>
   test('a chase over its memory bound: not decided', async () => {
     const input = path.join(scratch, 'over_bound.txt');
     writeFileSync(input, overBoundInput());
-    const options = ['--chase-memory', '1'];
-    const json = nativeExplanation(input, true, options).toString('utf8');
-    note(JSON.parse(json));
+    const json = nativeExplanation(input, true, overBound).toString('utf8');
     await page.evaluate((json) => {
       const e = FdpRender.firstPage(JSON.parse(json), 200);
       document.getElementById('explanation').replaceChildren(FdpRender.explanation(e, async () => []));
     }, json);
-    assertPageSaysText(await drawnParts(page), nativeExplanation(input, false, options).toString('utf8'));
+    assertPageSaysText(await drawnParts(page), nativeExplanation(input, false, overBound).toString('utf8'));
   });
 
   test('the cases hold every certificate, step, join method and table the JSON can hold', () => {
-    const sorted = (set) => [...set].sort();
-    assert.deepEqual(sorted(seen.certificates), ['derived', 'inside schema', 'lost', 'trivial']);
-    assert.deepEqual(sorted(seen.steps), ['dependency', 'schema']);
-    // Each JoinMethod as the JSON names it.
-    assert.deepEqual(sorted(seen.methods), ['chase', 'closures', 'growth', 'memory_bound', 'no_schemas',
-                                            'stuck_growth', 'unheld_attribute']);
-    assert.deepEqual(sorted(seen.growth), ['with steps', 'without a step']);
-    assert.deepEqual(sorted(seen.tables), ['counterexample described', 'counterexample shown',
-                                           'join table described', 'join table shown']);
+    const input = path.join(scratch, 'over_bound_kinds.txt');
+    writeFileSync(input, overBoundInput());
+    const jsons = [...cases.map(([file]) => nativeExplanation(file, true)),
+                   nativeExplanation(input, true, overBound)].map((bytes) => JSON.parse(bytes));
+    assert.deepEqual(kindsHeld(jsons), {
+      certificates: ['derived', 'inside schema', 'lost', 'trivial'],
+      steps: ['dependency', 'schema'],
+      // Each JoinMethod as the JSON names it.
+      methods: ['chase', 'closures', 'growth', 'memory_bound', 'no_schemas', 'stuck_growth',
+                'unheld_attribute'],
+      growth: ['with steps', 'without a step'],
+      tables: ['counterexample described', 'counterexample shown', 'join table described',
+               'join table shown'],
+    });
   });
 });
