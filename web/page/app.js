@@ -26,6 +26,8 @@ let lastReport = null;
 let lastExplanationText = null;
 let warningLines = new Set();
 const pendingMore = new Map();
+let edited = false;    // the editor holds text the user typed or changed since the last load
+let replaced = null;   // that text, while a load that replaced it can still be undone
 
 function currentBytes() {
   return input.mode === 'text' ? encoder.encode($('text').value) : input.bytes;
@@ -318,6 +320,11 @@ function setNote(text, editWhole) {
 /// Loads bytes from a file, an example, a drop, a paste or a link, and runs them at once.
 function loadBytes(bytes, label) {
   const text = $('text');
+  // Typed text is never lost to a load: it stays one Undo away until the next edit or load.
+  replaced = edited && input.mode === 'text' ? text.value : null;
+  edited = false;
+  $('replaced-note').hidden = replaced === null;
+  $('replaced-text').textContent = replaced === null ? '' : `${label} replaced the text you typed.`;
   input.bytes = bytes;
   input.label = label;
   text.readOnly = false;
@@ -344,6 +351,8 @@ function loadBytes(bytes, label) {
 }
 
 function onEdit() {
+  edited = true;
+  if (replaced !== null) forgetReplaced();
   if (input.mode !== 'text') {
     input.mode = 'text';
     input.bytes = null;
@@ -351,6 +360,30 @@ function onEdit() {
   }
   updateGutter();
   schedule();
+}
+
+function forgetReplaced() {
+  replaced = null;
+  $('replaced-note').hidden = true;
+}
+
+/// Puts back the text a load replaced, as the user left it.
+function undoLoad() {
+  if (replaced === null) return;
+  const text = $('text');
+  text.readOnly = false;
+  text.value = replaced;
+  forgetReplaced();
+  input.mode = 'text';
+  input.bytes = null;
+  input.label = '';
+  $('example').value = '';
+  setNote('', false);
+  edited = true;
+  text.scrollTop = 0;
+  updateGutter();
+  run();
+  text.focus();
 }
 
 async function loadExample(name) {
@@ -416,6 +449,14 @@ async function fillExamples() {
 function wire() {
   const text = $('text');
   text.addEventListener('input', onEdit);
+  // A load sets the text outside the editor's own undo history: Ctrl+Z there undoes the load.
+  text.addEventListener('keydown', (event) => {
+    if (replaced === null || event.key.toLowerCase() !== 'z' || event.shiftKey || event.altKey) return;
+    if (!(event.ctrlKey || event.metaKey)) return;
+    event.preventDefault();
+    undoLoad();
+  });
+  $('undo-load').addEventListener('click', undoLoad);
   text.addEventListener('scroll', () => { $('gutter').scrollTop = text.scrollTop; });
   text.addEventListener('paste', (event) => {
     const pasted = event.clipboardData.getData('text');

@@ -25,7 +25,9 @@
     return el('code', { className: 'names' }, d.lhs.join(',') + '->' + d.rhs.join(','));
   }
 
-  function table(captionText, description, columns, rows, className, cellClass) {
+  let tablesDrawn = 0;  // for the titles' ids
+
+  function table(title, description, columns, rows, className, cellClass) {
     const head = el('tr', {}, el('th', { scope: 'col' }, 'row'));
     for (const column of columns) head.append(el('th', { scope: 'col' }, el('code', {}, column)));
     const body = el('tbody');
@@ -36,94 +38,172 @@
       });
       body.append(line);
     });
-    const box = el('div', { className: 'table-box' }, el('p', { className: 'help' }, description));
-    box.append(el('div', { className: 'table-scroll' },
-                  el('table', { className }, el('caption', {}, captionText), el('thead', {}, head), body)));
-    return box;
+    // The title names the table and the help below it says how to read it. A caption would do,
+    // but it wraps to the width of a narrow table.
+    const id = `table-title-${++tablesDrawn}`;
+    return el('div', { className: 'table-box' },
+              el('p', { className: 'table-title', id }, title),
+              el('div', { className: 'table-scroll' },
+                 el('table', { className, 'aria-labelledby': id }, el('thead', {}, head), body)),
+              el('p', { className: 'help' }, description));
   }
 
-  function counterexample(d, attributes) {
+  /// "1 schema", "2 schemas": a count with its noun, as fdexplain writes it.
+  function count(value, one, many) {
+    return `${value} ${value === 1 ? one : many}`;
+  }
+
+  /// A memory bound in fdexplain's words: whole megabytes as MB, anything else in bytes.
+  function bytes(value) {
+    const megabyte = 1024 * 1024;
+    return value % megabyte === 0 ? `${value / megabyte} MB` : count(value, 'byte', 'bytes');
+  }
+
+  /// A step of a derivation or of the join's growth: a schema's, or another dependency's.
+  function step(s) {
+    const by = s.schema !== undefined ? `schema ${s.schema}` : `as dependency ${s.dependency}`;
+    return el('li', {}, `${by}: from {`, names(s.from), '} it derives {', names(s.derives), '}');
+  }
+
+  function steps(list) {
+    const out = el('ol', { className: 'steps' });
+    for (const s of list) out.append(step(s));
+    return out;
+  }
+
+  function counterexample(d, attributes, all) {
     const c = d.counterexample;
     if (!c.rows) {
-      return el('p', {}, `Counterexample: row 1 is 0 everywhere; row 2 is 0 on the ${d.derivable.length} ` +
-                `derivable names and 1 on the other ${c.differing} (too many attributes for a table).`);
+      return el('p', {}, `Counterexample: row 1 is 0 on all ${all} attributes; row 2 is 0 on the ` +
+                `derivable ones and 1 on the other ${c.differing} (too many attributes for a table).`);
     }
-    return table('Counterexample', 'Two rows that agree exactly on the derivable names: they ' +
-                 'satisfy every dependency that holds inside a schema and break this one.',
+    return table('Counterexample, two rows that agree exactly on the derivable names',
+                 'They satisfy every dependency that holds inside a schema and break this one.',
                  attributes, c.rows.map((cells, i) => ({ label: String(i + 1), cells })),
                  'counterexample', (cell, r) => (r === 1 && cell === 1 ? 'differs' : ''));
   }
 
   /// One list item per dependency, numbered as in the input.
-  function dependencyItem(d, attributes) {
+  function dependencyItem(d, attributes, all) {
     const item = el('li', { className: d.preserved ? 'dependency preserved' : 'dependency lost',
                             value: String(d.number) });
     item.append(el('p', {}, el('span', { className: 'badge' }, d.preserved ? 'preserved' : 'lost'),
                    ' ', dependencyText(d)));
     switch (d.certificate) {
       case 'trivial':
-        item.append(el('p', {}, 'Trivial: the right side is inside the left side.'));
+        item.append(el('p', {}, 'Trivial, the right side is inside the left side.'));
         break;
       case 'inside schema':
         item.append(el('p', {}, `Inside schema ${d.schema}, which holds both sides.`));
         break;
-      case 'derived': {
-        item.append(el('p', {}, 'Derived through the schemas:'));
-        const steps = el('ol', { className: 'steps' });
-        for (const step of d.steps) {
-          steps.append(el('li', {}, `schema ${step.schema}: from {`, names(step.from),
-                          '} it derives {', names(step.derives), '}'));
-        }
-        item.append(steps);
+      case 'derived':
+        item.append(el('p', {}, 'Derived through the schemas:'), steps(d.steps));
         break;
-      }
       case 'lost':
         item.append(el('p', {}, 'Derivable from the left side: ', names(d.derivable)),
                     el('p', {}, 'Out of reach: ', names(d.unreachable)),
-                    counterexample(d, attributes));
+                    counterexample(d, attributes, all));
         break;
     }
     return item;
   }
 
+  /// The join's table when it is small enough to show, else its size, titled as fdexplain does.
+  function joinTable(j, title, attributes) {
+    if (!j.table) {
+      return el('p', {}, `${title}: ${count(j.rows, 'row', 'rows')}, ` +
+                `${count(j.columns, 'column', 'columns')}, too large to show.`);
+    }
+    return table(`${title} (a distinguished, bK the symbol of row K)`,
+                 'a is the distinguished symbol, bK the symbol first held by row K.',
+                 attributes, j.table.map((cells, i) => ({ label: `${i + 1}`, cells })),
+                 'chase', (cell) => (cell === 'a' ? 'distinguished' : ''));
+  }
+
+  /// The lossless join in fdexplain's words: the answer, the table's extent, and the argument of
+  /// whichever method settled it.
   function join(j, attributes) {
     const box = el('div', { className: 'join' });
-    const universe = `The chase over the ${j.columns} attributes named in schemas or dependencies, ` +
-                     `one row per schema (${j.rows}).`;
     if (!j.decided) {
-      box.append(el('p', {}, el('strong', {}, 'Not decided: '),
-                    'the chase stopped at its work limit rather than fill a huge table.'));
+      box.append(el('p', {}, el('strong', {}, 'Not decided'), ', the chase needs more than its ' +
+                    `memory bound of ${bytes(j.memory_bound_bytes)}; run again with a larger ` +
+                    '--chase-memory (an option of fdexplain; the page keeps its bound).'));
     } else if (j.lossless) {
-      box.append(el('p', {}, el('strong', {}, 'Lossless: '),
-                    `row ${j.row} (schema ${j.row}) is fully distinguished.`));
+      box.append(el('p', {}, el('strong', {}, 'Lossless'),
+                    `, row ${j.row} (schema ${j.row}) is fully distinguished.`));
     } else {
-      box.append(el('p', {}, el('strong', {}, 'Lossy: '), 'no row became fully distinguished.'));
-      if (j.table) {
-        // Only the chase gives its final table; the shortcuts give a smaller certificate.
-        const caption = j.method === 'chase' ? 'The chase\'s final table' : 'A certificate';
-        const how = {
-          closures: 'Each row agrees with the distinguished row exactly on its schema\'s closure. ',
-          stuck_growth: `The growth from schema ${j.from} stops short of every attribute: the ` +
-                        'schemas it holds share the row of what it reached, and any two rows agree ' +
-                        'on a set whose closure adds nothing. ',
-        }[j.method] ?? '';
-        box.append(table(caption, how + 'a is the distinguished symbol, bK the symbol first held by row K.',
-                         attributes, j.table.map((cells, i) => ({ label: `${i + 1}`, cells })),
-                         'chase', (cell) => (cell === 'a' ? 'distinguished' : '')));
-      } else {
-        const what = j.method === 'chase' ? 'The final table' : 'The certificate';
-        box.append(el('p', {}, `${what} (${j.rows} rows, ${j.columns} columns) is too large to show.`));
-      }
+      box.append(el('p', {}, el('strong', {}, 'Lossy'), ', no row is fully distinguished.'));
     }
-    box.append(el('p', { className: 'help' }, universe));
+    box.append(el('p', {}, `Chase over the ${count(j.columns, 'attribute', 'attributes')} ` +
+                  `(${j.universe}), one row per schema.`));
+    const chaseCost = () => el('p', {}, `The chase stored ${count(j.cells, 'cell', 'cells')} within ` +
+                               `its memory bound of ${bytes(j.memory_bound_bytes)} (--chase-memory).`);
+    switch (j.method) {
+      case 'no_schemas':
+        box.append(el('p', {}, 'Final table: no rows, as there is no schema.'));
+        break;
+      case 'unheld_attribute':
+        box.append(el('p', {}, 'No schema holds ', names([j.unheld]),
+                      ', so no row gets the distinguished symbol there.'));
+        break;
+      case 'closures':
+        box.append(el('p', {}, 'No schema\'s closure holds every attribute; each row of this ' +
+                      'certificate agrees with the distinguished row exactly on its schema\'s closure.'),
+                   joinTable(j, 'Certificate', attributes));
+        break;
+      case 'stuck_growth':
+        box.append(el('p', {}, `The growth from schema ${j.from} through the schemas stops short of ` +
+                      'every attribute: in this certificate the schemas it holds share the row of ' +
+                      'what it reached, and any two rows agree on a set whose closure adds nothing.'),
+                   joinTable(j, 'Certificate', attributes));
+        break;
+      case 'growth':
+        if (j.steps.length === 0) {
+          box.append(el('p', {}, `Schema ${j.row} holds every attribute.`));
+        } else {
+          box.append(el('p', {}, `From schema ${j.row}, each step merges its row with a schema's row:`),
+                     steps(j.steps));
+        }
+        break;
+      case 'chase':
+        box.append(chaseCost());
+        if (!j.lossless) box.append(joinTable(j, 'Final table', attributes));
+        break;
+      case 'memory_bound':
+        box.append(el('p', {}, `The chase stopped after storing ${count(j.cells, 'cell', 'cells')}.`));
+        break;
+    }
     return box;
+  }
+
+  /// What the page draws first of fdexplain's JSON: lists cut to `page` items (the rest comes on
+  /// request), the counts kept whole. The worker makes it; the renderer reads it.
+  function firstPage(explanation, page) {
+    let lost = 0;
+    for (const dependency of explanation.dependencies) if (!dependency.preserved) ++lost;
+    return {
+      summary: explanation.summary,
+      warnings: explanation.warnings,
+      attributes: explanation.attributes.slice(0, page),
+      undecodable: explanation.undecodable_names.slice(0, page),
+      schemas: explanation.schemas.slice(0, page),
+      dependencies: explanation.dependencies.slice(0, page),
+      lost,
+      unheld: explanation.unheld_attributes.slice(0, page),
+      unheldCount: explanation.unheld_attributes.length,
+      join: explanation.lossless_join,
+      preserved: explanation.preserved,
+      verdict: explanation.verdict,
+    };
   }
 
   /// The whole explanation; `more(kind, from)` asks for the next page of a long list.
   function explanation(e, more) {
     const out = document.createDocumentFragment();
     const s = e.summary;
-    out.append(el('p', {}, `${s.schemas} schemas, ${s.attributes} attributes, ${s.dependencies} dependencies.`));
+    out.append(el('p', {}, `${count(s.schemas, 'schema', 'schemas')}, ` +
+                  `${count(s.attributes, 'attribute', 'attributes')}, ` +
+                  `${count(s.dependencies, 'dependency', 'dependencies')}.`));
     if (e.undecodable.length) {
       out.append(el('p', { className: 'note' }, 'Some names are not valid UTF-8: each byte that does not ' +
                     'decode shows as \uFFFD here, while the report and its download keep the exact bytes.'));
@@ -138,10 +218,10 @@
 
     out.append(el('h4', {}, 'Dependencies'));
     const dependencies = el('ol', { className: 'dependencies' });
-    e.dependencies.forEach((d) => dependencies.append(dependencyItem(d, e.attributes)));
+    e.dependencies.forEach((d) => dependencies.append(dependencyItem(d, e.attributes, s.attributes)));
     out.append(dependencies);
     appendMore(out, dependencies, 'dependencies', e.dependencies.length, s.dependencies, more,
-               (d) => dependencyItem(d, e.attributes));
+               (d) => dependencyItem(d, e.attributes, s.attributes));
 
     out.append(el('h4', {}, 'Named by a dependency but held by no schema'));
     out.append(el('p', {}, e.unheldCount === 0 ? 'none' : names(e.unheld),
@@ -172,5 +252,5 @@
     out.append(button);
   }
 
-  root.FdpRender = { explanation };
+  root.FdpRender = { explanation, firstPage };
 })(self);

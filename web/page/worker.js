@@ -2,7 +2,8 @@
 // the report's bytes and the explanation, cut to what the page shows first (the rest on request),
 // so that a large input's results never cross to the page whole.
 'use strict';
-importScripts('fdp.js', 'core.js');
+// render.js only for the shape of what the page draws (FdpRender.firstPage): no DOM here.
+importScripts('fdp.js', 'core.js', 'render.js');
 
 const kPage = 200;  // dependencies, schemas or names sent at a time
 let core = null;
@@ -21,25 +22,6 @@ const ready = createFdpModule({ print: () => {}, printErr: (text) => notes.push(
     return new Promise(() => {});  // nothing more runs here
   });
 
-function firstPage(explanation) {
-  let lost = 0;
-  for (const dependency of explanation.dependencies) if (!dependency.preserved) ++lost;
-  return {
-    summary: explanation.summary,
-    warnings: explanation.warnings,
-    attributes: explanation.attributes.slice(0, kPage),
-    undecodable: explanation.undecodable_names.slice(0, kPage),
-    schemas: explanation.schemas.slice(0, kPage),
-    dependencies: explanation.dependencies.slice(0, kPage),
-    lost,
-    unheld: explanation.unheld_attributes.slice(0, kPage),
-    unheldCount: explanation.unheld_attributes.length,
-    join: explanation.lossless_join,
-    preserved: explanation.preserved,
-    verdict: explanation.verdict,
-  };
-}
-
 function run(message) {
   const started = performance.now();
   const report = core.run(FdpCore.Task.report, message.input);
@@ -54,7 +36,7 @@ function run(message) {
     type: 'result',
     id: message.id,
     report: report.bytes,
-    explanation: firstPage(last),
+    explanation: FdpRender.firstPage(last, kPage),
     milliseconds: performance.now() - started,
   };
   postMessage(reply, [report.bytes.buffer]);

@@ -31,10 +31,10 @@ export function nativeReport(inputPath) {
   }
 }
 
-/// fdexplain's standard output for the input file (text or JSON); its exit status 1 only says
-/// that a dependency is lost.
-export function nativeExplanation(inputPath, json) {
-  const args = json ? ['--json', inputPath] : [inputPath];
+/// fdexplain's standard output for the input file (text or JSON), with any further options; its
+/// exit status 1 only says that a dependency is lost.
+export function nativeExplanation(inputPath, json, options = []) {
+  const args = [...(json ? ['--json'] : []), ...options, inputPath];
   const run = spawnSync(path.join(nativeDir(), 'fdexplain'), args, { maxBuffer: 1 << 30 });
   if (run.status !== 0 && run.status !== 1) {
     throw new Error(`fdexplain failed with ${run.status}: ${run.stderr}`);

@@ -98,7 +98,7 @@ describe('the worked example on opening', () => {
     ]);
     // The cells where the rows differ are marked, so that the eye finds them.
     assert.deepEqual(await page.$$eval('table.counterexample td.differs', (cells) => cells.length), 3);
-    assert.match(await text(page, '.join'), /Lossless: row 3 \(schema 3\) is fully distinguished/);
+    assert.match(await text(page, '.join'), /^Lossless, row 3 \(schema 3\) is fully distinguished\./);
   });
 });
 
@@ -124,6 +124,57 @@ test('every example chosen from the list gives fdexplain\'s exact text', async (
     const downloaded = await session.download(page, '#download-explanation');
     assert.deepEqual(downloaded, nativeExplanation(path.join(examplesDir, name), false), name);
   }
+});
+
+describe('an example chosen over typed text', () => {
+  const typed = 'A,B\nB,C\n\nA->C';
+  const example = readFileSync(path.join(examplesDir, 'preserved.txt'), 'utf8');
+  const editor = (page) => page.$eval('#text', (node) => node.value);
+  const offered = (page) => page.$eval('#replaced-note', (node) => !node.hidden);
+
+  test('leaves the typed text one Undo away, by the button or by Ctrl+Z in the editor', async () => {
+    const page = await openPage();
+    // The example shown on opening was not typed: loading another over it offers nothing.
+    await afterRun(page, () => page.select('#example', 'preserved.txt'));
+    assert.equal(await offered(page), false);
+
+    await replaceText(page, typed);
+    await afterRun(page, () => page.select('#example', 'preserved.txt'));
+    assert.equal(await editor(page), example);
+    assert.equal(await offered(page), true);
+    assert.equal(await text(page, '#replaced-text'), 'preserved.txt replaced the text you typed.');
+    await afterRun(page, () => page.click('#undo-load'));
+    assert.equal(await editor(page), typed);
+    assert.equal(await text(page, '#report'), 'A,B\nB,C\n\nA->C\n\nnem fuggosegorzo\n');
+    assert.equal(await page.$eval('#example', (node) => node.value), '');
+    assert.equal(await offered(page), false);
+
+    // The text brought back is still the user's: the next load offers it again.
+    await afterRun(page, () => page.select('#example', 'preserved.txt'));
+    assert.equal(await editor(page), example);
+    await page.focus('#text');
+    await afterRun(page, async () => {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('z');
+      await page.keyboard.up('Control');
+    });
+    assert.equal(await editor(page), typed);
+    assert.equal(await text(page, '#verdict-line'), 'nem fuggosegorzo');
+  });
+
+  test('an edit of the loaded example settles it: the offer goes', async () => {
+    const page = await openPage();
+    await replaceText(page, typed);
+    await afterRun(page, () => page.select('#example', 'preserved.txt'));
+    assert.equal(await offered(page), true);
+    await page.focus('#text');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('End');
+    await page.keyboard.up('Control');
+    await afterRun(page, () => page.keyboard.type('X'));
+    assert.equal(await offered(page), false);
+    assert.equal(await editor(page), example + 'X');
+  });
 });
 
 test('results follow the text as it is typed', async () => {
@@ -268,7 +319,7 @@ test('a lossy join shows the chase\'s final table as fdexplain computes it', asy
   const table = await tableOf(page, 'table.chase');
   assert.deepEqual(table[0], ['row', ...JSON.parse(nativeExplanation(input, true)).attributes]);
   assert.deepEqual(table.slice(1), expected.table.map((row, i) => [String(i + 1), ...row]));
-  assert.match(await text(page, '.join'), /^Lossy: /);
+  assert.match(await text(page, '.join'), /^Lossy, no row is fully distinguished\./);
 });
 
 test('a long explanation comes in pages, numbered as in the input', async () => {
@@ -422,7 +473,7 @@ describe('accessibility', () => {
       };
       const out = {};
       for (const selector of ['#verdict-words', '#verdict-line', '.help', '#timing', '.badge',
-                              'td.differs', '.lost .badge', '.preserved .badge', '#gutter', 'caption']) {
+                              'td.differs', '.lost .badge', '.preserved .badge', '#gutter', '.table-title']) {
         const node = document.querySelector(selector);
         if (!node) { out[selector] = 'missing'; continue; }
         const [a, b] = [luminance(rgb(getComputedStyle(node).color)), luminance(background(node))];

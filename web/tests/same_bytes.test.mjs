@@ -1,6 +1,6 @@
 // The WebAssembly build gives the same bytes as the native programs: every golden report case,
-// the explanation of every example and explanation case (text and JSON), and large generated
-// inputs, where a 32-bit size or an overflow would first show.
+// the explanation of every example, explanation case and page fixture (text and JSON), and
+// large generated inputs, where a 32-bit size or an overflow would first show.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
@@ -13,6 +13,7 @@ import { generated, nativeDesign, nativeExplanation, nativeReport, sourceDir } f
 const casesDir = path.join(sourceDir, 'tests/cli/cases');
 const explainCasesDir = path.join(sourceDir, 'tests/cli/explain_cases');
 const examplesDir = path.join(sourceDir, 'examples');
+const pageFixturesDir = path.join(sourceDir, 'web/tests/fixtures');
 
 function filesIn(dir, ending) {
   return readdirSync(dir).filter((name) => name.endsWith(ending)).sort()
@@ -48,7 +49,8 @@ describe('report', () => {
 });
 
 describe('explanation', () => {
-  const inputs = [...filesIn(examplesDir, '.txt'), ...filesIn(explainCasesDir, '.in')];
+  const inputs = [...filesIn(examplesDir, '.txt'), ...filesIn(explainCasesDir, '.in'),
+                  ...filesIn(pageFixturesDir, '.txt')];
   for (const input of inputs) {
     test(path.relative(sourceDir, input), () => {
       const bytes = readFileSync(input);
