@@ -1,10 +1,13 @@
 // Strongly connected components of a graph given as lists of successors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "model/compressed_index.h"
+#include "model/dependency_list.h"
 
 namespace fdp {
 
@@ -13,5 +16,24 @@ namespace fdp {
 /// nodes to `discovery` when given.
 std::vector<std::uint32_t> strongComponents(const CompressedIndex<std::uint32_t>& edges,
                                             std::vector<std::uint32_t>* discovery = nullptr);
+
+/// The one-name graph of `rules` (a DependencyList or a record): an edge a -> b for every
+/// dependency whose left side is the one name a and whose right side holds b. Members of one
+/// strong component of it have the same closure.
+template <class Rules>
+CompressedIndex<std::uint32_t> unitGraph(const Rules& rules, std::size_t attributeCount) {
+  return CompressedIndex<std::uint32_t>::build(attributeCount, [&rules](auto emit) {
+    for (std::size_t d = 0; d < dependencyCount(rules); ++d) {
+      const auto lhs = leftSide(rules, d);
+      if (lhs.size() != 1) continue;
+      for (std::uint32_t b : rightSide(rules, d)) emit(lhs.front(), b);
+    }
+  });
+}
+
+/// The nodes of the largest component in `component` (as strongComponents numbers them),
+/// ascending; among components of equal size, the one holding the smallest node. Empty without
+/// nodes.
+std::vector<std::uint32_t> largestComponent(std::span<const std::uint32_t> component);
 
 }  // namespace fdp
