@@ -58,12 +58,7 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
 std::vector<std::uint32_t> components(const Decomposition& record, std::uint32_t& count) {
   const std::size_t n = record.names().size();
   const std::size_t nodes = n + record.dependencyCount();
-  const auto edges = CompressedIndex<std::uint32_t>::build(nodes, [&](auto emit) {
-    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-      for (AttributeId a : record.lhsIds(d)) emit(a, static_cast<std::uint32_t>(n + d));
-      for (AttributeId b : record.rhsIds(d)) emit(n + d, b);
-    }
-  });
+  const auto edges = dependencyGraph(record, n);
   std::vector<std::uint32_t> component = strongComponents(edges);
   count = component.empty() ? 0 : *std::max_element(component.begin(), component.end()) + 1;
   // A component with an edge into it from another one is not a source.

@@ -552,14 +552,7 @@ std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t in
 std::vector<std::uint64_t> PreservationEngine::leftSideRanks() const {
   // Nodes: the attributes, then one per dependency, between its left and its right side.
   const std::size_t n = record_.names().size();
-  const auto graph =
-      CompressedIndex<std::uint32_t>::build(n + record_.dependencyCount(), [this, n](auto emit) {
-        for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
-          const auto node = static_cast<std::uint32_t>(n + d);
-          for (AttributeId a : record_.lhsIds(d)) emit(a, node);
-          for (AttributeId b : record_.rhsIds(d)) emit(node, b);
-        }
-      });
+  const auto graph = dependencyGraph(record_, n);
   std::vector<std::uint32_t> discovery;
   const std::vector<std::uint32_t> component = strongComponents(graph, &discovery);
   // Downstream components first; inside one, the names the search met last first, as they lie

@@ -31,6 +31,22 @@ CompressedIndex<std::uint32_t> unitGraph(const Rules& rules, std::size_t attribu
   });
 }
 
+/// The graph from left side through dependency to right side: nodes 0 .. attributeCount-1 are
+/// the attributes, attributeCount + d is dependency d, with an edge from each left-side name to
+/// d and from d to each right-side name. Its components order the dependencies upstream to
+/// downstream.
+template <class Rules>
+CompressedIndex<std::uint32_t> dependencyGraph(const Rules& rules, std::size_t attributeCount) {
+  return CompressedIndex<std::uint32_t>::build(
+      attributeCount + dependencyCount(rules), [&rules, attributeCount](auto emit) {
+        for (std::size_t d = 0; d < dependencyCount(rules); ++d) {
+          const auto node = static_cast<std::uint32_t>(attributeCount + d);
+          for (std::uint32_t a : leftSide(rules, d)) emit(a, node);
+          for (std::uint32_t b : rightSide(rules, d)) emit(node, b);
+        }
+      });
+}
+
 /// The nodes of the largest component in `component` (as strongComponents numbers them),
 /// ascending; among components of equal size, the one holding the smallest node. Empty without
 /// nodes.

@@ -111,6 +111,22 @@ TEST(StrongComponentsTest, LargestOneNameComponentOfARankedList) {
   }
 }
 
+TEST(StrongComponentsTest, DependencyGraphPutsEachDependencyBetweenItsSides) {
+  DependencyList list;
+  const std::vector<std::pair<RankSet, RankSet>> rules = {{{0, 1}, {2}}, {{2}, {0}}, {{}, {1}}};
+  for (const auto& [lhs, rhs] : rules) list.add(lhs, rhs);
+  const auto graph = dependencyGraph(list, 3);
+  const std::vector<std::vector<std::uint32_t>> expected = {{3}, {3}, {4}, {2}, {0}, {1}};
+  ASSERT_EQ(graph.keyCount(), expected.size());
+  for (std::size_t node = 0; node < expected.size(); ++node) {
+    SCOPED_TRACE(node);
+    EXPECT_EQ(std::vector<std::uint32_t>(graph[node].begin(), graph[node].end()), expected[node]);
+  }
+  // 0 -> d0 -> 2 -> d1 -> 0 is one cycle; 1 and the free dependency stay apart.
+  const std::vector<std::uint32_t> component = strongComponents(graph);
+  EXPECT_EQ(largestComponent(component), (std::vector<std::uint32_t>{0, 2, 3, 4}));
+}
+
 TEST(DependencyListTest, LeftSideLessGroupsEqualLeftSides) {
   DependencyList list;
   const std::vector<std::pair<RankSet, RankSet>> rules = {{{1, 2}, {0}}, {{0}, {3}}, {{}, {1}},
