@@ -3,6 +3,7 @@
 // that made it; inputs of a few schemas and names are also chased the textbook way.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ constexpr std::size_t kCheckedRows = 64;
 constexpr std::size_t kChasedRows = 12;
 constexpr std::size_t kChasedNames = 12;
 
-ref::Names namesOf(const fdp::Explanation& e, const fdp::IndexSet& set) {
+ref::Names namesOf(const fdp::Explanation& e, std::span<const fdp::Rank> set) {
   ref::Names names;
-  for (fdp::AttributeIndex a : set) names.insert(std::string(e.attributes.at(a)));
+  for (fdp::Rank a : set) names.insert(std::string(e.attributes.at(a)));
   return names;
 }
 

@@ -64,7 +64,7 @@ class JsonWriter {
   }
   // Each name is escaped once; dependencies and schemas are written from the escaped names, as
   // the library would write them, without building a document per line.
-  void nameList(const IndexSet& set) {
+  void nameList(std::span<const Rank> set) {
     out_ += '[';
     for (std::size_t i = 0; i < set.size(); ++i) {
       if (i != 0) out_ += ',';

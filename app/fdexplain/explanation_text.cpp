@@ -1,6 +1,7 @@
 // fdexplain's text, written piece by piece as the explainer decides each one.
 #include "app/fdexplain/explanation_text.h"
 
+#include <span>
 #include <string_view>
 
 #include "app/fdexplain/explanation_limits.h"
@@ -21,7 +22,7 @@ class TextWriter {
   void done() {
     if (itemDone_) itemDone_();
   }
-  void names(const IndexSet& set) {
+  void names(std::span<const Rank> set) {
     for (std::size_t i = 0; i < set.size(); ++i) {
       if (i != 0) out_ += ',';
       out_ += e_.attributes()[set[i]];
@@ -82,7 +83,7 @@ void TextWriter::write() {
   }
   if (e_.dependencyCount() != 0) out_ += '\n';
   out_ += "named by a dependency but held by no schema: ";
-  const IndexSet unheld = e_.unheld();
+  const RankSet unheld = e_.unheld();
   if (unheld.empty()) {
     out_ += "none";
   } else {

@@ -45,6 +45,7 @@ class ClosureEngine {
   }
   /// Adds the attribute; false when it was in the set already.
   bool insert(AttributeId attribute) {
+    assert(attribute < set_.size() && "no such attribute in the record");
     if (!set_.insert(attribute)) return false;
     order_.push_back(attribute);
     return true;
@@ -63,6 +64,7 @@ class ClosureEngine {
   /// A left-side attribute of d outside the set, other than its watch; kNone when there is none.
   std::uint32_t nextMissing(std::uint32_t d);
   void watch(std::uint32_t d, std::uint32_t place) {
+    assert(place < record_.lhsIds(d).size() && "a watch lies on the left side");
     const AttributeId a = record_.lhsIds(d)[place];
     place_[d] = place;
     next_[d] = head_[a];
@@ -82,7 +84,7 @@ class ClosureEngine {
 
 template <class Fire>
 bool ClosureEngine::visitCompleted(AttributeId member, Fire fire) {
-  assert(set_.contains(member));
+  assert(set_.contains(member) && "only a member's dependencies are visited");
   std::uint32_t d = head_[member];
   head_[member] = kNone;
   std::uint32_t keptLast = kNone;  // the first one kept again ends the rebuilt list

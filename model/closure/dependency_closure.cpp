@@ -1,6 +1,7 @@
 #include "model/closure/dependency_closure.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "model/core/internal/strong_components.h"
 
@@ -29,10 +30,7 @@ LandmarkClosure::LandmarkClosure(const DependencyList& rules, std::size_t attrib
       members_(attributeCount) {
   std::vector<std::uint32_t> byLhs(rules.size());
   for (std::size_t d = 0; d < rules.size(); ++d) byLhs[d] = static_cast<std::uint32_t>(d);
-  const auto lhsLess = [&rules](std::uint32_t a, std::uint32_t b) {
-    const auto x = rules.lhs(a), y = rules.lhs(b);
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
-  };
+  const auto lhsLess = leftSideLess(rules);
   // A list sorted by left side, as covers are, needs no sorting.
   if (!std::is_sorted(byLhs.begin(), byLhs.end(), lhsLess)) {
     std::stable_sort(byLhs.begin(), byLhs.end(), lhsLess);
@@ -77,7 +75,10 @@ bool LandmarkClosure::setLandmark(std::span<const Rank> seed,
                                   std::size_t minimumSize) {
   for (std::uint32_t d : changeableRules_) setChangeable(d, false);
   changeableRules_.assign(changeable.begin(), changeable.end());
-  for (std::uint32_t d : changeableRules_) setChangeable(d, true);
+  for (std::uint32_t d : changeableRules_) {
+    assert(d < rules_.size() && "no such dependency");
+    setChangeable(d, true);
+  }
   return buildLandmark(seed, minimumSize);
 }
 
@@ -114,6 +115,7 @@ void LandmarkClosure::grow(std::vector<Rank>& found) {
   for (std::size_t next = 0; next < found.size(); ++next) {
     for (std::uint32_t g : uses_[found[next]]) {
       ++work_;
+      assert(outside_[g] != 0 && "a group's left side enters the landmark once per name");
       if (--outside_[g] != 0) continue;
       for (std::uint32_t at = groupBegin_[g]; at < groupBegin_[g + 1]; ++at) {
         ++work_;
@@ -130,7 +132,10 @@ void LandmarkClosure::grow(std::vector<Rank>& found) {
 
 bool LandmarkClosure::buildLandmark(std::span<const Rank> seed, std::size_t minimumSize) {
   forgetLandmark();
-  for (Rank a : seed) seedSize_ += seed_.insert(a) ? 1 : 0;
+  for (Rank a : seed) {
+    assert(a < seed_.size() && "seed outside the engine's range");
+    seedSize_ += seed_.insert(a) ? 1 : 0;
+  }
   for (std::size_t g = 0; g < groupSize_.size(); ++g) outside_[g] = groupSize_[g];
   work_ += groupSize_.size();
   std::vector<Rank> found;
@@ -178,6 +183,7 @@ void LandmarkClosure::addEntry(Rank attribute) {
 }
 
 void LandmarkClosure::fix(std::size_t rule) {
+  assert(rule < rules_.size() && "no such dependency");
   if (!isChangeable(rule) || !isEnabled(rule)) return;
   setChangeable(rule, false);
   if (landmarkSize_ == 0) return;
@@ -205,25 +211,9 @@ bool setComponentLandmark(LandmarkClosure& closure, const DependencyList& rules,
 }
 
 RankSet largestUnitComponent(const DependencyList& rules, std::size_t attributeCount) {
-  const auto edges = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
-    for (std::size_t d = 0; d < rules.size(); ++d) {
-      if (rules.lhs(d).size() != 1) continue;
-      for (Rank b : rules.rhs(d)) emit(rules.lhs(d).front(), b);
-    }
-  });
+  const auto edges = unitGraph(rules, attributeCount);
   if (edges.size() == 0) return {};
-  const std::vector<std::uint32_t> component = strongComponents(edges);
-  std::vector<std::uint32_t> size(attributeCount, 0);
-  for (std::uint32_t c : component) ++size[c];
-  Rank best = 0;
-  for (Rank a = 0; a < attributeCount; ++a) {
-    if (size[component[a]] > size[component[best]]) best = a;
-  }
-  RankSet seeds;
-  for (Rank a = 0; a < attributeCount; ++a) {
-    if (component[a] == component[best]) seeds.push_back(a);
-  }
-  return seeds;
+  return largestComponent(strongComponents(edges));
 }
 
 }  // namespace fdp

@@ -3,6 +3,7 @@
 // closures that take one large closed set whole instead of walking it each time.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -39,7 +40,10 @@ class DependencyClosure {
   std::span<const Rank> members() const { return order_; }
 
   /// A switched-off dependency never fires; all start switched on.
-  void setEnabled(std::size_t rule, bool enabled) { enabled_[rule] = enabled ? 1 : 0; }
+  void setEnabled(std::size_t rule, bool enabled) {
+    assert(rule < enabled_.size() && "no such dependency");
+    enabled_[rule] = enabled ? 1 : 0;
+  }
 
   /// A dependency that fired and the members it added: members()[begin, end).
   struct Firing {
@@ -79,6 +83,7 @@ bool DependencyClosure::enter(std::span<const Rank> attributes, Stop stop, std::
   const std::size_t begin = order_.size();
   work_ += attributes.size();
   for (Rank a : attributes) {
+    assert(a < members_.size() && "attribute outside the engine's range");
     if (members_.insert(a)) order_.push_back(a);
   }
   if (recording_ && rule != static_cast<std::size_t>(-1) && order_.size() != begin) {
@@ -99,6 +104,7 @@ void DependencyClosure::run(Stop stop) {
       ++work_;
       if (!enabled_[d]) continue;
       std::uint32_t& left = missing_.at(d, static_cast<std::uint32_t>(rules_.lhs(d).size()));
+      assert(left != 0 && "a rule counts each left-side member once");
       if (--left != 0) continue;
       if (enter(rules_.rhs(d), stop, d)) return;
     }
@@ -139,12 +145,19 @@ class LandmarkClosure {
  public:
   LandmarkClosure(const DependencyList& rules, std::size_t attributeCount);
 
-  /// All dependencies start switched on.
+  /// All dependencies start switched on. While a landmark stands only changeable ones may be
+  /// switched: the landmark holds what the others gave when it was built.
   void setEnabled(std::size_t rule, bool enabled) {
+    assert(rule < position_.size() && "no such dependency");
+    assert((landmarkSize_ == 0 || isChangeable(rule) || isEnabled(rule) == enabled) &&
+           "only changeable dependencies may be switched while a landmark stands");
     char& flags = flags_[position_[rule]];
     flags = static_cast<char>(enabled ? flags | kOn : flags & ~kOn);
   }
-  bool isEnabled(std::size_t rule) const { return (flags_[position_[rule]] & kOn) != 0; }
+  bool isEnabled(std::size_t rule) const {
+    assert(rule < position_.size() && "no such dependency");
+    return (flags_[position_[rule]] & kOn) != 0;
+  }
 
   /// Makes the closure of `seed` the landmark, under the dependencies switched on now except
   /// those for which `mayChange(rule)` holds; until the next call only those may be switched on
@@ -282,6 +295,7 @@ template <class Join>
 void LandmarkClosure::enter(std::span<const Rank> attributes, Join join) {
   work_ += attributes.size();
   for (Rank a : attributes) {
+    assert(a < members_.size() && "attribute outside the engine's range");
     if (based_ && landmark_.contains(a)) continue;
     if (!members_.insert(a)) continue;
     order_.push_back(a);
@@ -305,6 +319,7 @@ template <class Join, class JoinLandmark>
 bool LandmarkClosure::takeLandmark(Join join, JoinLandmark joinLandmark) {
   // Restart the count above the landmark: members outside it are walked again against the
   // landmark's own counts, and the changeable rules it would have fired fire now.
+  assert(!based_ && landmarkSize_ != 0 && "the landmark joins a closure once");
   switching_ = false;
   based_ = true;
   std::size_t kept = 0;
@@ -337,6 +352,7 @@ void LandmarkClosure::run(Join join, JoinLandmark joinLandmark) {
     for (std::uint32_t g : uses_[a]) {
       ++work_;
       std::uint32_t& left = missing_.at(g, based_ ? outside_[g] : groupSize_[g]);
+      assert(left != 0 && "a group counts each left-side member once");
       if (--left != 0) continue;
       fire(g, join);
       if (switching_) {

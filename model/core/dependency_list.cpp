@@ -1,11 +1,17 @@
 #include "model/core/dependency_list.h"
 
 #include <algorithm>
+#include <cassert>
+#include <functional>
 #include <numeric>
 
 namespace fdp {
 
 void DependencyList::add(std::span<const Rank> lhs, std::span<const Rank> rhs) {
+  assert(std::adjacent_find(lhs.begin(), lhs.end(), std::greater_equal<>()) == lhs.end() &&
+         "a left side ascends without repeats");
+  assert(std::adjacent_find(rhs.begin(), rhs.end(), std::greater_equal<>()) == rhs.end() &&
+         "a right side ascends without repeats");
   ranks_.insert(ranks_.end(), lhs.begin(), lhs.end());
   lhsEnds_.push_back(ranks_.size());
   ranks_.insert(ranks_.end(), rhs.begin(), rhs.end());
@@ -14,12 +20,14 @@ void DependencyList::add(std::span<const Rank> lhs, std::span<const Rank> rhs) {
 
 RankedRecord rankRecord(const Decomposition& record) {
   const NameTable& table = record.names();
-  std::vector<AttributeId> byRank(table.size());
+  RankedRecord ranked;
+  std::vector<AttributeId>& byRank = ranked.idOf;
+  byRank.resize(table.size());
   std::iota(byRank.begin(), byRank.end(), AttributeId{0});
   std::sort(byRank.begin(), byRank.end(),
             [&table](AttributeId a, AttributeId b) { return table.less(a, b); });
-  std::vector<Rank> rankOf(table.size());
-  RankedRecord ranked;
+  std::vector<Rank>& rankOf = ranked.rankOf;
+  rankOf.resize(table.size());
   ranked.names.reserve(table.size());
   for (std::size_t r = 0; r < byRank.size(); ++r) {
     rankOf[byRank[r]] = static_cast<Rank>(r);
@@ -29,6 +37,7 @@ RankedRecord rankRecord(const Decomposition& record) {
   const auto translate = [&rankOf](std::span<const AttributeId> ids, RankSet& out) {
     out.clear();
     for (AttributeId id : ids) out.push_back(rankOf[id]);
+    assert(std::is_sorted(out.begin(), out.end()) && "record sides are in name order");
   };
   ranked.schemas.resize(record.schemaCount());
   for (std::size_t s = 0; s < record.schemaCount(); ++s) {

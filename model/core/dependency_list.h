@@ -2,6 +2,7 @@
 // and the record translated into it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -40,13 +41,44 @@ class DependencyList {
   std::vector<std::size_t> rhsEnds_;
 };
 
+/// The count and the sides of dependency `d` under one name for the ranked list and the record, so
+/// that the helpers below serve both.
+inline std::size_t dependencyCount(const DependencyList& rules) { return rules.size(); }
+inline std::size_t dependencyCount(const Decomposition& record) { return record.dependencyCount(); }
+inline std::span<const Rank> leftSide(const DependencyList& rules, std::size_t d) {
+  return rules.lhs(d);
+}
+inline std::span<const Rank> rightSide(const DependencyList& rules, std::size_t d) {
+  return rules.rhs(d);
+}
+inline std::span<const AttributeId> leftSide(const Decomposition& record, std::size_t d) {
+  return record.lhsIds(d);
+}
+inline std::span<const AttributeId> rightSide(const Decomposition& record, std::size_t d) {
+  return record.rhsIds(d);
+}
+
+/// Orders dependency numbers of `rules` by left side, lexicographically, so that sorting puts
+/// equal left sides next to each other. `rules` must outlive the comparator.
+template <class Rules>
+auto leftSideLess(const Rules& rules) {
+  return [&rules](std::uint32_t x, std::uint32_t y) {
+    const auto a = leftSide(rules, x);
+    const auto b = leftSide(rules, y);
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+  };
+}
+
 /// The record with every name replaced by its rank: U is 0 .. names.size()-1.
 struct RankedRecord {
   std::vector<std::string_view> names;  // by rank; views into the record's name table
   std::vector<RankSet> schemas;         // in input order
   DependencyList dependencies;          // F, in input order
+  std::vector<Rank> rankOf;             // by attribute id: the way in from the record
+  std::vector<AttributeId> idOf;        // by rank: the way back
 };
 
+/// The one place the name order is computed; every analysis and renderer numbers by it.
 RankedRecord rankRecord(const Decomposition& record);
 
 /// True when every member of `part` is in `whole` (both ascending).

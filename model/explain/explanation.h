@@ -2,6 +2,7 @@
 // attributes no schema holds, and the lossless-join test. Pure analysis, no text and no I/O.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,15 +12,15 @@
 #include "model/core/internal/compressed_index.h"
 #include "model/core/internal/stamped_set.h"
 #include "model/decomposition.h"
+#include "model/core/dependency_list.h"
 #include "model/join/lossless_join.h"
 #include "model/preservation/preservation_engine.h"
+#include "model/core/internal/stamped_set.h"
 
 namespace fdp {
 
-/// A position in the list of attributes sorted by name, so sorting indices sorts names.
-using AttributeIndex = std::uint32_t;
-using IndexSet = std::vector<AttributeIndex>;
-
+/// Every set below is in name order numbering (Rank, see dependency_list.h).
+///
 /// One step of a derivation, from attributes `from`, all reached before, to `gained`. A schema
 /// step stays inside `schema`: `gained` lies in the schema and in the closure of `from` under all
 /// dependencies. A cited step (`cited` set) uses another preserved dependency: `from` is its left
@@ -28,8 +29,8 @@ using IndexSet = std::vector<AttributeIndex>;
 struct DerivationStep {
   std::size_t schema = 0;
   std::optional<std::size_t> cited;
-  IndexSet from;
-  IndexSet gained;
+  RankSet from;
+  RankSet gained;
 
   friend bool operator==(const DerivationStep&, const DerivationStep&) = default;
 };
@@ -37,21 +38,21 @@ struct DerivationStep {
 enum class Certificate { kTrivial, kInsideSchema, kDerived, kLost };
 
 struct DependencyExplanation {
-  IndexSet lhs;
-  IndexSet rhs;
+  RankSet lhs;
+  RankSet rhs;
   bool preserved = false;
   Certificate certificate = Certificate::kLost;
   std::size_t schema = 0;             // kInsideSchema: the first schema holding both sides
   std::vector<DerivationStep> steps;  // kDerived: from the left side up to the right side
-  IndexSet derivable;                 // kLost: everything the schemas derive from the left side
-  IndexSet unreachable;               // kLost: the right-side names outside `derivable`
+  RankSet derivable;                  // kLost: everything the schemas derive from the left side
+  RankSet unreachable;                // kLost: the right-side names outside `derivable`
 };
 
-/// The lossless-join test with its certificate in attribute indices.
+/// The lossless-join test with its certificate in name order.
 struct JoinExplanation {
   JoinTest test;                      // test.steps stay empty: see `steps`
   std::vector<DerivationStep> steps;  // kGrowth: schema steps from row test.row to everything
-  AttributeIndex unheld = 0;          // kUnheld: the attribute no schema holds
+  Rank unheld = 0;                    // kUnheld: the attribute no schema holds
 };
 
 /// Explains one record piece by piece, so that a caller can write each piece as soon as it is
@@ -64,9 +65,12 @@ class Explainer {
   explicit Explainer(const Decomposition& record, std::size_t chaseMemory = kDefaultChaseMemory);
 
   /// Every name of the input in ascending byte order; views into the record.
-  const std::vector<std::string_view>& attributes() const { return attributes_; }
+  const std::vector<std::string_view>& attributes() const { return ranked_.names; }
   std::size_t schemaCount() const { return record_.schemaCount(); }
-  IndexSet schema(std::size_t index) const { return indices(record_.schemaIds(index)); }
+  const RankSet& schema(std::size_t index) const {
+    assert(index < ranked_.schemas.size() && "no such schema");
+    return ranked_.schemas[index];
+  }
   std::size_t dependencyCount() const { return record_.dependencyCount(); }
   /// Verdicts come from PreservationEngine, so they always match fdpreserv's. The result stays
   /// valid until the next call, which reuses its room.
@@ -74,7 +78,7 @@ class Explainer {
   /// Whether every dependency is preserved.
   bool preserved() const { return preserved_; }
   /// Named by some dependency, held by no schema.
-  IndexSet unheld() const;
+  RankSet unheld() const;
   /// Runs the lossless-join test on the first call.
   const JoinExplanation& join();
   /// When the join is lossy with a certificate table: its row `row` over the attributes in name
@@ -85,35 +89,43 @@ class Explainer {
   // kPreserved: inside a schema or derived, not yet known which.
   enum class Kind : std::uint8_t { kTrivial, kPreserved, kInside, kDerived, kLost };
   Kind kindOf(std::size_t index);
-  IndexSet indices(std::span<const AttributeId> ids) const;
-  void indicesInto(std::span<const AttributeId> ids, IndexSet& out) const;
   bool citable(std::size_t cited, std::size_t by);
-  void toIndices(std::vector<AttributeId>& ids) const;  // in place, sorted
-  std::vector<DerivationStep> converted(std::vector<SchemaStep>&& steps) const;
+  // The engines number by attribute id; these translate what they return.
+  void ranksInto(std::span<const AttributeId> ids, RankSet& out) const;  // sorted
+  void toRanks(std::vector<AttributeId>& ids) const;                     // in place, sorted
+  std::vector<DerivationStep> ranked(std::vector<SchemaStep>&& steps) const;
+  // The steps of a derived dependency's certificate.
+  void explainLost(std::size_t index, DependencyExplanation& out);
+  bool fireCitedRules(std::size_t index);
+  void stepsOfFiredRules(std::vector<DerivationStep>& steps) const;
+  void growRest(std::size_t index, std::vector<DerivationStep>& steps);
+  void prune(std::vector<DerivationStep>& steps, std::span<const Rank> lhs,
+             std::span<const Rank> rhs);
 
   const Decomposition& record_;
   std::size_t chaseMemory_;
   PreservationEngine engine_;
-  std::vector<std::string_view> attributes_;
-  std::vector<AttributeIndex> rank_;     // per attribute id: its place in name order
+  RankedRecord ranked_;
   std::vector<Kind> kind_;               // per dependency
   std::vector<std::uint32_t> schemaOf_;  // per dependency preserved inside a schema: the first
   bool preserved_ = true;
   // Derived and inside-schema dependencies, listed under the left-side attribute that fewest
-  // left sides hold: a derivation fires them as rules.
+  // left sides hold: a derivation fires them as rules. All below is by rank.
   CompressedIndex<std::uint32_t> rulesByRarest_;
   CompressedIndex<std::uint32_t> rulesProducing_;  // the same rules under each right-side name
   StampedSet z_;
   StampedSet target_;
   StampedValues<std::uint32_t> watchHead_;  // per attribute: rules waiting for it, a chain
   std::vector<std::pair<std::uint32_t, std::uint32_t>> watches_;  // rule and next
-  std::vector<AttributeId> zList_;
+  std::vector<Rank> zList_;
+  std::size_t missing_ = 0;  // right-side names not in z_
+  std::size_t budget_ = 0;   // rules still to look at
   struct Fired {
     std::uint32_t rule, begin, end;  // it gained zList_[begin, end)
   };
   std::vector<Fired> fired_;
   std::vector<char> needed_, inLhs_;
-  std::vector<AttributeId> scratch_;
+  std::vector<AttributeId> scratch_;  // by id, for the engine
   DependencyExplanation current_;
   std::optional<LosslessJoin> lossless_;
   JoinExplanation join_;
@@ -122,9 +134,9 @@ class Explainer {
 /// The whole explanation at once, for callers that keep it (tests and small inputs).
 struct Explanation {
   std::vector<std::string_view> attributes;
-  std::vector<IndexSet> schemas;
+  std::vector<RankSet> schemas;
   std::vector<DependencyExplanation> dependencies;  // in input order
-  IndexSet unheld;
+  RankSet unheld;
   JoinExplanation join;
   std::vector<std::vector<std::uint32_t>> joinTable;  // the certificate table when it has one
   bool preserved = true;

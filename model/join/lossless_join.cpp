@@ -20,6 +20,7 @@
 #include "model/core/internal/compressed_index.h"
 #include "model/core/internal/stamped_set.h"
 #include "model/core/internal/strong_components.h"
+#include "model/core/internal/union_find.h"
 
 namespace fdp {
 namespace {
@@ -57,12 +58,7 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
 std::vector<std::uint32_t> components(const Decomposition& record, std::uint32_t& count) {
   const std::size_t n = record.names().size();
   const std::size_t nodes = n + record.dependencyCount();
-  const auto edges = CompressedIndex<std::uint32_t>::build(nodes, [&](auto emit) {
-    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-      for (AttributeId a : record.lhsIds(d)) emit(a, static_cast<std::uint32_t>(n + d));
-      for (AttributeId b : record.rhsIds(d)) emit(n + d, b);
-    }
-  });
+  const auto edges = dependencyGraph(record, n);
   std::vector<std::uint32_t> component = strongComponents(edges);
   count = component.empty() ? 0 : *std::max_element(component.begin(), component.end()) + 1;
   // A component with an edge into it from another one is not a source.
@@ -166,10 +162,7 @@ Chase::Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCe
   // Group the dependencies by left side.
   std::vector<std::uint32_t> order(record.dependencyCount());
   std::iota(order.begin(), order.end(), 0u);
-  const auto lhsLess = [&record](std::uint32_t x, std::uint32_t y) {
-    const auto a = record.lhsIds(x), b = record.lhsIds(y);
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
-  };
+  const auto lhsLess = leftSideLess(record);
   std::sort(order.begin(), order.end(), lhsLess);
   StampedSet seen(columns_);
   for (std::size_t i = 0; i < order.size();) {
@@ -185,9 +178,11 @@ Chase::Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCe
       }
     }
     // A right side that avoids its left side keeps a row's key as the rule merges it.
-    assert(std::none_of(
-        ruleRhs_.begin() + static_cast<std::ptrdiff_t>(before), ruleRhs_.end(),
-        [&lhs](AttributeId b) { return std::find(lhs.begin(), lhs.end(), b) != lhs.end(); }));
+    assert(std::none_of(ruleRhs_.begin() + static_cast<std::ptrdiff_t>(before), ruleRhs_.end(),
+                        [&lhs](AttributeId b) {
+                          return std::find(lhs.begin(), lhs.end(), b) != lhs.end();
+                        }) &&
+           "a rule's right side avoids its left side");
     if (ruleRhs_.size() != before) {
       ruleLhs_.push_back(lhs);
       ruleRhsBegin_.push_back(ruleRhs_.size());
@@ -249,13 +244,13 @@ std::uint32_t Chase::ensureNode(AttributeId column, std::uint32_t row) {
 }
 
 void Chase::countDistinguished(std::uint32_t row) {
-  assert(distinguishedCount_[row] < columns_);
+  assert(distinguishedCount_[row] < columns_ && "a row gains each distinguished symbol once");
   if (++distinguishedCount_[row] == columns_ && fullRow_ == kNone) fullRow_ = row;
 }
 
 // Merges class x into class y or y into x, whichever is smaller, relabelling its nodes.
 void Chase::uniteClasses(std::uint32_t x, std::uint32_t y) {
-  assert(classOf_[x] == x && classOf_[y] == y);
+  assert(classOf_[x] == x && classOf_[y] == y && "only class roots are united");
   if (x == y) return;
   if (classSize_[x] > classSize_[y]) std::swap(x, y);
   if (distinguished_[x] != distinguished_[y]) {
@@ -277,7 +272,8 @@ void Chase::uniteClasses(std::uint32_t x, std::uint32_t y) {
   std::swap(next_[x], next_[y]);
   classSize_[y] += classSize_[x];
   // A class holds cells of one column, one per row at most.
-  assert(classSize_[y] <= rows_ && columnOf_[x] == columnOf_[y]);
+  assert(classSize_[y] <= rows_ && columnOf_[x] == columnOf_[y] &&
+         "a class holds cells of one column, at most one per row");
   const AttributeId column = columnOf_[x];
   if (distinguishedClass_[column] == x) distinguishedClass_[column] = y;
 }
@@ -291,7 +287,7 @@ void Chase::unite(AttributeId column, std::uint32_t rowA, std::uint32_t rowB) {
 void Chase::seed(std::size_t row, std::span<const AttributeId> attributes) {
   const auto r = static_cast<std::uint32_t>(row);
   for (AttributeId a : attributes) {
-    assert(distinguishedClass_[a] != kNone);  // a growth only gains attributes of schemas
+    assert(distinguishedClass_[a] != kNone && "a growth only gains attributes of schemas");
     const std::uint32_t node = ensureNode(a, r);
     uniteClasses(classOf_[node], classOf_[distinguishedClass_[a]]);
   }
@@ -407,7 +403,7 @@ Chase::Outcome Chase::run() {
   }
   if (fullRow_ != kNone) return Outcome::kLossless;
   // Lossy only once every changed row has been keyed again.
-  assert(overBound_ || pending_.empty());
+  assert((overBound_ || pending_.empty()) && "a finished chase has no rows left to key");
   return overBound_ ? Outcome::kOverBound : Outcome::kLossy;
 }
 
@@ -567,149 +563,220 @@ void LosslessJoin::decide() {
 // row gains every attribute of it, and the schemas of a second cycle joined to the first by one
 // dependency all become one row here. Pairs are looked at again only when one side gained names
 // that the other holds, and the work is bounded by a small multiple of the input.
+namespace {
+
+// The rows of the stuck growth's certificate as they are mended. Row 0 is the growth's, a mark
+// per attribute; the others are hash sets, merged small into large, with `merged_` leading a
+// merged row to the one that took it in.
+class StuckGrowth {
+ public:
+  StuckGrowth(const Decomposition& record, ClosureEngine& closure, std::size_t columns,
+              std::span<const AttributeId> reached);
+  /// Mends rows until no two agree on a set whose closure adds a name. False when the work ran
+  /// out or a row came to hold every attribute: then there is no certificate.
+  bool mendAll();
+  /// After mendAll: the distinct rows (the growth's first), the first schema of each, and each
+  /// schema's row.
+  void certificate(std::vector<std::vector<AttributeId>>& sets, std::vector<std::uint32_t>& owners,
+                   std::vector<std::uint32_t>& rowSet);
+
+ private:
+  enum class Meet { kClosed, kEscapes, kOutOfWork };
+  bool spend(std::size_t amount) {
+    if (amount > work_) return false;
+    work_ -= amount;
+    return true;
+  }
+  bool holds(std::uint32_t row, AttributeId a) const {
+    return row == 0 ? inGrowth_[a] != 0 : sets_[row].contains(a);
+  }
+  bool recheck(std::uint32_t row, std::span<const AttributeId> gained);
+  Meet meet(std::uint32_t p, std::uint32_t q, AttributeId& escaped);
+  bool mergeRows(std::uint32_t p, std::uint32_t q);
+  bool takeEscaped(std::uint32_t q, AttributeId escaped);
+
+  const Decomposition& record_;
+  ClosureEngine& closure_;
+  const std::size_t columns_;
+  std::size_t work_ = 0;
+  std::vector<char> inGrowth_;
+  std::size_t growthSize_ = 0;
+  std::vector<NameSet> sets_;
+  // The same sets as lists in the order names joined them: every walk goes by these, never by
+  // the hash sets, whose order differs between runs and between the program and the page.
+  std::vector<std::vector<AttributeId>> lists_;
+  UnionFind merged_;
+  std::vector<std::uint32_t> owner_;                 // per row: its first schema
+  std::vector<std::vector<std::uint32_t>> holders_;  // rows holding each attribute
+  std::vector<std::uint32_t> schemaRow_;             // per schema: its row when first made
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pending_;  // pairs to look at again
+  std::vector<AttributeId> meet_, gained_;
+};
+
+StuckGrowth::StuckGrowth(const Decomposition& record, ClosureEngine& closure, std::size_t columns,
+                         std::span<const AttributeId> reached)
+    : record_(record),
+      closure_(closure),
+      columns_(columns),
+      inGrowth_(columns, 0),
+      growthSize_(reached.size()),
+      sets_(1),
+      lists_(1),
+      merged_(1),
+      owner_(1, kNone),
+      holders_(columns),
+      schemaRow_(record.schemaCount(), 0) {
+  std::size_t schemaNames = 0;
+  for (std::size_t s = 0; s < record.schemaCount(); ++s) {
+    schemaNames += record.schemaIds(s).size();
+  }
+  work_ = 16 * (columns + schemaNames) + 4096;
+  for (AttributeId a : reached) inGrowth_[a] = 1;
+  for (std::size_t s = 0; s < record.schemaCount(); ++s) {
+    const auto schema = record.schemaIds(s);
+    if (std::all_of(schema.begin(), schema.end(),
+                    [this](AttributeId a) { return inGrowth_[a] != 0; })) {
+      owner_[0] = std::min(owner_[0], static_cast<std::uint32_t>(s));
+      continue;
+    }
+    const auto row = static_cast<std::uint32_t>(sets_.size());
+    schemaRow_[s] = row;
+    sets_.emplace_back(schema.begin(), schema.end());
+    lists_.emplace_back(schema.begin(), schema.end());
+    merged_.add();
+    owner_.push_back(static_cast<std::uint32_t>(s));
+    for (AttributeId a : schema) holders_[a].push_back(row);
+  }
+  assert(owner_[0] != kNone && "the growth starts from a whole schema");
+  assert(merged_.size() == sets_.size() && "one class per row");
+}
+
+// Row `row` gained `gained`: the pairs whose meet grew are the rows holding those names, and the
+// growth's row when it holds one.
+bool StuckGrowth::recheck(std::uint32_t row, std::span<const AttributeId> gained) {
+  bool meetsGrowth = false;
+  for (AttributeId a : gained) {
+    if (!spend(holders_[a].size() + 1)) return false;
+    for (std::uint32_t other : holders_[a]) pending_.emplace_back(row, other);
+    meetsGrowth = meetsGrowth || inGrowth_[a] != 0;
+  }
+  if (row != 0 && meetsGrowth) pending_.emplace_back(0, row);
+  return true;
+}
+
+// Whether the closure of what rows p and q agree on leaves the two: `escaped` is then the first
+// name found outside one of them.
+StuckGrowth::Meet StuckGrowth::meet(std::uint32_t p, std::uint32_t q, AttributeId& escaped) {
+  // Walk the smaller set; the growth's row is never walked.
+  const std::vector<AttributeId>& walked = p == 0 ? lists_[q] : lists_[p];
+  const std::uint32_t other = p == 0 ? 0 : q;
+  if (!spend(walked.size() + 1)) return Meet::kOutOfWork;
+  meet_.clear();
+  for (AttributeId a : walked) {
+    if (holds(other, a)) meet_.push_back(a);
+  }
+  if (meet_.empty()) return Meet::kClosed;
+  escaped = kNone;
+  closure_.computeUntil(meet_, [&](AttributeId a) {
+    if (holds(p, a) && holds(q, a)) return false;
+    escaped = a;
+    return true;
+  });
+  if (!spend(closure_.members().size())) return Meet::kOutOfWork;
+  return escaped == kNone ? Meet::kClosed : Meet::kEscapes;
+}
+
+// Two rows of missed schemas become one: the larger, q, takes in the smaller.
+bool StuckGrowth::mergeRows(std::uint32_t p, std::uint32_t q) {
+  assert(p != 0 && q != 0 && "the growth's row takes names one by one");
+  gained_.clear();
+  for (AttributeId a : lists_[p]) {
+    if (sets_[q].insert(a).second) gained_.push_back(a);
+  }
+  if (!spend(lists_[p].size())) return false;
+  lists_[q].insert(lists_[q].end(), gained_.begin(), gained_.end());
+  merged_.join(p, q);
+  owner_[q] = std::min(owner_[q], owner_[p]);
+  NameSet().swap(sets_[p]);
+  std::vector<AttributeId>().swap(lists_[p]);
+  for (AttributeId a : gained_) holders_[a].push_back(q);
+  return lists_[q].size() != columns_ && recheck(q, gained_);
+}
+
+// The growth's row and row q take the name their meet's closure escaped to.
+bool StuckGrowth::takeEscaped(std::uint32_t q, AttributeId escaped) {
+  const AttributeId one[] = {escaped};
+  if (!inGrowth_[escaped]) {
+    inGrowth_[escaped] = 1;
+    if (++growthSize_ == columns_) return false;
+    if (!recheck(0, one)) return false;
+  }
+  if (sets_[q].insert(escaped).second) {
+    lists_[q].push_back(escaped);
+    holders_[escaped].push_back(q);
+    if (lists_[q].size() == columns_ || !recheck(q, one)) return false;
+  }
+  pending_.emplace_back(0, q);  // the closure may add more
+  return true;
+}
+
+bool StuckGrowth::mendAll() {
+  for (std::uint32_t row = 1; row < sets_.size(); ++row) {
+    if (!recheck(row, record_.schemaIds(owner_[row]))) return false;
+  }
+  while (!pending_.empty()) {
+    std::uint32_t p = pending_.back().first, q = pending_.back().second;
+    pending_.pop_back();
+    p = p == 0 ? 0 : merged_.find(p);
+    q = merged_.find(q);
+    if (p == q) continue;
+    if (p != 0 && lists_[p].size() > lists_[q].size()) std::swap(p, q);
+    AttributeId escaped = kNone;
+    switch (meet(p, q, escaped)) {
+      case Meet::kOutOfWork:
+        return false;
+      case Meet::kClosed:
+        continue;
+      case Meet::kEscapes:
+        break;
+    }
+    if (!(p != 0 ? mergeRows(p, q) : takeEscaped(q, escaped))) return false;
+  }
+  return true;
+}
+
+void StuckGrowth::certificate(std::vector<std::vector<AttributeId>>& sets,
+                              std::vector<std::uint32_t>& owners,
+                              std::vector<std::uint32_t>& rowSet) {
+  std::vector<std::uint32_t> index(sets_.size(), kNone);
+  sets.assign(1, {});
+  for (AttributeId a = 0; a < columns_; ++a) {
+    if (inGrowth_[a]) sets[0].push_back(a);
+  }
+  owners.assign(1, owner_[0]);
+  index[0] = 0;
+  rowSet.assign(record_.schemaCount(), 0);
+  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
+    const std::uint32_t row = schemaRow_[s] == 0 ? 0 : merged_.find(schemaRow_[s]);
+    if (index[row] == kNone) {
+      index[row] = static_cast<std::uint32_t>(sets.size());
+      sets.push_back(std::move(lists_[row]));
+      owners.push_back(owner_[row]);
+    }
+    rowSet[s] = index[row];
+  }
+}
+
+}  // namespace
+
 bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
-  const std::size_t columns = result_.columns;
   if (!closure_) closure_.emplace(record_);
   // A dependency with an empty left side makes every two rows agree somewhere: the chase decides.
   if (!closure_->freeRules().empty()) return false;
-  std::size_t schemaNames = 0;
-  for (std::size_t s = 0; s < result_.rows; ++s) schemaNames += record_.schemaIds(s).size();
-  std::size_t work = 16 * (columns + schemaNames) + 4096;
-  const auto spend = [&work](std::size_t amount) {
-    if (amount > work) return false;
-    work -= amount;
-    return true;
-  };
-
-  // Row 0 is the growth's, a mark per attribute; the others are hash sets, merged small into
-  // large, with `parent` leading a merged row to the one that took it in.
-  std::vector<char> inGrowth(columns, 0);
-  std::size_t growthSize = reached.size();
-  for (AttributeId a : reached) inGrowth[a] = 1;
-  std::vector<NameSet> sets(1);
-  // The same sets as lists in the order names joined them: every walk goes by these, never by
-  // the hash sets, whose order differs between runs and between the program and the page.
-  std::vector<std::vector<AttributeId>> lists(1);
-  std::vector<std::uint32_t> parent(1, 0), owner(1, kNone);
-  std::vector<std::vector<std::uint32_t>> holders(columns);  // rows holding each attribute
-  std::vector<std::uint32_t> schemaRow(result_.rows, 0);
-  for (std::size_t s = 0; s < result_.rows; ++s) {
-    const auto schema = record_.schemaIds(s);
-    if (std::all_of(schema.begin(), schema.end(),
-                    [&inGrowth](AttributeId a) { return inGrowth[a] != 0; })) {
-      owner[0] = std::min(owner[0], static_cast<std::uint32_t>(s));
-      continue;
-    }
-    const auto row = static_cast<std::uint32_t>(sets.size());
-    schemaRow[s] = row;
-    sets.emplace_back(schema.begin(), schema.end());
-    lists.emplace_back(schema.begin(), schema.end());
-    parent.push_back(row);
-    owner.push_back(static_cast<std::uint32_t>(s));
-    for (AttributeId a : schema) holders[a].push_back(row);
-  }
-  assert(owner[0] != kNone);  // the growth started from a whole schema
-  const auto find = [&parent](std::uint32_t row) {
-    while (parent[row] != row) row = parent[row] = parent[parent[row]];
-    return row;
-  };
-  const auto holds = [&](std::uint32_t row, AttributeId a) {
-    return row == 0 ? inGrowth[a] != 0 : sets[row].contains(a);
-  };
-
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pending;
-  // Row `row` gained `gained`: the pairs whose meet grew are the rows holding those names, and
-  // the growth's row when it holds one.
-  const auto recheck = [&](std::uint32_t row, std::span<const AttributeId> gained) {
-    bool meetsGrowth = false;
-    for (AttributeId a : gained) {
-      if (!spend(holders[a].size() + 1)) return false;
-      for (std::uint32_t other : holders[a]) pending.emplace_back(row, other);
-      meetsGrowth = meetsGrowth || inGrowth[a] != 0;
-    }
-    if (row != 0 && meetsGrowth) pending.emplace_back(0, row);
-    return true;
-  };
-  for (std::uint32_t row = 1; row < sets.size(); ++row) {
-    const auto schema = record_.schemaIds(owner[row]);
-    if (!recheck(row, schema)) return false;
-  }
-
-  std::vector<AttributeId> meet, gained;
-  while (!pending.empty()) {
-    std::uint32_t p = pending.back().first, q = pending.back().second;
-    pending.pop_back();
-    p = p == 0 ? 0 : find(p);
-    q = find(q);
-    if (p == q) continue;
-    if (p != 0 && lists[p].size() > lists[q].size()) std::swap(p, q);
-    // Walk the smaller set; the growth's row is never walked.
-    const std::vector<AttributeId>& walked = p == 0 ? lists[q] : lists[p];
-    const std::uint32_t other = p == 0 ? 0 : q;
-    if (!spend(walked.size() + 1)) return false;
-    meet.clear();
-    for (AttributeId a : walked) {
-      if (holds(other, a)) meet.push_back(a);
-    }
-    if (meet.empty()) continue;
-    AttributeId escaped = kNone;
-    closure_->computeUntil(meet, [&](AttributeId a) {
-      if (holds(p, a) && holds(q, a)) return false;
-      escaped = a;
-      return true;
-    });
-    if (!spend(closure_->members().size())) return false;
-    if (escaped == kNone) continue;
-
-    gained.clear();
-    if (p != 0) {
-      // Two rows of missed schemas become one: the larger takes in the smaller.
-      for (AttributeId a : lists[p]) {
-        if (sets[q].insert(a).second) gained.push_back(a);
-      }
-      if (!spend(lists[p].size())) return false;
-      lists[q].insert(lists[q].end(), gained.begin(), gained.end());
-      parent[p] = q;
-      owner[q] = std::min(owner[q], owner[p]);
-      NameSet().swap(sets[p]);
-      std::vector<AttributeId>().swap(lists[p]);
-      for (AttributeId a : gained) holders[a].push_back(q);
-      if (lists[q].size() == columns || !recheck(q, gained)) return false;
-      continue;
-    }
-    if (!inGrowth[escaped]) {
-      inGrowth[escaped] = 1;
-      if (++growthSize == columns) return false;
-      const AttributeId one[] = {escaped};
-      if (!recheck(0, one)) return false;
-    }
-    if (sets[q].insert(escaped).second) {
-      lists[q].push_back(escaped);
-      holders[escaped].push_back(q);
-      const AttributeId one[] = {escaped};
-      if (lists[q].size() == columns || !recheck(q, one)) return false;
-    }
-    pending.emplace_back(0, q);  // the closure may add more
-  }
-
-  // The certificate's distinct rows, the growth's first.
-  std::vector<std::uint32_t> index(sets.size(), kNone);
-  sets_.assign(1, {});
-  for (AttributeId a = 0; a < columns; ++a) {
-    if (inGrowth[a]) sets_[0].push_back(a);
-  }
-  owners_.assign(1, owner[0]);
-  index[0] = 0;
-  rowSet_.assign(result_.rows, 0);
-  for (std::size_t s = 0; s < result_.rows; ++s) {
-    const std::uint32_t row = schemaRow[s] == 0 ? 0 : find(schemaRow[s]);
-    if (index[row] == kNone) {
-      index[row] = static_cast<std::uint32_t>(sets_.size());
-      sets_.push_back(std::move(lists[row]));
-      owners_.push_back(owner[row]);
-    }
-    rowSet_[s] = index[row];
-  }
+  assert(result_.rows == record_.schemaCount() && "one row per schema");
+  StuckGrowth growth(record_, *closure_, result_.columns, reached);
+  if (!growth.mendAll()) return false;
+  growth.certificate(sets_, owners_, rowSet_);
   return true;
 }
 
@@ -731,6 +798,7 @@ void LosslessJoin::chase(const std::vector<std::pair<std::size_t, std::vector<At
 }
 
 std::vector<std::uint32_t> LosslessJoin::certificateRow(std::size_t row) {
+  assert(row < result_.rows && "no such row");
   switch (result_.method) {
     case JoinMethod::kChase:
       return result_.lossless ? std::vector<std::uint32_t>{} : chase_->row(row);
@@ -743,9 +811,13 @@ std::vector<std::uint32_t> LosslessJoin::certificateRow(std::size_t row) {
       for (AttributeId a : sets_[set]) out[a] = 0;
       return out;
     }
-    default:
+    case JoinMethod::kNoSchemas:
+    case JoinMethod::kUnheld:
+    case JoinMethod::kGrowth:
+    case JoinMethod::kOverBound:
       return {};
   }
+  return {};
 }
 
 std::vector<std::uint32_t> LosslessJoin::closureRow(std::size_t row) {

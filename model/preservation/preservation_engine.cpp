@@ -8,21 +8,10 @@
 #include <utility>
 
 #include "model/core/internal/strong_components.h"
+#include "model/core/internal/union_find.h"
 
 namespace fdp {
 namespace {
-
-// Components of the graph with an edge a -> b for every dependency whose left side is the single
-// attribute a and whose right side holds b: members of one component have the same closure.
-std::vector<std::uint32_t> singleAttributeComponents(const Decomposition& record) {
-  return strongComponents(
-      CompressedIndex<std::uint32_t>::build(record.names().size(), [&record](auto emit) {
-        for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-          if (record.lhsIds(d).size() != 1) continue;
-          for (AttributeId b : record.rhsIds(d)) emit(record.lhsIds(d)[0], b);
-        }
-      }));
-}
 
 // The schemas holding each attribute, ascending.
 CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record) {
@@ -70,7 +59,8 @@ void PreservationEngine::prepareGrowth() {
 }
 
 void PreservationEngine::buildGroups() {
-  const std::vector<std::uint32_t> component = singleAttributeComponents(record_);
+  const std::vector<std::uint32_t> component =
+      strongComponents(unitGraph(record_, record_.names().size()));
   std::vector<std::uint32_t> componentSize(record_.names().size(), 0);
   for (std::uint32_t c : component) ++componentSize[c];
   std::vector<std::pair<std::uint32_t, AttributeId>> members;
@@ -100,24 +90,19 @@ void PreservationEngine::buildGroups() {
   });
   groupFired_.resize(groupSchema_.size());
 
-  // Union-find over the members of each group.
-  std::vector<std::uint32_t> parent(record_.names().size());
-  for (std::uint32_t a = 0; a < parent.size(); ++a) parent[a] = a;
-  const auto find = [&parent](std::uint32_t a) {
-    while (parent[a] != a) a = parent[a] = parent[parent[a]];
-    return a;
-  };
+  // Groups that share a member fall into one cluster.
+  UnionFind linked(record_.names().size());
   for (std::size_t g = 0; g < groupSchema_.size(); ++g) {
     const auto group = groupMembers_[g];
-    for (AttributeId m : group.subspan(1)) parent[find(m)] = find(group[0]);
+    for (AttributeId m : group.subspan(1)) linked.join(m, group[0]);
   }
   clusterOf_.assign(record_.names().size(), kNoCluster);
   std::uint32_t clusters = 0;
   for (const auto& [group, member] : entries) {
-    const std::uint32_t root = find(member);
+    const std::uint32_t root = linked.find(member);
     if (clusterOf_[root] == kNoCluster) clusterOf_[root] = clusters++;
   }
-  for (const auto& [group, member] : entries) clusterOf_[member] = clusterOf_[find(member)];
+  for (const auto& [group, member] : entries) clusterOf_[member] = clusterOf_[linked.find(member)];
   clusterMembers_ = CompressedIndex<AttributeId>::build(clusters, [this](auto emit) {
     for (AttributeId a = 0; a < clusterOf_.size(); ++a) {
       if (clusterOf_[a] != kNoCluster) emit(clusterOf_[a], a);
@@ -131,7 +116,7 @@ void PreservationEngine::buildGroups() {
 bool PreservationEngine::insideOneSchema(std::size_t index) {
   const auto lhs = record_.lhsIds(index);
   const auto rhs = record_.rhsIds(index);
-  assert(!lhs.empty() || !rhs.empty());
+  assert((!lhs.empty() || !rhs.empty()) && "an empty dependency lies in every schema");
   // Walk the schemas of the attribute held by the fewest and stop at the first holding the rest.
   AttributeId rarest = lhs.empty() ? rhs[0] : lhs[0];
   for (auto side : {lhs, rhs}) {
@@ -170,7 +155,7 @@ PreservationEngine::Verdict PreservationEngine::decideQuickly(std::size_t index)
 void PreservationEngine::addToZ(AttributeId attribute) {
   if (!z_->insert(attribute)) return;
   if (targetSet_.contains(attribute)) {
-    assert(missing_ > 0);
+    assert(missing_ > 0 && "each target attribute enters Z once");
     --missing_;
     if (clusterOf_[attribute] != kNoCluster) --targetsInCluster_.at(clusterOf_[attribute]);
   }
@@ -202,7 +187,7 @@ void PreservationEngine::fireCluster(AttributeId attribute, std::span<const Attr
     for (AttributeId t : target) {
       if (clusterOf_[t] == cluster) addToZ(t);
     }
-    assert(targetReached());
+    assert(targetReached() && "a cluster that ends the growth holds every missing target");
     return;
   }
   for (AttributeId member : clusterMembers_[cluster]) addToZ(member);
@@ -417,13 +402,13 @@ void PreservationEngine::growFurther(std::vector<SchemaStep>* steps, bool usePro
     const auto z = z_->members();
     while (counted_ < z.size()) {
       const AttributeId a = z[counted_++];
-      assert(!boundReady_ || leftClosure_->contains(a));
+      assert((!boundReady_ || leftClosure_->contains(a)) && "Z stays inside the left closure");
       for (std::uint32_t s : schemasOf(a)) {
         // Until a bound is known, every attribute of a schema outside Z is pending.
         std::uint32_t& pending =
             boundReady_ ? pending_.at(s)
                         : pending_.at(s, static_cast<std::uint32_t>(record_.schemaIds(s).size()));
-        assert(pending > 0);
+        assert(pending > 0 && "each member of Z leaves its schemas' counts once");
         if (--pending != 0 && queued_.insert(s)) queue_.push_back(s);
       }
     }
@@ -553,10 +538,12 @@ std::span<const AttributeId> PreservationEngine::reach(std::span<const Attribute
                                                        std::span<const AttributeId> target,
                                                        std::vector<SchemaStep>* steps) {
   grow(start, target, steps, steps == nullptr);
+  assert(z_ && "a growth builds Z");
   return z_->members();
 }
 
 std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t index) {
+  assert(index < record_.dependencyCount() && "no such dependency");
   if (record_.lhsIds(index).empty() && record_.rhsIds(index).empty()) return std::nullopt;
   if (!insideOneSchema(index)) return std::nullopt;
   return firstHolder_;
@@ -565,14 +552,7 @@ std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t in
 std::vector<std::uint64_t> PreservationEngine::leftSideRanks() const {
   // Nodes: the attributes, then one per dependency, between its left and its right side.
   const std::size_t n = record_.names().size();
-  const auto graph =
-      CompressedIndex<std::uint32_t>::build(n + record_.dependencyCount(), [this, n](auto emit) {
-        for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
-          const auto node = static_cast<std::uint32_t>(n + d);
-          for (AttributeId a : record_.lhsIds(d)) emit(a, node);
-          for (AttributeId b : record_.rhsIds(d)) emit(node, b);
-        }
-      });
+  const auto graph = dependencyGraph(record_, n);
   std::vector<std::uint32_t> discovery;
   const std::vector<std::uint32_t> component = strongComponents(graph, &discovery);
   // Downstream components first; inside one, the names the search met last first, as they lie
@@ -602,11 +582,7 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
   }
   if (open.empty()) return all;
   // Dependencies with equal left sides share one growth, grown towards all their right sides.
-  const auto lhsLess = [this](std::uint32_t x, std::uint32_t y) {
-    const auto a = record_.lhsIds(x);
-    const auto b = record_.lhsIds(y);
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
-  };
+  const auto lhsLess = leftSideLess(record_);
   std::stable_sort(open.begin(), open.end(), lhsLess);
   // Smaller left sides first, and among equal sizes those whose left sides lie downstream in
   // the dependencies: their verdicts then serve as rules for the growths that reach them.
@@ -650,7 +626,9 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
 }
 
 bool PreservationEngine::preserves(std::size_t index) {
+  assert(index < verdict_.size() && "no such dependency");
   if (verdict_[index] == Verdict::kUndecided) decideAll(false);
+  assert(verdict_[index] != Verdict::kUndecided && "deciding all leaves none undecided");
   return verdict_[index] == Verdict::kPreserved;
 }
 

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "model/core/internal/compressed_index.h"
+#include "model/closure/dependency_closure.h"
+#include "model/core/dependency_list.h"
 #include "model/core/internal/stamped_set.h"
+#include "model/core/internal/strong_components.h"
+#include "model/core/internal/union_find.h"
 
 namespace fdp {
 namespace {
@@ -55,6 +60,102 @@ TEST(StampedValuesTest, StaleEntriesReadAsDefault) {
   EXPECT_FALSE(values.isSet(0));
   EXPECT_EQ(values.get(0), 0u);
   EXPECT_EQ(values.at(1, 9), 9u);
+}
+
+TEST(UnionFindTest, JoinsClassesAndKeepsTheSecondRoot) {
+  UnionFind sets(3);
+  const std::uint32_t added = sets.add();
+  EXPECT_EQ(added, 3u);
+  EXPECT_EQ(sets.size(), 4u);
+  sets.join(0, 1);
+  sets.join(3, 2);
+  EXPECT_EQ(sets.find(0), 1u);
+  EXPECT_EQ(sets.find(3), 2u);
+  EXPECT_NE(sets.find(0), sets.find(3));
+  sets.join(1, 3);  // roots 1 and 2
+  for (std::uint32_t x = 0; x < 4; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(sets.find(x), 2u);
+  }
+  EXPECT_TRUE(sets.isRoot(2));
+  EXPECT_FALSE(sets.isRoot(1));
+}
+
+TEST(StrongComponentsTest, LargestOneNameComponentOfARankedList) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<RankSet, RankSet>> rules;
+    std::size_t attributes;
+    std::vector<std::uint32_t> largest;
+  };
+  const Row rows[] = {
+      {"no nodes", {}, 0, {}},
+      {"no edges: the smallest node", {}, 3, {0}},
+      {"a cycle beats a chain",
+       {{{0}, {1}}, {{1}, {2}}, {{2}, {3}}, {{3}, {2}}, {{3}, {4}}},
+       5,
+       {2, 3}},
+      {"two-name left sides give no edge", {{{0, 1}, {2}}, {{2}, {0, 1}}}, 3, {0}},
+      {"equal sizes: the one with the smallest node",
+       {{{3}, {4}}, {{4}, {3}}, {{1}, {2}}, {{2}, {1}}},
+       5,
+       {1, 2}},
+      {"a right side of several names", {{{0}, {1, 2}}, {{1}, {0}}, {{2}, {0}}}, 3, {0, 1, 2}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DependencyList list;
+    for (const auto& [lhs, rhs] : row.rules) list.add(lhs, rhs);
+    const auto graph = unitGraph(list, row.attributes);
+    EXPECT_EQ(largestComponent(strongComponents(graph)), row.largest);
+  }
+}
+
+TEST(StrongComponentsTest, DependencyGraphPutsEachDependencyBetweenItsSides) {
+  DependencyList list;
+  const std::vector<std::pair<RankSet, RankSet>> rules = {{{0, 1}, {2}}, {{2}, {0}}, {{}, {1}}};
+  for (const auto& [lhs, rhs] : rules) list.add(lhs, rhs);
+  const auto graph = dependencyGraph(list, 3);
+  const std::vector<std::vector<std::uint32_t>> expected = {{3}, {3}, {4}, {2}, {0}, {1}};
+  ASSERT_EQ(graph.keyCount(), expected.size());
+  for (std::size_t node = 0; node < expected.size(); ++node) {
+    SCOPED_TRACE(node);
+    EXPECT_EQ(std::vector<std::uint32_t>(graph[node].begin(), graph[node].end()), expected[node]);
+  }
+  // 0 -> d0 -> 2 -> d1 -> 0 is one cycle; 1 and the free dependency stay apart.
+  const std::vector<std::uint32_t> component = strongComponents(graph);
+  EXPECT_EQ(largestComponent(component), (std::vector<std::uint32_t>{0, 2, 3, 4}));
+}
+
+TEST(DependencyListTest, LeftSideLessGroupsEqualLeftSides) {
+  DependencyList list;
+  const std::vector<std::pair<RankSet, RankSet>> rules = {{{1, 2}, {0}}, {{0}, {3}}, {{}, {1}},
+                                                          {{1, 2}, {3}}, {{1}, {2}}, {{0}, {1}}};
+  for (const auto& [lhs, rhs] : rules) list.add(lhs, rhs);
+  std::vector<std::uint32_t> order = {0, 1, 2, 3, 4, 5};
+  std::stable_sort(order.begin(), order.end(), leftSideLess(list));
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{2, 1, 5, 4, 0, 3}));
+}
+
+// Misuse that silently gave wrong closures before the check.
+TEST(LandmarkClosureDeathTest, OnlyChangeableRulesSwitchWhileALandmarkStands) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is an assertion, off in this build";
+#else
+  DependencyList list;
+  const std::vector<std::pair<RankSet, RankSet>> rules = {{{0}, {1}}, {{1}, {0}}, {{1}, {2}}};
+  for (const auto& [lhs, rhs] : rules) list.add(lhs, rhs);
+  LandmarkClosure closure(list, 3);
+  const Rank seed[] = {0};
+  ASSERT_TRUE(closure.setLandmark(seed, [](std::size_t d) { return d == 2; }));
+  closure.setEnabled(2, false);  // changeable
+  closure.setEnabled(0, true);   // already on: no switch
+  EXPECT_DEATH(closure.setEnabled(0, false), "only changeable dependencies");
+  closure.clearLandmark();
+  closure.setEnabled(0, false);  // no landmark stands
+  closure.compute(seed);
+  EXPECT_FALSE(closure.contains(2));
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Certificates are checked, not trusted: every derivation step is replayed with
-// closure() and every citation followed, every counterexample is checked against every subset of
-// every schema, and the lossless-join test is compared with a plain full-table chase and with the
-// two-schema rule, its certificates checked on their own.
+// Certificates are checked, not trusted: every derivation step is replayed with the slow
+// reference's closure and every citation followed, every counterexample is checked against every
+// subset of every schema, and the lossless-join test is compared with a plain full-table chase and
+// with the two-schema rule, its certificates checked on their own.
 #include "model/explain/explanation.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,9 +32,9 @@ Decomposition parse(const std::string& input) { return test_support::parseInput(
 
 using Names = reference::Names;
 
-Names namesOf(const Explanation& e, const IndexSet& set) {
+Names namesOf(const Explanation& e, std::span<const Rank> set) {
   Names names;
-  for (AttributeIndex a : set) names.insert(std::string(e.attributes.at(a)));
+  for (Rank a : set) names.insert(std::string(e.attributes.at(a)));
   return names;
 }
 
@@ -41,19 +42,12 @@ bool contains(const Names& outer, const Names& inner) {
   return std::includes(outer.begin(), outer.end(), inner.begin(), inner.end());
 }
 
-Names closureOf(const Decomposition& record, const Names& x) {
-  AttributeSet set;
-  for (const std::string& name : x) set.insert(name);
-  const AttributeSet closed = closure(record, set);
-  return Names(closed.begin(), closed.end());
-}
-
 // Replays the steps from the left side: a schema step's schema holds its names, it starts inside
 // what is reached so far, it gains only what the closure of its start holds; a cited step starts
 // from the whole left side of a preserved dependency and gains part of its right side. Every step
 // gains something that the right side or a later step uses.
-void checkDerivation(const Decomposition& record, const reference::ReferenceDecomposition& slow,
-                     const Explanation& e, const DependencyExplanation& d) {
+void checkDerivation(const reference::ReferenceDecomposition& slow, const Explanation& e,
+                     const DependencyExplanation& d) {
   ASSERT_FALSE(d.steps.empty());
   Names z = namesOf(e, d.lhs);
   const Names rhs = namesOf(e, d.rhs);
@@ -73,7 +67,7 @@ void checkDerivation(const Decomposition& record, const reference::ReferenceDeco
       const Names& schema = slow.schemas[step.schema];
       EXPECT_TRUE(contains(schema, from));
       EXPECT_TRUE(contains(schema, gained));
-      EXPECT_TRUE(contains(closureOf(record, from), gained));
+      EXPECT_TRUE(contains(slow.closure(from), gained));
     }
     EXPECT_TRUE(contains(z, from));
     ASSERT_FALSE(gained.empty());
@@ -232,7 +226,7 @@ void checkExplanation(const std::string& input, Tally& tally) {
       }
       case Certificate::kDerived:
         EXPECT_TRUE(d.preserved);
-        checkDerivation(record, slow, e, d);
+        checkDerivation(slow, e, d);
         ++tally.derived;
         tally.multiStep += d.steps.size() > 1 ? 1 : 0;
         tally.cited += std::any_of(d.steps.begin(), d.steps.end(),

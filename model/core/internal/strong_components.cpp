@@ -1,6 +1,7 @@
 #include "model/core/internal/strong_components.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <utility>
 
@@ -47,6 +48,23 @@ std::vector<std::uint32_t> strongComponents(const CompressedIndex<std::uint32_t>
   }
   if (discovery != nullptr) *discovery = std::move(order);
   return component;
+}
+
+std::vector<std::uint32_t> largestComponent(std::span<const std::uint32_t> component) {
+  std::vector<std::uint32_t> size(component.size(), 0);
+  for (std::uint32_t c : component) {
+    assert(c < size.size() && "component numbers stay below the node count");
+    ++size[c];
+  }
+  std::uint32_t best = 0;
+  for (std::uint32_t node = 0; node < component.size(); ++node) {
+    if (size[component[node]] > size[component[best]]) best = node;
+  }
+  std::vector<std::uint32_t> members;
+  for (std::uint32_t node = 0; node < component.size(); ++node) {
+    if (component[node] == component[best]) members.push_back(node);
+  }
+  return members;
 }
 
 }  // namespace fdp
