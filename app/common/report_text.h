@@ -2,6 +2,7 @@
 // by commas, a dependency as its left side, "->" and its right side.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -11,6 +12,28 @@
 #include "model/decomposition.h"
 
 namespace fdp {
+
+/// Appends nameAt(0) up to nameAt(count - 1) joined by commas, in that order; nameAt(i) returns
+/// a std::string_view and is called twice per name, since the room is made once up front.
+template <class NameAt>
+void appendJoinedText(std::size_t count, NameAt nameAt, std::string& out) {
+  if (count == 0) return;
+  std::size_t length = count - 1;
+  for (std::size_t i = 0; i < count; ++i) length += std::string_view(nameAt(i)).size();
+  const std::size_t at = out.size();
+  out.resize(at + length);
+  char* to = out.data() + at;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) *to++ = ',';
+    const std::string_view name = nameAt(i);
+    // Names are mostly short: a plain loop beats a call to memmove for each.
+    if (name.size() <= 16) {
+      for (char c : name) *to++ = c;
+    } else {
+      to = std::copy(name.begin(), name.end(), to);
+    }
+  }
+}
 
 /// Appends the names, already in ascending order, joined by commas. The set of the empty name
 /// and the empty set both render as nothing.

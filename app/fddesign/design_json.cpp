@@ -2,18 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/fdexplain/explanation_json.h"
+#include "app/common/json_text.h"
 #include "model/closure/dependency_closure.h"
 
 namespace fdp {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Invalid UTF-8 would make the library throw while writing; it writes U+FFFD instead.
-std::string dumped(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 Json names(const RankedRecord& input, std::span<const Rank> ranks) {
   Json list = Json::array();
@@ -44,24 +39,9 @@ Json violation(const RankedRecord& input, const Violation& v) {
 // last; one line per member.
 void write(const JsonFrame& frame, const RankedRecord& input, Json body, std::string& out) {
   Json document{{"command", frame.command}};
-  Json warnings = Json::array();
-  for (const InputWarning& w : frame.warnings) {
-    warnings.push_back(Json{{"line", w.line}, {"message", w.message}});
-  }
-  document["warnings"] = std::move(warnings);
+  document["warnings"] = warningsJson(frame.warnings);
   for (auto& [key, value] : body.items()) document[key] = std::move(value);
-  Json undecodable = Json::array();
-  for (std::string_view name : input.names) {
-    if (isValidUtf8(name)) continue;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : name) {
-      hex += kHex[byte >> 4];
-      hex += kHex[byte & 15];
-    }
-    undecodable.push_back(Json{{"shown_as", std::string(name)}, {"hex", hex}});
-  }
-  document["undecodable_names"] = std::move(undecodable);
+  document["undecodable_names"] = undecodableNamesJson(input.names);
   out += "{\n";
   bool first = true;
   for (auto& [key, value] : document.items()) {

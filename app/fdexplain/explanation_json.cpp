@@ -3,17 +3,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/common/json_text.h"
+#include "app/common/report_text.h"
+#include "app/fdexplain/certificate_cells.h"
 #include "app/fdexplain/explanation_limits.h"
 
 namespace fdp {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Invalid UTF-8 would make the library throw while writing; it writes U+FFFD instead.
-std::string dumped(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 // "inside schema" keeps its blank: scripts already match on it.
 std::string certificateName(Certificate certificate) {
@@ -66,10 +64,8 @@ class JsonWriter {
   // the library would write them, without building a document per line.
   void nameList(std::span<const Rank> set) {
     out_ += '[';
-    for (std::size_t i = 0; i < set.size(); ++i) {
-      if (i != 0) out_ += ',';
-      out_ += escaped_[set[i]];
-    }
+    appendJoinedText(
+        set.size(), [&](std::size_t i) { return std::string_view(escaped_[set[i]]); }, out_);
     out_ += ']';
   }
   void number(std::size_t value) { out_ += std::to_string(value); }
@@ -98,33 +94,21 @@ void JsonWriter::write() {
                          {"attributes", e_.attributes().size()},
                          {"dependencies", e_.dependencyCount()}});
   out_ += "  \"warnings\": [";
-  for (std::size_t w = 0; w < warnings_.size(); ++w) {
+  const Json warnings = warningsJson(warnings_);
+  for (std::size_t w = 0; w < warnings.size(); ++w) {
     out_ += w == 0 ? "\n    " : ",\n    ";
-    out_ += dumped(Json{{"line", warnings_[w].line}, {"message", warnings_[w].message}});
+    out_ += dumped(warnings[w]);
     done();
   }
   out_ += warnings_.empty() ? "],\n" : "\n  ],\n";
   escaped_.reserve(e_.attributes().size());
   for (std::string_view name : e_.attributes()) escaped_.push_back(dumped(Json(name)));
   out_ += "  \"attributes\": [";
-  for (std::size_t a = 0; a < escaped_.size(); ++a) {
-    if (a != 0) out_ += ',';
-    out_ += escaped_[a];
-  }
+  appendJoinedText(
+      escaped_.size(), [&](std::size_t a) { return std::string_view(escaped_[a]); }, out_);
   out_ += "],\n";
   done();
-  Json undecodable = Json::array();
-  for (std::string_view name : e_.attributes()) {
-    if (isValidUtf8(name)) continue;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : name) {
-      hex += kHex[byte >> 4];
-      hex += kHex[byte & 15];
-    }
-    undecodable.push_back(Json{{"shown_as", name}, {"hex", hex}});
-  }
-  member("undecodable_names", undecodable);
+  member("undecodable_names", undecodableNamesJson(e_.attributes()));
   out_ += "  \"schemas\": [";
   for (std::size_t i = 0; i < e_.schemaCount(); ++i) {
     out_ += i == 0 ? "\n    " : ",\n    ";
@@ -199,15 +183,9 @@ void JsonWriter::dependency(std::size_t index) {
       number(all - d.derivable.size());
       if (all <= kShownTableSize) {
         out_ += ",\"rows\":[[";
-        for (std::size_t a = 0; a < all; ++a) out_ += a == 0 ? "0" : ",0";
+        appendCounterexampleRow(1, all, d.derivable, out_);
         out_ += "],[";
-        std::size_t next = 0;
-        for (std::size_t a = 0; a < all; ++a) {
-          const bool agrees = next < d.derivable.size() && d.derivable[next] == a;
-          if (agrees) ++next;
-          if (a != 0) out_ += ',';
-          out_ += agrees ? '0' : '1';
-        }
+        appendCounterexampleRow(2, all, d.derivable, out_);
         out_ += "]]";
       }
       out_ += '}';
@@ -259,17 +237,7 @@ void JsonWriter::join() {
       for (std::size_t r = 0; r < j.rows; ++r) {
         if (r != 0) out_ += ',';
         out_ += '[';
-        const std::vector<std::uint32_t> row = e_.joinRow(r);
-        for (std::size_t c = 0; c < row.size(); ++c) {
-          out_ += c == 0 ? "\"" : ",\"";
-          if (row[c] == 0) {
-            out_ += 'a';
-          } else {
-            out_ += 'b';
-            number(row[c]);
-          }
-          out_ += '"';
-        }
+        appendJoinRow(e_.joinRow(r), "\"", out_);
         out_ += ']';
       }
       out_ += ']';
@@ -280,37 +248,6 @@ void JsonWriter::join() {
 }
 
 }  // namespace
-
-bool isValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t low = 0;  // the least code point of that length, to refuse overlong forms
-    std::uint32_t code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xe0) == 0xc0) {
-      length = 2, low = 0x80, code = lead & 0x1fu;
-    } else if ((lead & 0xf0) == 0xe0) {
-      length = 3, low = 0x800, code = lead & 0x0fu;
-    } else if ((lead & 0xf8) == 0xf0) {
-      length = 4, low = 0x10000, code = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto byte = static_cast<unsigned char>(text[i + k]);
-      if ((byte & 0xc0) != 0x80) return false;
-      code = (code << 6) | (byte & 0x3fu);
-    }
-    if (code < low || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-    i += length;
-  }
-  return true;
-}
 
 void appendExplanationJson(Explainer& explainer, std::string& out,
                            const std::function<void()>& itemDone,

@@ -5,7 +5,6 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "app/common/input_reader.h"
 #include "model/explain/explanation.h"
@@ -20,8 +19,5 @@ namespace fdp {
 void appendExplanationJson(Explainer& explainer, std::string& out,
                            const std::function<void()>& itemDone = {},
                            std::span<const InputWarning> warnings = {});
-
-/// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view text);
 
 }  // namespace fdp

@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "app/common/report_text.h"
+#include "app/fdexplain/certificate_cells.h"
 #include "app/fdexplain/explanation_limits.h"
 
 namespace fdp {
@@ -23,17 +25,11 @@ class TextWriter {
     if (itemDone_) itemDone_();
   }
   void names(std::span<const Rank> set) {
-    for (std::size_t i = 0; i < set.size(); ++i) {
-      if (i != 0) out_ += ',';
-      out_ += e_.attributes()[set[i]];
-    }
+    const std::vector<std::string_view>& all = e_.attributes();
+    appendJoinedText(
+        set.size(), [&](std::size_t i) { return all[set[i]]; }, out_);
   }
-  void allNames() {
-    for (std::size_t i = 0; i < e_.attributes().size(); ++i) {
-      if (i != 0) out_ += ',';
-      out_ += e_.attributes()[i];
-    }
-  }
+  void allNames() { appendNamesText(e_.attributes(), out_); }
   void number(std::size_t value) { out_ += std::to_string(value); }
   void count(std::size_t value, std::string_view one, std::string_view many) {
     number(value);
@@ -160,15 +156,9 @@ void TextWriter::counterexample(const DependencyExplanation& d) {
   out_ += "  counterexample, two rows that agree exactly on the derivable names, over: ";
   allNames();
   out_ += "\n  row 1: ";
-  for (std::size_t a = 0; a < all; ++a) out_ += a == 0 ? "0" : ",0";
+  appendCounterexampleRow(1, all, d.derivable, out_);
   out_ += "\n  row 2: ";
-  std::size_t next = 0;  // derivable is sorted
-  for (std::size_t a = 0; a < all; ++a) {
-    const bool agrees = next < d.derivable.size() && d.derivable[next] == a;
-    if (agrees) ++next;
-    if (a != 0) out_ += ',';
-    out_ += agrees ? '0' : '1';
-  }
+  appendCounterexampleRow(2, all, d.derivable, out_);
   out_ += '\n';
 }
 
@@ -197,19 +187,10 @@ void TextWriter::table(std::string_view title, const JoinTest& j) {
   allNames();
   out_ += '\n';
   for (std::size_t r = 0; r < j.rows; ++r) {
-    const std::vector<std::uint32_t> row = e_.joinRow(r);
     out_ += "  row ";
     number(r + 1);
     out_ += ": ";
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      if (c != 0) out_ += ',';
-      if (row[c] == 0) {
-        out_ += 'a';
-      } else {
-        out_ += 'b';
-        number(row[c]);
-      }
-    }
+    appendJoinRow(e_.joinRow(r), "", out_);
     out_ += '\n';
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/json_text.h"
 #include "app/common/line_parser.h"
 #include "app/common/report_text.h"
 #include "app/fdexplain/explanation_json.h"
