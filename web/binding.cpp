@@ -6,22 +6,20 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "app/common/input_reader.h"
-#include "app/common/line_parser.h"
-#include "app/common/line_reader.h"
-#include "app/common/output_file.h"
-#include "app/fddesign/design_commands.h"
-#include "app/fddesign/design_text.h"
+#include "app/fddesign/design_run.h"
 #include "app/fdexplain/explanation_json.h"
 #include "app/fdexplain/explanation_text.h"
+#include "app/common/input_reader.h"
+#include "app/common/line_reader.h"
+#include "app/common/output_file.h"
 #include "app/fdpreserv/report_run.h"
-#include "model/core/dependency_list.h"
-#include "model/design/cover.h"
 #include "model/explain/explanation.h"
 #include "model/join/lossless_join.h"
 
@@ -58,46 +56,76 @@ void explanation(std::string_view input, bool json) {
   }
 }
 
-// As fddesign runs each command, with its default budget.
-int design(int command, std::string_view input, std::string_view names) {
-  const fdp::Decomposition record = fdp::readInputText(input);
-  const fdp::RankedRecord ranked = fdp::rankRecord(record);
-  const std::uint64_t budget = fdp::kDefaultBudget;
+// The options of the next fdp_design, as fddesign takes them; each run starts from none.
+struct PendingOptions {
+  std::optional<std::string> relation;
+  std::optional<std::string> budget;
+  std::string require;
+  bool json = false;
+  bool strict = false;
+};
+PendingOptions pending;
+
+// As fddesign runs each command, through the same dispatch.
+int design(int command, const PendingOptions& options, std::string_view input,
+           std::string_view names) {
+  fdp::DesignRequest request;
   switch (command) {
-    case kFdpClosure: {
-      std::vector<std::string_view> start;
-      fdp::LineParser().splitNames(names, start);
-      std::sort(start.begin(), start.end());
-      start.erase(std::unique(start.begin(), start.end()), start.end());
-      fdp::appendClosureText(ranked, start, fdp::closureAnswer(ranked, start), result);
-      return 0;
-    }
+    case kFdpClosure:
+      request.command = fdp::DesignCommand::kClosure;
+      break;
     case kFdpKeys:
-      fdp::appendKeysText(ranked, fdp::keysAnswer(ranked, budget), result);
-      return 0;
+      request.command = fdp::DesignCommand::kKeys;
+      break;
     case kFdpCover:
-      fdp::appendCoverText(ranked, fdp::minimalCover(ranked.dependencies, ranked.names.size()),
-                           result);
-      return 0;
+      request.command = fdp::DesignCommand::kCover;
+      break;
     case kFdpNormalForms:
-      fdp::appendNormalFormsText(ranked, fdp::normalFormsAnswer(ranked, budget), result);
-      return 0;
+      request.command = fdp::DesignCommand::kNormalForms;
+      break;
     case kFdpSynthesize3nf:
-    case kFdpSynthesizeBcnf: {
-      const fdp::SynthesisAnswer answer =
-          fdp::synthesisAnswer(record, ranked, command == kFdpSynthesizeBcnf, budget);
-      if (!answer.synthesis.decided) {
-        notes =
-            "not decided: " + answer.synthesis.undecided + std::string(fdp::kRaiseBudget) + "\n";
-        return 3;
-      }
-      fdp::appendInputText(answer.record, result);
-      fdp::appendLostText(answer.record, answer.lost, notes);
-      return 0;
-    }
+    case kFdpSynthesizeBcnf:
+      request.command = fdp::DesignCommand::kSynthesize;
+      request.boyceCodd = command == kFdpSynthesizeBcnf;
+      break;
+    case kFdpCheck:
+      request.command = fdp::DesignCommand::kCheck;
+      break;
     default:
       return 2;
   }
+  request.names = names;
+  if (options.relation) request.relation = *options.relation;
+  request.json = options.json;
+  request.strict = options.strict;
+  std::string message;
+  if (options.budget) message = fdp::parseBudget(*options.budget, request.budget);
+  if (message.empty() && request.command == fdp::DesignCommand::kCheck) {
+    message = fdp::parseRequirements(options.require, request.requirements);
+  }
+  if (!message.empty()) {
+    notes = message + "\n";
+    return 5;
+  }
+
+  std::vector<fdp::InputWarning> warnings;
+  const fdp::Decomposition record = fdp::readInputText(input, &warnings);
+  fdp::DesignRun run = fdp::runDesign(request, record, warnings);
+  result = std::move(run.out);
+  notes = std::move(run.notes);
+  switch (run.outcome) {
+    case fdp::DesignRun::Outcome::kDone:
+      return 0;
+    case fdp::DesignRun::Outcome::kRequirementFails:
+      return 4;
+    case fdp::DesignRun::Outcome::kUndecided:
+      return 3;
+    case fdp::DesignRun::Outcome::kMisuse:
+      // The warnings that --strict stopped at belong with its message, as on standard error.
+      if (request.strict && !warnings.empty()) notes = fdp::warningText(warnings) + notes;
+      return 5;
+  }
+  return 5;
 }
 
 }  // namespace
@@ -134,12 +162,42 @@ int fdp_run(int task, const char* input, std::size_t size) {
   }
 }
 
+int fdp_design_option(int option, const char* value, std::size_t size) {
+  const std::string_view text(value, size);
+  try {
+    switch (option) {
+      case kFdpOptionRelation:
+        pending.relation = std::string(text);
+        return 0;
+      case kFdpOptionBudget:
+        pending.budget = std::string(text);
+        return 0;
+      case kFdpOptionRequire:
+        pending.require = std::string(text);
+        return 0;
+      case kFdpOptionJson:
+        pending.json = true;
+        return 0;
+      case kFdpOptionStrict:
+        pending.strict = true;
+        return 0;
+      default:
+        return 2;
+    }
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+}
+
 int fdp_design(int command, const char* input, std::size_t size, const char* names,
                std::size_t namesSize) {
   std::string().swap(result);
   std::string().swap(notes);
+  // Options hold for one run.
+  const PendingOptions options = std::exchange(pending, PendingOptions{});
   try {
-    return design(command, std::string_view(input, size), std::string_view(names, namesSize));
+    return design(command, options, std::string_view(input, size),
+                  std::string_view(names, namesSize));
   } catch (const std::bad_alloc&) {
     std::string().swap(result);
     std::string().swap(notes);

@@ -13,7 +13,7 @@ enum FdpTask {
   kFdpExplanationJson = 2,  // fdexplain --json, with the reader's notes under "warnings"
 };
 
-/// What fdp_design computes, as fddesign's text.
+/// What fdp_design computes, as fddesign's text (or JSON with kFdpOptionJson).
 enum FdpDesignCommand {
   kFdpClosure = 0,  // of the names given as on a schema line
   kFdpKeys = 1,
@@ -21,6 +21,16 @@ enum FdpDesignCommand {
   kFdpNormalForms = 3,
   kFdpSynthesize3nf = 4,  // the result in the input format; lost dependencies in the notes
   kFdpSynthesizeBcnf = 5,
+  kFdpCheck = 6,  // needs kFdpOptionRequire
+};
+
+/// fddesign's options, set one by one before an fdp_design run; they hold for that run only.
+enum FdpDesignOption {
+  kFdpOptionRelation = 0,  // --relation: the value is the names as on a schema line
+  kFdpOptionBudget = 1,    // --budget: the value as typed, checked as fddesign checks it
+  kFdpOptionRequire = 2,   // --require: the list as typed
+  kFdpOptionJson = 3,      // --json; the value is ignored
+  kFdpOptionStrict = 4,    // --strict; the value is ignored
 };
 
 /// Room for an input of `size` bytes in the module's memory; null when memory ran out.
@@ -33,13 +43,22 @@ int fdp_run(int task, const char* input, std::size_t size);
 const char* fdp_result_data();
 std::size_t fdp_result_size();
 
-/// Runs a design command on the input with fddesign's default budget. 0 when the result is
-/// ready, 1 when memory ran out, 2 for an unknown command, 3 when a synthesis was not decided
-/// within the budget (the notes say why). `names` is the closure's start.
+/// Sets an option of the next fdp_design run. 0 when set, 1 when memory ran out, 2 for an
+/// unknown option.
+int fdp_design_option(int option, const char* value, std::size_t size);
+
+/// Runs a design command on the input with the options set since the last run (fddesign's
+/// default budget when none is set). 0 when the result is ready, 1 when memory ran out, 2 for
+/// an unknown command, 3 when a synthesis was not decided within the budget (the notes say why),
+/// 4 when the result is ready and check found a requirement that fails or is not decided (as
+/// fddesign's status 1), 5 for what fddesign calls misuse: a bad option value, a name outside
+/// the relation, or --strict and a reader's warning (the notes say which, after the warnings for
+/// --strict). `names` is the closure's start.
 int fdp_design(int command, const char* input, std::size_t size, const char* names,
                std::size_t namesSize);
-/// What fddesign writes on standard error beside the result (lost dependencies, why a synthesis
-/// was not decided), one line each; kept until the next run.
+/// What fddesign writes on standard error beside the result, after the reader's warnings (lost
+/// dependencies, names of a closure not in U, why a run stopped), one line each; kept until the
+/// next run.
 const char* fdp_notes_data();
 std::size_t fdp_notes_size();
 }

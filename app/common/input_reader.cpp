@@ -142,6 +142,16 @@ bool readInput(LineReader& lines, Decomposition& record, std::vector<InputWarnin
   return !input.failed();
 }
 
+std::string warningText(std::span<const InputWarning> warnings) {
+  std::string text;
+  for (const InputWarning& warning : warnings) {
+    text += "warning: line " + std::to_string(warning.line) + ": ";
+    text += warning.message;
+    text += '\n';
+  }
+  return text;
+}
+
 Decomposition readInputText(std::string_view text, std::vector<InputWarning>* warnings) {
   LineReader lines([text, at = std::size_t{0}](std::span<char> buffer) mutable {
     const std::size_t n = std::min(buffer.size(), text.size() - at);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,13 @@ class InputReader {
 /// the record. The notes go to `warnings` when it is given.
 bool readInput(LineReader& lines, Decomposition& record,
                std::vector<InputWarning>* warnings = nullptr);
+
+/// The notes as the programs write them on standard error: "warning: line N: ..." each, NUL
+/// bytes of the names included.
+std::string warningText(std::span<const InputWarning> warnings);
+
+/// What --strict writes after the notes, when there are any, before it stops the run.
+inline constexpr std::string_view kStrictStop = "--strict: stopped at the warnings above";
 
 /// Reads an input held in memory.
 Decomposition readInputText(std::string_view text, std::vector<InputWarning>* warnings = nullptr);

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace fdp {
 namespace {
@@ -31,13 +33,37 @@ int failWith(int status, std::string_view message, std::string_view path) {
   return status;
 }
 
+void writeError(std::string_view lines) {
+  if (!lines.empty()) std::fwrite(lines.data(), 1, lines.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string openFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "no such file";
+    case EISDIR:
+      return "is a directory";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    default:
+      return std::strerror(error);
+  }
+}
+
 void ignoreFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
-std::optional<InputFile> InputFile::open(const char* path) {
+std::optional<InputFile> InputFile::open(const char* path, int* error) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    if (error != nullptr) *error = errno;
+    return std::nullopt;
+  }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (error != nullptr) *error = S_ISDIR(status.st_mode) ? EISDIR : errno;
     ::close(fd);
     return std::nullopt;
   }

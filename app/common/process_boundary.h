@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace fdp {
@@ -13,6 +14,13 @@ namespace fdp {
 /// Writes the message, the path and a line feed to standard error and flushes. Allocates
 /// nothing, so that it can also report running out of memory. Returns `status`.
 int failWith(int status, std::string_view message, std::string_view path = {});
+
+/// Writes whole lines to standard error as they are and flushes.
+void writeError(std::string_view lines);
+
+/// Why opening `path` failed, from the error number that open or fstat left: "no such file",
+/// "is a directory", ...
+std::string openFailure(int error);
 
 /// Makes a write beyond a file-size limit fail (EFBIG) instead of killing the process, so that
 /// the failure is reported like any other write error.
@@ -22,8 +30,9 @@ void ignoreFileSizeLimit();
 class InputFile {
  public:
   /// Nothing when the path cannot be opened for reading or names a directory, which opens but
-  /// holds no text.
-  static std::optional<InputFile> open(const char* path);
+  /// holds no text; then `error`, when given, receives the error number (EISDIR for a
+  /// directory).
+  static std::optional<InputFile> open(const char* path, int* error = nullptr);
 
   InputFile(InputFile&& other) noexcept : fd_(other.fd_), status_(other.status_) { other.fd_ = -1; }
   InputFile& operator=(InputFile&&) = delete;

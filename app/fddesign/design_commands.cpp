@@ -1,6 +1,8 @@
 #include "app/fddesign/design_commands.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cctype>
 
 #include "app/common/report_text.h"
 #include "app/fddesign/design_text.h"
@@ -118,15 +120,23 @@ SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& 
 }
 
 std::optional<Requirement> requirementNamed(std::string_view name) {
+  const auto sameLetters = [](std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) ==
+             std::tolower(static_cast<unsigned char>(y));
+    });
+  };
   for (Requirement r : {Requirement::kPreserving, Requirement::kLossless, Requirement::kSecond,
                         Requirement::kThird, Requirement::kBoyceCodd}) {
-    if (name == requirementName(r)) return r;
+    if (sameLetters(name, requirementName(r))) return r;
   }
   return std::nullopt;
 }
 
 const char* requirementName(Requirement requirement) {
   switch (requirement) {
+    case Requirement::kRelation:
+      return "relation";
     case Requirement::kPreserving:
       return "preserving";
     case Requirement::kLossless:
@@ -141,86 +151,153 @@ const char* requirementName(Requirement requirement) {
   return "";
 }
 
+RankSet namesInNoSchema(const RankedRecord& input) {
+  std::vector<bool> held(input.names.size(), false);
+  for (const RankSet& schema : input.schemas) {
+    for (Rank r : schema) held[r] = true;
+  }
+  RankSet missing;
+  for (std::size_t r = 0; r < held.size(); ++r) {
+    if (!held[r]) missing.push_back(static_cast<Rank>(r));
+  }
+  return missing;
+}
+
 namespace {
+
+RequirementAnswer relation(const RankedRecord& ranked) {
+  RequirementAnswer answer{Requirement::kRelation, true, {}, {}, {}, namesInNoSchema(ranked)};
+  if (answer.missing.empty()) {
+    answer.reasons.push_back("every name of the relation is in a schema");
+  } else {
+    answer.holds = false;
+    answer.reasons.push_back("no schema holds " + namesText(ranked, answer.missing));
+  }
+  return answer;
+}
 
 RequirementAnswer preserving(const Decomposition& input) {
   PreservationEngine engine(input);
+  RequirementAnswer answer{Requirement::kPreserving, true, {}, {}, {}, {}};
   for (std::size_t d = 0; d < input.dependencyCount(); ++d) {
     if (engine.preserves(d)) continue;
     std::string text;
     appendDependencyText(input, d, text);
-    return {Requirement::kPreserving, false,
-            "dependency " + std::to_string(d + 1) + " (" + text + ") is not preserved"};
+    answer.holds = false;
+    answer.lost.push_back(d);
+    answer.reasons.push_back("dependency " + std::to_string(d + 1) + " (" + text +
+                             ") is not preserved");
   }
-  return {Requirement::kPreserving, true, "every dependency is preserved"};
+  if (answer.lost.empty()) answer.reasons.push_back("every dependency is preserved");
+  return answer;
 }
 
-RequirementAnswer lossless(const Decomposition& input) {
+RequirementAnswer lossless(const Decomposition& input, const RankedRecord& ranked) {
+  // No row of the chase ever gets the distinguished symbol of a name that no schema holds.
+  const RankSet missing = namesInNoSchema(ranked);
+  if (!missing.empty()) {
+    return {Requirement::kLossless,
+            false,
+            {"no schema holds " + namesText(ranked, missing)},
+            {},
+            {},
+            {}};
+  }
   const JoinTest join = decideLosslessJoin(input);
   const std::string size =
       std::to_string(join.rows) + " rows, " + std::to_string(join.columns) + " columns";
   if (!join.decided) {
-    return {Requirement::kLossless, std::nullopt,
-            "the chase (" + size + ") needed more memory than its bound"};
+    return {Requirement::kLossless,
+            std::nullopt,
+            {"the chase (" + size + ") needed more memory than its bound"},
+            {},
+            {},
+            {}};
   }
   if (join.lossless) {
-    return {Requirement::kLossless, true,
-            "row " + std::to_string(join.row + 1) + " (schema " + std::to_string(join.row + 1) +
-                ") of the chase becomes fully distinguished"};
+    return {Requirement::kLossless,
+            true,
+            {"row " + std::to_string(join.row + 1) + " (schema " + std::to_string(join.row + 1) +
+             ") of the chase becomes fully distinguished"},
+            {},
+            {},
+            {}};
   }
-  return {Requirement::kLossless, false,
-          "the chase (" + size + ") ends with no row fully distinguished"};
+  return {Requirement::kLossless,
+          false,
+          {"the chase (" + size + ") ends with no row fully distinguished"},
+          {},
+          {},
+          {}};
 }
 
 RequirementAnswer normalForm(const RankedRecord& ranked, const std::vector<SchemaAnalysis>& all,
                              Requirement requirement, NormalForm form) {
-  std::optional<std::size_t> open;
+  RequirementAnswer answer{requirement, true, {}, {}, {}, {}};
+  std::vector<std::size_t> open;
   for (std::size_t s = 0; s < all.size(); ++s) {
     const SchemaAnalysis& schema = all[s];
-    const std::string which =
-        "schema " + std::to_string(s + 1) + " (" + namesText(ranked, schema.schema) + ")";
     // A violation of a lower form breaks every higher one; show the nearest.
     const Violation* nearest = nullptr;
     for (const Violation& v : schema.violations) {
       if (v.form <= form && (nearest == nullptr || v.form > nearest->form)) nearest = &v;
     }
     if (nearest != nullptr) {
-      return {
-          requirement, false,
-          which + " is not in " + normalFormName(form) + ": " + violationText(ranked, *nearest)};
+      answer.failing.push_back({s, *nearest});
+      answer.reasons.push_back("schema " + std::to_string(s + 1) + " (" +
+                               namesText(ranked, schema.schema) + ") is not in " +
+                               normalFormName(form) + ": " + violationText(ranked, *nearest));
+    } else if (schema.normalForm < form) {
+      open.push_back(s);
     }
-    if (schema.normalForm < form && !open) open = s;
   }
-  if (open) {
-    return {requirement, std::nullopt,
-            "schema " + std::to_string(*open + 1) + " (" + namesText(ranked, all[*open].schema) +
-                "): " + all[*open].undecided + std::string(all[*open].raising ? kRaiseBudget : "")};
+  if (!answer.failing.empty()) {
+    answer.holds = false;
+    return answer;
   }
-  return {requirement, true, std::string("every schema is in ") + normalFormName(form)};
+  for (std::size_t s : open) {
+    answer.holds = std::nullopt;
+    answer.reasons.push_back("schema " + std::to_string(s + 1) + " (" +
+                             namesText(ranked, all[s].schema) + "): " + all[s].undecided +
+                             std::string(all[s].raising ? kRaiseBudget : ""));
+  }
+  if (open.empty())
+    answer.reasons.push_back(std::string("every schema is in ") + normalFormName(form));
+  return answer;
 }
 
 }  // namespace
 
 std::vector<RequirementAnswer> checkAnswer(const Decomposition& input, const RankedRecord& ranked,
                                            std::span<const Requirement> requirements,
-                                           std::uint64_t budget) {
+                                           std::uint64_t budget, bool stated) {
   std::optional<std::vector<SchemaAnalysis>> forms;
   std::vector<RequirementAnswer> answers;
+  if (stated) answers.push_back(relation(ranked));
+  const auto inForm = [&](Requirement r, NormalForm form) {
+    if (!forms) forms = normalFormsAnswer(ranked, budget);
+    answers.push_back(normalForm(ranked, *forms, r, form));
+  };
   for (Requirement r : requirements) {
     switch (r) {
+      case Requirement::kRelation:
+        assert(!"the relation is checked when it is stated, never asked for");
+        break;
       case Requirement::kPreserving:
         answers.push_back(preserving(input));
         break;
       case Requirement::kLossless:
-        answers.push_back(lossless(input));
+        answers.push_back(lossless(input, ranked));
         break;
-      default: {
-        if (!forms) forms = normalFormsAnswer(ranked, budget);
-        const NormalForm form = r == Requirement::kSecond  ? NormalForm::kSecond
-                                : r == Requirement::kThird ? NormalForm::kThird
-                                                           : NormalForm::kBoyceCodd;
-        answers.push_back(normalForm(ranked, *forms, r, form));
-      }
+      case Requirement::kSecond:
+        inForm(r, NormalForm::kSecond);
+        break;
+      case Requirement::kThird:
+        inForm(r, NormalForm::kThird);
+        break;
+      case Requirement::kBoyceCodd:
+        inForm(r, NormalForm::kBoyceCodd);
+        break;
     }
   }
   return answers;

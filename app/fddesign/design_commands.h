@@ -49,9 +49,11 @@ struct SynthesisAnswer {
 SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& ranked,
                                 bool boyceCodd, std::uint64_t budget);
 
-enum class Requirement { kPreserving, kLossless, kSecond, kThird, kBoyceCodd };
+/// kRelation is no --require item: it is checked whenever the relation is stated.
+enum class Requirement { kRelation, kPreserving, kLossless, kSecond, kThird, kBoyceCodd };
 
-/// The requirement named by a --require item (`preserving`, `lossless`, `2nf`, `3nf`, `bcnf`).
+/// The requirement named by a --require item (`preserving`, `lossless`, `2nf`, `3nf`, `bcnf`), in
+/// any case.
 std::optional<Requirement> requirementNamed(std::string_view name);
 const char* requirementName(Requirement requirement);
 
@@ -59,11 +61,24 @@ struct RequirementAnswer {
   Requirement requirement = Requirement::kPreserving;
   /// Nothing when a budget or the chase's work limit left it open.
   std::optional<bool> holds;
-  std::string reason;  // names byte for byte
+  /// Why it holds, or every failure (every open schema when nothing fails); names byte for byte.
+  std::vector<std::string> reasons;
+  std::vector<std::size_t> lost;  // preserving: every dependency not preserved, in input order
+  struct FailingSchema {
+    std::size_t schema = 0;
+    Violation violation;
+  };
+  std::vector<FailingSchema> failing;  // a normal form: every schema not in it
+  RankSet missing;                     // relation: the names no schema holds
 };
+/// The answers in the order asked. The relation's answer comes first when `relation` is set:
+/// then U, the ranked record's names, is the relation.
 std::vector<RequirementAnswer> checkAnswer(const Decomposition& input, const RankedRecord& ranked,
                                            std::span<const Requirement> requirements,
-                                           std::uint64_t budget);
+                                           std::uint64_t budget, bool relation);
+
+/// The names of U that no schema holds.
+RankSet namesInNoSchema(const RankedRecord& input);
 
 /// Renderings shared by the text and the check reasons.
 std::string namesText(const RankedRecord& input, std::span<const Rank> ranks);

@@ -1,5 +1,6 @@
 #include "app/fddesign/design_json.h"
 
+#include <cassert>
 #include <nlohmann/json.hpp>
 
 #include "app/common/json_text.h"
@@ -33,6 +34,13 @@ Json violation(const RankedRecord& input, const Violation& v) {
            {"reason", kReasons[static_cast<int>(v.reason)]}};
   if (v.reason == ViolationReason::kPartOfKey) out["key"] = names(input, v.key);
   return out;
+}
+
+// A dependency of F by its number, counting from 1.
+Json dependency(const RankedRecord& input, std::size_t d) {
+  return Json{{"dependency", d + 1},
+              {"lhs", names(input, input.dependencies.lhs(d))},
+              {"rhs", names(input, input.dependencies.rhs(d))}};
 }
 
 // Every member of `body`, between the command and warnings first and the undecodable names
@@ -152,11 +160,7 @@ void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
              {"lost",
               [&] {
                 Json lost = Json::array();
-                for (std::size_t d : answer.lost) {
-                  lost.push_back(Json{{"dependency", d + 1},
-                                      {"lhs", names(input, input.dependencies.lhs(d))},
-                                      {"rhs", names(input, input.dependencies.rhs(d))}});
-                }
+                for (std::size_t d : answer.lost) lost.push_back(dependency(input, d));
                 return lost;
               }()}},
         out);
@@ -166,9 +170,37 @@ void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
                      std::span<const RequirementAnswer> answers, std::string& out) {
   Json list = Json::array();
   for (const RequirementAnswer& a : answers) {
-    list.push_back(Json{{"name", requirementName(a.requirement)},
-                        {"holds", a.holds ? Json(*a.holds) : Json(nullptr)},
-                        {"reason", a.reason}});
+    assert(!a.reasons.empty() && "every answer says why");
+    Json item{{"name", requirementName(a.requirement)},
+              {"holds", a.holds ? Json(*a.holds) : Json(nullptr)},
+              {"reason", a.reasons.front()},
+              {"reasons", a.reasons}};
+    switch (a.requirement) {
+      case Requirement::kRelation:
+        item["missing"] = names(input, a.missing);
+        break;
+      case Requirement::kPreserving: {
+        Json lost = Json::array();
+        for (std::size_t d : a.lost) lost.push_back(dependency(input, d));
+        item["lost"] = std::move(lost);
+        break;
+      }
+      case Requirement::kLossless:
+        break;
+      case Requirement::kSecond:
+      case Requirement::kThird:
+      case Requirement::kBoyceCodd: {
+        Json failing = Json::array();
+        for (const RequirementAnswer::FailingSchema& f : a.failing) {
+          failing.push_back(Json{{"number", f.schema + 1},
+                                 {"attributes", names(input, input.schemas[f.schema])},
+                                 {"violation", violation(input, f.violation)}});
+        }
+        item["failing_schemas"] = std::move(failing);
+        break;
+      }
+    }
+    list.push_back(std::move(item));
   }
   bool all = true;
   for (const RequirementAnswer& a : answers) all = all && a.holds.value_or(false);

@@ -141,11 +141,14 @@ void appendLostText(const Decomposition& record, std::span<const std::size_t> lo
 }
 
 void appendCheckText(std::span<const RequirementAnswer> answers, std::string& out) {
+  // One line per reason, each with its requirement, so that every failure can be found by name.
   for (const RequirementAnswer& a : answers) {
-    out += requirementName(a.requirement);
-    out += !a.holds ? ": not decided: " : *a.holds ? ": holds: " : ": fails: ";
-    out += a.reason;
-    out += '\n';
+    for (const std::string& reason : a.reasons) {
+      out += requirementName(a.requirement);
+      out += !a.holds ? ": not decided: " : *a.holds ? ": holds: " : ": fails: ";
+      out += reason;
+      out += '\n';
+    }
   }
 }
 

@@ -23,6 +23,7 @@ void appendInputText(const Decomposition& record, std::string& out);
 /// One line per lost dependency: "not preserved: dependency N: X->Y".
 void appendLostText(const Decomposition& record, std::span<const std::size_t> lost,
                     std::string& out);
+/// One line per reason of every requirement: "NAME: holds|fails|not decided: REASON".
 void appendCheckText(std::span<const RequirementAnswer> answers, std::string& out);
 
 /// The hint after every budget that ran out.

@@ -1,11 +1,13 @@
-// fddesign COMMAND [--json] [--budget N] INFILE ...: the rest of the design workflow over an
-// fdpreserv input: closures, keys, covers, normal forms, synthesis and grading.
+// fddesign COMMAND [--json] [--budget N] [--relation NAMES] [--strict] INFILE ...: the rest of the
+// design workflow over an fdpreserv input: closures, keys, covers, normal forms, synthesis and
+// grading.
 //
 // Exit statuses:
 //   0  the answer was written (check: every requirement holds)
 //   1  check: some requirement fails or is not decided
 //   2  misuse, the input cannot be opened or read, the output cannot be written, memory ran
-//      out, or a BCNF synthesis that its budget cannot finish; one line on standard error
+//      out, a BCNF synthesis that its budget cannot finish, or --strict and a reader's warning;
+//      one line on standard error (after the warnings)
 // --help (also after a command) and --version write to standard output and exit with 0.
 
 #include <unistd.h>
@@ -18,32 +20,29 @@
 #include <string_view>
 #include <vector>
 
+#include "app/fddesign/design_run.h"
 #include "app/common/input_reader.h"
-#include "app/common/line_parser.h"
 #include "app/common/line_reader.h"
 #include "app/common/output_file.h"
 #include "app/common/process_boundary.h"
-#include "app/fddesign/design_commands.h"
-#include "app/fddesign/design_json.h"
-#include "app/fddesign/design_text.h"
-#include "model/core/dependency_list.h"
 #include "model/decomposition.h"
-#include "model/design/cover.h"
 
 namespace {
 
 constexpr int kSuccess = 0;
-constexpr int kRequirementFails = 1;
 constexpr int kFailure = 2;
 
 constexpr std::string_view kUsage = "usage: fddesign COMMAND [--json] [--budget N] infile.txt ...";
 
+// The options as typed; their values are checked after parsing, with messages that name them.
 struct Options {
   std::string command;
   std::string path;
   std::string names;  // closure
   bool json = false;
-  std::uint64_t budget = fdp::kDefaultBudget;
+  std::optional<std::string> budget;
+  std::optional<std::string> relation;
+  bool strict = false;
   bool third = false;  // synthesize
   bool boyceCodd = false;
   std::string require;  // check
@@ -72,25 +71,50 @@ std::string usageOf(std::string_view command) {
   return "usage: fddesign " + std::string(command) + " [--json] [--budget N] infile.txt";
 }
 
-int run(const Options& options) {
-  std::vector<fdp::Requirement> requirements;
-  if (options.command == "check") {
-    std::vector<std::string_view> items;
-    fdp::LineParser().splitNames(options.require, items);
-    for (std::string_view item : items) {
-      const std::optional<fdp::Requirement> r = fdp::requirementNamed(item);
-      if (!r) return fail(usageOf("check"));
-      if (std::find(requirements.begin(), requirements.end(), *r) == requirements.end()) {
-        requirements.push_back(*r);
-      }
-    }
+// A word the parser could not place is named; anything else missing or malformed gets the usage.
+std::string misuse(const CLI::App& app) {
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  const std::string command = chosen.empty() ? "" : chosen.front()->get_name();
+  std::vector<std::string> extras = app.remaining();
+  for (const CLI::App* sub : chosen) {
+    const std::vector<std::string> more = sub->remaining();
+    extras.insert(extras.end(), more.begin(), more.end());
   }
-  if (options.command == "synthesize" && options.third == options.boyceCodd) {
+  if (extras.empty()) return usageOf(command);
+  const std::string& word = extras.front();
+  if (word.size() > 1 && word.front() == '-') {
+    return "unknown option \"" + word + "\"; " + usageOf(command);
+  }
+  if (command.empty()) {
+    return "unknown command \"" + word + "\"; the commands are " +
+           std::string(fdp::kDesignCommandNames);
+  }
+  return "unexpected argument \"" + word + "\"; " + usageOf(command);
+}
+
+int run(const Options& options) {
+  fdp::DesignRequest request;
+  request.command = *fdp::designCommandNamed(options.command);
+  request.names = options.names;
+  request.json = options.json;
+  request.strict = options.strict;
+  if (options.relation) request.relation = *options.relation;
+  if (options.budget) {
+    const std::string message = fdp::parseBudget(*options.budget, request.budget);
+    if (!message.empty()) return fail(message);
+  }
+  if (request.command == fdp::DesignCommand::kCheck) {
+    const std::string message = fdp::parseRequirements(options.require, request.requirements);
+    if (!message.empty()) return fail(message);
+  }
+  if (request.command == fdp::DesignCommand::kSynthesize && options.third == options.boyceCodd) {
     return fail(usageOf("synthesize"));
   }
+  request.boyceCodd = options.boyceCodd;
 
-  const std::optional<fdp::InputFile> input = fdp::InputFile::open(options.path.c_str());
-  if (!input) return fail("cannot open this file: ", options.path);
+  int error = 0;
+  const std::optional<fdp::InputFile> input = fdp::InputFile::open(options.path.c_str(), &error);
+  if (!input) return fail("cannot open this file: ", options.path + ": " + fdp::openFailure(error));
   fdp::LineReader reader = fdp::LineReader::fromDescriptor(input->fd());
   fdp::Decomposition record;
   record.reserveForInput(input->sizeHint());
@@ -98,74 +122,18 @@ int run(const Options& options) {
   if (!fdp::readInput(reader, record, &warnings)) {
     return fail("cannot read this file: ", options.path);
   }
-  for (const fdp::InputWarning& warning : warnings) {
-    const std::string line = "warning: line " + std::to_string(warning.line) + ": ";
-    fdp::failWith(0, line, warning.message);
-  }
-  const fdp::RankedRecord ranked = fdp::rankRecord(record);
-  const fdp::JsonFrame frame{options.command, warnings};
+  // Before the answer, which may take long.
+  fdp::writeError(fdp::warningText(warnings));
 
-  fdp::OutputFile output(STDOUT_FILENO);
-  std::string& out = output.buffer();
-  int status = kSuccess;
-  if (options.command == "closure") {
-    std::vector<std::string_view> start;
-    fdp::LineParser().splitNames(options.names, start);
-    std::sort(start.begin(), start.end());
-    start.erase(std::unique(start.begin(), start.end()), start.end());
-    const fdp::ClosureAnswer answer = fdp::closureAnswer(ranked, start);
-    if (options.json) {
-      fdp::appendClosureJson(frame, ranked, start, answer, out);
-    } else {
-      fdp::appendClosureText(ranked, start, answer, out);
-    }
-  } else if (options.command == "keys") {
-    const fdp::KeysAnswer answer = fdp::keysAnswer(ranked, options.budget);
-    if (options.json) {
-      fdp::appendKeysJson(frame, ranked, answer, out);
-    } else {
-      fdp::appendKeysText(ranked, answer, out);
-    }
-  } else if (options.command == "cover") {
-    const fdp::Cover cover = fdp::minimalCover(ranked.dependencies, ranked.names.size());
-    if (options.json) {
-      fdp::appendCoverJson(frame, ranked, cover, out);
-    } else {
-      fdp::appendCoverText(ranked, cover, out);
-    }
-  } else if (options.command == "normal-forms") {
-    const std::vector<fdp::SchemaAnalysis> schemas = fdp::normalFormsAnswer(ranked, options.budget);
-    if (options.json) {
-      fdp::appendNormalFormsJson(frame, ranked, schemas, out);
-    } else {
-      fdp::appendNormalFormsText(ranked, schemas, out);
-    }
-  } else if (options.command == "synthesize") {
-    const fdp::SynthesisAnswer answer =
-        fdp::synthesisAnswer(record, ranked, options.boyceCodd, options.budget);
-    if (!answer.synthesis.decided) {
-      return fail("not decided: " + answer.synthesis.undecided + std::string(fdp::kRaiseBudget));
-    }
-    if (options.json) {
-      fdp::appendSynthesisJson(frame, ranked, answer, out);
-    } else {
-      fdp::appendInputText(answer.record, out);
-      std::string lost;
-      fdp::appendLostText(answer.record, answer.lost, lost);
-      if (!lost.empty()) fdp::failWith(0, lost.substr(0, lost.size() - 1));
-    }
-  } else if (options.command == "check") {
-    const std::vector<fdp::RequirementAnswer> answers =
-        fdp::checkAnswer(record, ranked, requirements, options.budget);
-    for (const fdp::RequirementAnswer& a : answers) {
-      if (!a.holds.value_or(false)) status = kRequirementFails;
-    }
-    if (options.json) {
-      fdp::appendCheckJson(frame, ranked, answers, out);
-    } else {
-      fdp::appendCheckText(answers, out);
-    }
+  const fdp::DesignRun answer = fdp::runDesign(request, record, warnings);
+  fdp::writeError(answer.notes);
+  const int status = fdp::exitStatusOf(answer.outcome);
+  if (answer.outcome == fdp::DesignRun::Outcome::kMisuse ||
+      answer.outcome == fdp::DesignRun::Outcome::kUndecided) {
+    return status;
   }
+  fdp::OutputFile output(STDOUT_FILENO);
+  output.buffer() = answer.out;
   if (!output.close()) return fail("cannot write standard output");
   return status;
 }
@@ -183,7 +151,12 @@ int main(int argc, char** argv) {
   app.add_flag("--json", options.json, "write one JSON document instead of text");
   app.add_option("--budget", options.budget,
                  "work a search may spend before it says 'not decided' (default " +
-                     std::to_string(fdp::kDefaultBudget) + ")");
+                     std::to_string(fdp::kDefaultBudget) + ")")
+      ->type_name("UINT");
+  app.add_option("--relation", options.relation,
+                 "U as on a schema line; check fails when a schema misses one of its names")
+      ->type_name("NAMES");
+  app.add_flag("--strict", options.strict, "a warning about the input fails the run (status 2)");
   app.fallthrough();
   app.require_subcommand(1);
   app.footer(
@@ -213,7 +186,7 @@ int main(int argc, char** argv) {
       "check", "grades the input's decomposition: one line per requirement, holds or fails");
   check
       ->add_option("--require", options.require,
-                   "a comma-separated list of preserving, lossless, 2nf, 3nf, bcnf")
+                   "a comma-separated list of preserving, lossless, 2nf, 3nf, bcnf (any case)")
       ->required();
   for (CLI::App* command : {keys, cover, forms, synthesize, check}) {
     command->add_option("INFILE", options.path, "the input file")->required();
@@ -222,8 +195,11 @@ int main(int argc, char** argv) {
   for (CLI::App* command : {closure, keys, cover, forms, synthesize, check}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");
     if (command != closure && command != cover) {
-      command->add_option("--budget", options.budget, "work a search may spend");
+      command->add_option("--budget", options.budget, "work a search may spend")->type_name("UINT");
     }
+    command->add_option("--relation", options.relation, "U as on a schema line")
+        ->type_name("NAMES");
+    command->add_flag("--strict", options.strict, "a warning about the input fails the run");
   }
 
   try {
@@ -236,8 +212,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion&) {
       return print(std::string("fddesign ") + FDDESIGN_VERSION + "\n");
     } catch (const CLI::ParseError&) {
-      const std::vector<CLI::App*> chosen = app.get_subcommands();
-      return fail(usageOf(chosen.empty() ? "" : chosen.front()->get_name()));
+      return fail(misuse(app));
     }
     options.command = app.get_subcommands().front()->get_name();
     return run(options);

@@ -1,18 +1,18 @@
-// fdexplain [--json] INFILE: reads the same input as fdpreserv and explains every verdict on
-// standard output: a certificate per dependency, the attributes no schema holds, the
-// lossless-join test, and fdpreserv's verdict line.
+// fdexplain [--json] [--chase-memory MB] [--strict] INFILE: reads the same input as fdpreserv and
+// explains every verdict on standard output: a certificate per dependency, the attributes no schema
+// holds, the lossless-join test, and fdpreserv's verdict line.
 //
 // Exit statuses:
 //   0  every dependency is preserved
 //   1  some dependency is lost
-//   2  misuse, the input cannot be opened or read, the output cannot be written, or memory ran
-//      out; one line on standard error says which
+//   2  misuse, the input cannot be opened or read, the output cannot be written, memory ran
+//      out, or --strict and a reader's warning; one line on standard error says which
 // --help and --version write to standard output and exit with 0.
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <charconv>
-#include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
@@ -47,10 +47,14 @@ constexpr std::string_view kHelp =
     "  --chase-memory MB\n"
     "             the memory the lossless-join chase may use (default 1024); an input that\n"
     "             needs more gets the answer \"not decided\"\n"
+    "  --strict   a warning about the input fails the run (status 2)\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
     "Exit status: 0 every dependency preserved, 1 some lost, 2 misuse or a file error.\n";
+
+// Whole megabytes, and no more than the chase could ever address.
+constexpr std::size_t kMostChaseMegabytes = (std::size_t{1} << 40) / fdp::kMegabyte;
 
 int fail(std::string_view message, std::string_view path = {}) {
   return fdp::failWith(kFailure, message, path);
@@ -62,19 +66,28 @@ int print(std::string_view text) {
   return output.close() ? 0 : fail("cannot write standard output");
 }
 
-int run(const char* inputPath, bool json, std::size_t chaseMemory) {
-  const std::optional<fdp::InputFile> input = fdp::InputFile::open(inputPath);
-  if (!input) return fail("cannot open this file: ", inputPath);
+std::optional<std::size_t> chaseMemoryOf(std::string_view value) {
+  std::size_t megabytes = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), megabytes);
+  if (error != std::errc() || end != value.data() + value.size() || megabytes == 0 ||
+      megabytes > kMostChaseMegabytes) {
+    return std::nullopt;
+  }
+  return megabytes * fdp::kMegabyte;
+}
+
+int run(const std::string& inputPath, bool json, bool strict, std::size_t chaseMemory) {
+  int error = 0;
+  const std::optional<fdp::InputFile> input = fdp::InputFile::open(inputPath.c_str(), &error);
+  if (!input) return fail("cannot open this file: ", inputPath + ": " + fdp::openFailure(error));
   fdp::LineReader reader = fdp::LineReader::fromDescriptor(input->fd());
   fdp::Decomposition record;
   record.reserveForInput(input->sizeHint());
   std::vector<fdp::InputWarning> warnings;
   if (!fdp::readInput(reader, record, &warnings)) return fail("cannot read this file: ", inputPath);
-  for (const fdp::InputWarning& warning : warnings) {
-    // Names in a note are bytes of the input, NUL included.
-    const std::string line = "warning: line " + std::to_string(warning.line) + ": ";
-    fdp::failWith(0, line, warning.message);
-  }
+  // Names in a note are bytes of the input, NUL included.
+  fdp::writeError(fdp::warningText(warnings));
+  if (strict && !warnings.empty()) return fail(fdp::kStrictStop);
 
   // Each piece is written as soon as it is decided: nothing holds the whole explanation.
   fdp::Explainer explainer(record, chaseMemory);
@@ -93,43 +106,47 @@ int run(const char* inputPath, bool json, std::size_t chaseMemory) {
 
 int main(int argc, char** argv) {
   bool json = false;
-  std::size_t chaseMemory = fdp::kDefaultChaseMemory;
-  bool help = false;
-  bool version = false;
-  bool optionsEnded = false;
-  std::vector<const char*> paths;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      paths.push_back(argv[i]);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--json") {
-      json = true;
-    } else if (arg == "--chase-memory" && i + 1 < argc) {
-      const std::string_view value = argv[++i];
-      std::size_t megabytes = 0;
-      const auto [end, error] =
-          std::from_chars(value.data(), value.data() + value.size(), megabytes);
-      if (error != std::errc() || end != value.data() + value.size() || megabytes == 0 ||
-          megabytes > (std::size_t{1} << 40) / fdp::kMegabyte) {
-        return fail(kUsage);
-      }
-      chaseMemory = megabytes * fdp::kMegabyte;
-    } else if (arg == "--help") {
-      help = true;
-    } else if (arg == "--version") {
-      version = true;
-    } else {
-      return fail(kUsage);
-    }
-  }
+  bool strict = false;
+  std::optional<std::string> chaseMemoryText;
+  std::vector<std::string> paths;
+  CLI::App app{"", "fdexplain"};
+  // The help is ours, and only the long forms are known.
+  app.set_help_flag("--help");
+  app.set_version_flag("--version", "fdexplain " FDEXPLAIN_VERSION);
+  app.add_flag("--json", json)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_flag("--strict", strict)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--chase-memory", chaseMemoryText)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  // Every path is taken, so that more than one is told as the misuse it is.
+  app.add_option("INFILE", paths);
   fdp::ignoreFileSizeLimit();
   try {
-    if (help) return print(kHelp);
-    if (version) return print("fdexplain " FDEXPLAIN_VERSION "\n");
-    if (paths.size() != 1) return fail(kUsage);
-    return run(paths[0], json, chaseMemory);
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+      return print(kHelp);
+    } catch (const CLI::CallForVersion&) {
+      return print("fdexplain " FDEXPLAIN_VERSION "\n");
+    } catch (const CLI::ParseError&) {
+      const std::vector<std::string> extras = app.remaining();
+      if (extras.empty()) return fail(kUsage);
+      return fail("unknown option \"" + extras.front() + "\"; " + std::string(kUsage));
+    }
+    std::size_t chaseMemory = fdp::kDefaultChaseMemory;
+    if (chaseMemoryText) {
+      const std::optional<std::size_t> bytes = chaseMemoryOf(*chaseMemoryText);
+      if (!bytes) {
+        return fail("--chase-memory " + *chaseMemoryText +
+                    ": the chase's memory is a whole number of megabytes from 1 to " +
+                    std::to_string(kMostChaseMegabytes));
+      }
+      chaseMemory = *bytes;
+    }
+    if (paths.size() > 1) {
+      return fail("unexpected argument \"" + paths[1] + "\"; " + std::string(kUsage));
+    }
+    if (paths.empty()) return fail(kUsage);
+    return run(paths.front(), json, strict, chaseMemory);
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   }

@@ -11,13 +11,15 @@ printf 'A,B\n\nA->B\n' > in.txt
 case $scenario in
   no_arguments)   expect 2 "$usage" -- ;;
   only_json)      expect 2 "$usage" -- --json ;;
-  two_inputs)     expect 2 "$usage" -- in.txt in.txt ;;
-  unknown_option) expect 2 "$usage" -- --jsn in.txt ;;
-  missing_input)  expect 2 "cannot open this file: missing.txt" -- missing.txt ;;
+  two_inputs)     expect 2 "unexpected argument \"in.txt\"; $usage" -- in.txt in.txt ;;
+  unknown_option)
+    expect 2 "unknown option \"--jsn\"; $usage" -- --jsn in.txt
+    expect 2 "unknown option \"-h\"; $usage" -- in.txt -h ;;
+  missing_input)  expect 2 "cannot open this file: missing.txt: no such file" -- missing.txt ;;
   input_is_directory)
     mkdir dir
-    expect 2 "cannot open this file: dir" -- dir
-    expect 2 "cannot open this file: dir" -- --json dir ;;
+    expect 2 "cannot open this file: dir: is a directory" -- dir
+    expect 2 "cannot open this file: dir: is a directory" -- --json dir ;;
   read_error)
     # Reading the start of a process's own memory fails with an I/O error.
     expect 2 "cannot read this file: /proc/self/mem" -- /proc/self/mem ;;
@@ -45,8 +47,9 @@ case $scenario in
     [[ $status -eq 0 && ! -s stderr ]] || fail "status $status, stderr $(cat stderr)"
     grep -qx fuggosegorzo stdout || fail "no verdict: $(cat stdout)" ;;
   chase_memory_misuse)
-    for value in 0 -1 x 1x "" 99999999999999; do
-      expect 2 "$usage" -- --chase-memory "$value" in.txt
+    for value in 0 -1 x 1x "" 99999999999999 1048577; do
+      expect 2 "--chase-memory $value: the chase's memory is a whole number of megabytes from 1 to 1048576" \
+        -- --chase-memory "$value" in.txt
     done
     expect 2 "$usage" -- in.txt --chase-memory ;;
   chase_memory_bound)
@@ -62,5 +65,26 @@ case $scenario in
     "$tool" --json --chase-memory 1 chase.txt >stdout 2>stderr || status=$?
     [[ $status -eq 1 ]] || fail "json: status $status"
     grep -q '"memory_bound_bytes":1048576' stdout || fail "json: bound not stated" ;;
+  strict_windows_line_endings)
+    # Saved with Windows line endings, the dependencies read as schemas and nothing is lost.
+    printf 'A,B\r\nB,C\r\n\r\nA->B\r\nC->A\r\n' > crlf.txt
+    note="the line ends in a carriage return, which is part of its last name (a Windows line ending?)"
+    arrow='a schema line holds "->": is the empty line between the schemas and the dependencies missing?'
+    warnings=$(printf 'warning: line %s\n' "1: $note" "2: $note" "3: $note" "4: $note" "4: $arrow" \
+      "5: $note" "5: $arrow")
+    status=0
+    "$tool" crlf.txt >stdout 2>stderr || status=$?
+    [[ $status -eq 0 ]] || fail "without --strict: status $status"
+    same_as "$warnings" stderr || fail "without --strict: standard error was: $(cat stderr)"
+    stop="--strict: stopped at the warnings above"
+    expect 2 "$warnings"$'\n'"$stop" -- --strict crlf.txt
+    expect 2 "$warnings"$'\n'"$stop" -- crlf.txt --json --strict
+    # Without a note, --strict changes nothing.
+    printf 'A,B\nB,C\n\nA->B\nC->A\n' > lf.txt
+    "$tool" lf.txt >plain || true
+    status=0
+    "$tool" --strict lf.txt >stdout 2>stderr || status=$?
+    [[ $status -eq 1 && ! -s stderr ]] || fail "lf.txt: status $status, stderr $(cat stderr)"
+    cmp -s plain stdout || fail "lf.txt: --strict changed the output" ;;
   *) fail "unknown scenario" ;;
 esac

@@ -1,0 +1,228 @@
+#include "app/fddesign/design_run.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+
+#include "app/fddesign/design_json.h"
+#include "app/fddesign/design_text.h"
+#include "app/common/line_parser.h"
+#include "app/common/report_text.h"
+#include "model/design/cover.h"
+
+namespace fdp {
+namespace {
+
+constexpr DesignCommand kCommands[] = {DesignCommand::kClosure,    DesignCommand::kKeys,
+                                       DesignCommand::kCover,      DesignCommand::kNormalForms,
+                                       DesignCommand::kSynthesize, DesignCommand::kCheck};
+
+const char* commandName(DesignCommand command) {
+  switch (command) {
+    case DesignCommand::kClosure:
+      return "closure";
+    case DesignCommand::kKeys:
+      return "keys";
+    case DesignCommand::kCover:
+      return "cover";
+    case DesignCommand::kNormalForms:
+      return "normal-forms";
+    case DesignCommand::kSynthesize:
+      return "synthesize";
+    case DesignCommand::kCheck:
+      return "check";
+  }
+  return "";
+}
+
+// Names as on a schema line, in name order without repeats, viewing `text`.
+std::vector<std::string_view> sortedNames(std::string_view text) {
+  std::vector<std::string_view> names;
+  LineParser().splitNames(text, names);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+std::string joined(std::span<const std::string_view> names) {
+  std::string text;
+  appendNamesText(names, text);
+  return text;
+}
+
+// Makes the relation U: its names, numbered in name order, with the record's schemas and
+// dependencies renumbered. Empty when the record uses no other name, else the message.
+std::string stateRelation(std::string_view text, RankedRecord& ranked) {
+  std::vector<std::string_view> relation = sortedNames(text);
+  std::vector<std::string_view> outside;
+  std::set_difference(ranked.names.begin(), ranked.names.end(), relation.begin(), relation.end(),
+                      std::back_inserter(outside));
+  if (!outside.empty()) {
+    return "--relation: names in the input but not in the relation: " + joined(outside);
+  }
+  // Both lists are in name order, so the new numbering keeps every set ascending.
+  std::vector<Rank> rankOf(ranked.names.size());
+  for (std::size_t r = 0; r < ranked.names.size(); ++r) {
+    const auto at = std::lower_bound(relation.begin(), relation.end(), ranked.names[r]);
+    assert(at != relation.end() && *at == ranked.names[r] && "checked above");
+    rankOf[r] = static_cast<Rank>(at - relation.begin());
+  }
+  for (RankSet& schema : ranked.schemas) {
+    for (Rank& r : schema) r = rankOf[r];
+  }
+  DependencyList dependencies;
+  RankSet lhs, rhs;
+  for (std::size_t d = 0; d < ranked.dependencies.size(); ++d) {
+    lhs.clear();
+    rhs.clear();
+    for (Rank r : ranked.dependencies.lhs(d)) lhs.push_back(rankOf[r]);
+    for (Rank r : ranked.dependencies.rhs(d)) rhs.push_back(rankOf[r]);
+    dependencies.add(lhs, rhs);
+  }
+  ranked.dependencies = std::move(dependencies);
+  ranked.names = std::move(relation);
+  return {};
+}
+
+DesignRun misuse(std::string message) {
+  return {DesignRun::Outcome::kMisuse, {}, std::move(message) + "\n"};
+}
+
+}  // namespace
+
+std::optional<DesignCommand> designCommandNamed(std::string_view name) {
+  for (DesignCommand command : kCommands) {
+    if (name == commandName(command)) return command;
+  }
+  return std::nullopt;
+}
+
+std::string parseBudget(std::string_view text, std::uint64_t& budget) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value == 0) {
+    return "--budget " + std::string(text) +
+           ": a budget is a whole number of work steps from 1 to " + std::to_string(UINT64_MAX);
+  }
+  budget = value;
+  return {};
+}
+
+std::string parseRequirements(std::string_view text, std::vector<Requirement>& requirements) {
+  requirements.clear();
+  std::vector<std::string_view> items;
+  LineParser().splitNames(text, items);
+  for (std::string_view item : items) {
+    const std::optional<Requirement> r = requirementNamed(item);
+    if (!r) {
+      return "--require: unknown requirement \"" + std::string(item) +
+             "\" (known: preserving, lossless, 2nf, 3nf, bcnf)";
+    }
+    if (std::find(requirements.begin(), requirements.end(), *r) == requirements.end()) {
+      requirements.push_back(*r);
+    }
+  }
+  return {};
+}
+
+int exitStatusOf(DesignRun::Outcome outcome) {
+  switch (outcome) {
+    case DesignRun::Outcome::kDone:
+      return 0;
+    case DesignRun::Outcome::kRequirementFails:
+      return 1;
+    case DesignRun::Outcome::kMisuse:
+    case DesignRun::Outcome::kUndecided:
+      return 2;
+  }
+  return 2;
+}
+
+DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
+                    std::span<const InputWarning> warnings) {
+  if (request.strict && !warnings.empty()) return misuse(std::string(kStrictStop));
+  RankedRecord ranked = rankRecord(record);
+  if (request.relation) {
+    std::string message = stateRelation(*request.relation, ranked);
+    if (!message.empty()) return misuse(std::move(message));
+  }
+  const JsonFrame frame{commandName(request.command), warnings};
+  DesignRun run;
+  std::string& out = run.out;
+  switch (request.command) {
+    case DesignCommand::kClosure: {
+      const std::vector<std::string_view> start = sortedNames(request.names);
+      std::vector<std::string_view> unknown;
+      std::set_difference(start.begin(), start.end(), ranked.names.begin(), ranked.names.end(),
+                          std::back_inserter(unknown));
+      if (!unknown.empty()) run.notes = "warning: not in U: " + joined(unknown) + "\n";
+      const ClosureAnswer answer = closureAnswer(ranked, start);
+      if (request.json) {
+        appendClosureJson(frame, ranked, start, answer, out);
+      } else {
+        appendClosureText(ranked, start, answer, out);
+      }
+      break;
+    }
+    case DesignCommand::kKeys: {
+      const KeysAnswer answer = keysAnswer(ranked, request.budget);
+      if (request.json) {
+        appendKeysJson(frame, ranked, answer, out);
+      } else {
+        appendKeysText(ranked, answer, out);
+      }
+      break;
+    }
+    case DesignCommand::kCover: {
+      const Cover cover = minimalCover(ranked.dependencies, ranked.names.size());
+      if (request.json) {
+        appendCoverJson(frame, ranked, cover, out);
+      } else {
+        appendCoverText(ranked, cover, out);
+      }
+      break;
+    }
+    case DesignCommand::kNormalForms: {
+      const std::vector<SchemaAnalysis> schemas = normalFormsAnswer(ranked, request.budget);
+      if (request.json) {
+        appendNormalFormsJson(frame, ranked, schemas, out);
+      } else {
+        appendNormalFormsText(ranked, schemas, out);
+      }
+      break;
+    }
+    case DesignCommand::kSynthesize: {
+      const SynthesisAnswer answer =
+          synthesisAnswer(record, ranked, request.boyceCodd, request.budget);
+      if (!answer.synthesis.decided) {
+        return {DesignRun::Outcome::kUndecided,
+                {},
+                "not decided: " + answer.synthesis.undecided + std::string(kRaiseBudget) + "\n"};
+      }
+      if (request.json) {
+        appendSynthesisJson(frame, ranked, answer, out);
+      } else {
+        appendInputText(answer.record, out);
+        appendLostText(answer.record, answer.lost, run.notes);
+      }
+      break;
+    }
+    case DesignCommand::kCheck: {
+      assert(!request.requirements.empty() && "check needs a requirement");
+      const std::vector<RequirementAnswer> answers = checkAnswer(
+          record, ranked, request.requirements, request.budget, request.relation.has_value());
+      for (const RequirementAnswer& a : answers) {
+        if (!a.holds.value_or(false)) run.outcome = DesignRun::Outcome::kRequirementFails;
+      }
+      if (request.json) {
+        appendCheckJson(frame, ranked, answers, out);
+      } else {
+        appendCheckText(answers, out);
+      }
+      break;
+    }
+  }
+  return run;
+}
+
+}  // namespace fdp

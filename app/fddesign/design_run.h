@@ -1,0 +1,63 @@
+// One fddesign run over a record already read: the options checked, the command dispatched and
+// its answer rendered. fddesign and the page both go through here, so that they accept the same
+// options and write the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/fddesign/design_commands.h"
+#include "app/common/input_reader.h"
+#include "model/decomposition.h"
+
+namespace fdp {
+
+enum class DesignCommand { kClosure, kKeys, kCover, kNormalForms, kSynthesize, kCheck };
+
+/// The command of that name as typed (`normal-forms`), or nothing.
+std::optional<DesignCommand> designCommandNamed(std::string_view name);
+/// Every command's name, comma-separated, for the messages.
+inline constexpr std::string_view kDesignCommandNames =
+    "closure, keys, cover, normal-forms, synthesize, check";
+
+struct DesignRequest {
+  DesignCommand command = DesignCommand::kKeys;
+  std::string_view names;                    // closure: its start, as on a schema line
+  std::optional<std::string_view> relation;  // U as on a schema line, instead of the input's names
+  std::vector<Requirement> requirements;     // check
+  bool boyceCodd = false;                    // synthesize: BCNF, else 3NF
+  bool json = false;
+  bool strict = false;  // a reader's warning stops the run
+  std::uint64_t budget = kDefaultBudget;
+};
+
+/// Parses a --budget value: a whole number from 1 up. Empty when it is one, else the message.
+std::string parseBudget(std::string_view text, std::uint64_t& budget);
+/// Parses a --require list, names in any case, repeats dropped. Empty when every item is known,
+/// else the message naming the first that is not.
+std::string parseRequirements(std::string_view text, std::vector<Requirement>& requirements);
+
+struct DesignRun {
+  enum class Outcome {
+    kDone,              // the answer is in `out`
+    kRequirementFails,  // check: the answer is in `out`, some requirement fails or is open
+    kMisuse,            // nothing in `out`; `notes` says why
+    kUndecided,         // a synthesis beyond its budget; `notes` says why
+  };
+  Outcome outcome = Outcome::kDone;
+  std::string out;    // standard output
+  std::string notes;  // standard error after the reader's warnings, whole lines
+};
+
+/// Runs the request over the record that the reader built with these warnings.
+DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
+                    std::span<const InputWarning> warnings);
+
+/// fddesign's exit status for an outcome.
+int exitStatusOf(DesignRun::Outcome outcome);
+
+}  // namespace fdp

@@ -1,0 +1,101 @@
+// fddesign's options through the page's entry points: the same dispatch gives the same bytes,
+// the same refusals and the matching status for every option the command line takes.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { siteDir } from './core_in_node.mjs';
+import { nativeDesign } from './native.mjs';
+
+const require = createRequire(import.meta.url);
+const Command = { closure: 0, keys: 1, cover: 2, 'normal-forms': 3, check: 6 };
+const Option = { '--relation': 0, '--budget': 1, '--require': 2, '--json': 3, '--strict': 4 };
+// fddesign's exit status for each page status: done, check fails, synthesis open, misuse.
+const exitStatus = { 0: 0, 4: 1, 3: 2, 5: 2 };
+
+let module;
+let work;
+before(async () => {
+  const site = siteDir();
+  const createFdpModule = require(path.join(site, 'fdp.js'));
+  module = await createFdpModule({ wasmBinary: await readFile(path.join(site, 'fdp.wasm')) });
+  work = mkdtempSync(path.join(os.tmpdir(), 'fdp-options-'));
+});
+after(() => rmSync(work, { recursive: true, force: true }));
+
+function put(bytes) {
+  const at = module._fdp_alloc(bytes.length) >>> 0;
+  module.HEAPU8.set(bytes, at);
+  return at;
+}
+
+function copy(data, size) {
+  return Buffer.from(module.HEAPU8.slice(data >>> 0, (data >>> 0) + (size >>> 0)));
+}
+
+// Runs the command with fddesign's option words: [--budget, 5, --strict, ...].
+function pageDesign(command, input, names, words) {
+  for (let i = 0; i < words.length; ++i) {
+    const option = words[i];
+    const value = Buffer.from(['--json', '--strict'].includes(option) ? '' : words[++i]);
+    const at = put(value);
+    assert.equal(module._fdp_design_option(Option[option], at, value.length), 0);
+    module._fdp_free(at);
+  }
+  const at = put(Buffer.concat([input, names]));
+  const status = module._fdp_design(Command[command], at, input.length, at + input.length, names.length);
+  module._fdp_free(at);
+  return {
+    status,
+    stdout: copy(module._fdp_result_data(), module._fdp_result_size()),
+    notes: copy(module._fdp_notes_data(), module._fdp_notes_size()),
+  };
+}
+
+const lf = 'A,B\nB,C\n\nB->C\n';
+const crlf = 'A,B\r\nB,C\r\n\r\nA->B\r\nC->A\r\n';
+const cases = [
+  // input, command, option words, closure names
+  [lf, 'check', ['--require', 'lossless,3nf', '--relation', 'A,B,C,D']],
+  [lf, 'check', ['--json', '--require', 'Lossless', '--relation', 'D,C,B,A']],
+  [lf, 'check', ['--require', 'lossless', '--relation', 'A,B']],
+  [lf, 'check', ['--require', 'lossles']],
+  [lf, 'keys', ['--relation', 'A,B,C,E']],
+  [lf, 'keys', ['--budget', '-1']],
+  [lf, 'normal-forms', ['--budget', '0']],
+  [lf, 'closure', ['--relation', 'A,B,C,E'], 'E,x'],
+  [crlf, 'check', ['--require', 'preserving']],
+  [crlf, 'check', ['--strict', '--require', 'preserving']],
+  [crlf, 'cover', ['--strict', '--json']],
+  ['A,B\nB,C,D\n\nA->B\nB->C\nA->D\nC->A\n', 'check', ['--require', 'preserving,bcnf']],
+];
+
+for (const [text, command, words, names = ''] of cases) {
+  test(`${command} ${words.join(' ')}`, () => {
+    const input = Buffer.from(text);
+    const file = path.join(work, 'in.txt');
+    writeFileSync(file, input);
+    const native = nativeDesign([command, ...words, file, ...(names ? [names] : [])]);
+    const ours = pageDesign(command, input, Buffer.from(names), words);
+    assert.equal(exitStatus[ours.status], native.status, `status ${ours.status}`);
+    assert.equal(ours.stdout.toString('latin1'), native.stdout.toString('latin1'));
+    // The notes leave out the reader's warnings, except those that --strict stopped at.
+    const stderr = native.stderr.toString('latin1');
+    const expected = words.includes('--strict') ? stderr
+      : stderr.split('\n').filter((line) => !line.startsWith('warning: line ')).join('\n');
+    assert.equal(ours.notes.toString('latin1'), expected);
+  });
+}
+
+test('options hold for one run only', () => {
+  const input = Buffer.from(lf);
+  pageDesign('keys', input, Buffer.alloc(0), ['--relation', 'A,B,C,E', '--json']);
+  const next = pageDesign('keys', input, Buffer.alloc(0), []);
+  assert.equal(next.status, 0);
+  assert.equal(next.stdout.toString(), '1 key of 3 attributes\nkey 1: {A,B}\nprime: A,B\n' +
+    'in every key: A,B\nin no key: C\n');
+});
