@@ -194,7 +194,8 @@ RequirementAnswer normalForm(const RankedRecord& ranked, const std::vector<Schem
   if (open) {
     return {requirement, std::nullopt,
             "schema " + std::to_string(*open + 1) + " (" + namesText(ranked, all[*open].schema) +
-                "): " + all[*open].undecided + std::string(all[*open].raising ? kRaiseBudget : "")};
+                "): " + formStopText(all[*open]) +
+                std::string(all[*open].raising() ? kRaiseBudget : "")};
   }
   return {requirement, true, std::string("every schema is in ") + normalFormName(form)};
 }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/design_text.h"
 #include "app/explanation_json.h"
 #include "model/dependency_closure.h"
 
@@ -137,7 +138,7 @@ void appendNormalFormsJson(const JsonFrame& frame, const RankedRecord& input,
     Json item{{"number", s + 1}, {"attributes", names(input, a.schema)}};
     item["normal_form"] = normalFormName(a.normalForm);
     item["decided"] = a.decided;
-    if (!a.decided) item["undecided_because"] = a.undecided;
+    if (!a.decided) item["undecided_because"] = formStopText(a);
     Json cover = nullptr;
     if (a.projection.decided) {
       cover = Json::array();
@@ -149,7 +150,7 @@ void appendNormalFormsJson(const JsonFrame& frame, const RankedRecord& input,
     }
     item["dependencies_inside"] = std::move(cover);
     if (!a.projection.decided)
-      item["dependencies_inside_undecided_because"] = a.projection.undecided;
+      item["dependencies_inside_undecided_because"] = projectionStopText(a.projection);
     Json keys = Json::array();
     for (const RankSet& key : a.keys.keys) keys.push_back(names(input, key));
     item["keys"] = std::move(keys);
