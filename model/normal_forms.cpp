@@ -478,7 +478,7 @@ bool SchemaAnalyzer::analyzeWideByKeys(SchemaAnalysis& result, Breaks& breaks, W
       }
     }
   }
-  if (!second.violation)
+  if (!second.violation) {
     second = partialDependency(result.keys.keys, [&](const RankSet& part) {
       const std::uint64_t before = closure_.work();
       closure_.compute(part);
@@ -494,6 +494,7 @@ bool SchemaAnalyzer::analyzeWideByKeys(SchemaAnalysis& result, Breaks& breaks, W
       }
       return derived;
     });
+  }
   if (second.stopped) return false;
   if (second.violation) {
     // The part is no superkey and derives a name in no key: 3NF and BCNF fail on it too.

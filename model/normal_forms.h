@@ -83,7 +83,11 @@ class SchemaAnalyzer {
   /// whose left side is not a superkey breaks BCNF (and 3NF when its right side is on no left side
   /// of F); when no pair y, z has y in the closure of the schema without y and z, the schema is in
   /// BCNF, and a pair with z outside that closure breaks it. What they leave open, the keys and
-  /// maximal non-superkeys of the schema decide, found together under F without the projection.
+  /// maximal non-superkeys of the schema decide, found together under F without the projection;
+  /// past kMaxKeyedNames names, a schema holding every name of F has F's keys over it, which
+  /// settle 2NF. A schema that is its own only key holds no dependency and is in BCNF. The
+  /// search under F has the schema's budget of its own, whatever the projection spent, so a
+  /// larger budget never decides less.
   SchemaAnalysis analyze(std::span<const Rank> schema, WorkBudget& budget, bool project = true);
 
   DependencyClosure& fClosure() { return closure_; }
