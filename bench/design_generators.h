@@ -21,8 +21,25 @@ std::string matchingInput(int n);
 /// inside one schema. At 100,000 it is the wide family itself.
 std::string scaledWideInput(int dependencies, std::uint32_t seed = 1);
 
-/// "pairs", "matching" and "scaled-wide" by size, then every shared family; empty for an unknown
-/// one.
+/// A universal relation over `n` entities: entity i has Ei_id, Ei_code and `attributes` more
+/// names, with Ei_id->Ei_code and every other name of the entity, and Ei_code->Ei_id. The one
+/// schema holds every name; its 2^n keys take an id or a code of each entity, so Ei_id is a
+/// proper part of a key and Ei_id->Ei_a1 breaks 2NF.
+std::string universalInput(int n, int attributes);
+
+/// One schema A0,...,A(n-1) holding the chain A0->A1->...->A(n-1): in 2NF, not in 3NF.
+std::string chainInput(int n);
+
+/// `windows` schemas of 20 names each, the windows of one chain A0->A1->... starting at A0, A1,
+/// and so on.
+std::string chainWindowsInput(int windows);
+
+/// One schema of `n` names and no dependency: in BCNF, whatever its size.
+std::string unrelatedInput(int n);
+
+/// "pairs", "matching", "scaled-wide", "universal" (n entities of 62 names beside the id and the
+/// code: 5 give 320 names and 32 keys), "chain", "chain-windows" and "unrelated" by size, then
+/// every shared family; empty for an unknown one.
 std::string designFamilyInput(const std::string& family, int size);
 
 }  // namespace fdp::bench

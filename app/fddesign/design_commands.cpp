@@ -258,8 +258,8 @@ RequirementAnswer normalForm(const RankedRecord& ranked, const std::vector<Schem
   for (std::size_t s : open) {
     answer.holds = std::nullopt;
     answer.reasons.push_back("schema " + std::to_string(s + 1) + " (" +
-                             namesText(ranked, all[s].schema) + "): " + all[s].undecided +
-                             std::string(all[s].raising ? kRaiseBudget : ""));
+                             namesText(ranked, all[s].schema) + "): " + formStopText(all[s]) +
+                             std::string(all[s].raising() ? kRaiseBudget : ""));
   }
   if (open.empty())
     answer.reasons.push_back(std::string("every schema is in ") + normalFormName(form));

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/common/json_text.h"
+#include "app/fddesign/design_text.h"
 #include "model/closure/dependency_closure.h"
 
 namespace fdp {
@@ -125,7 +126,7 @@ void appendNormalFormsJson(const JsonFrame& frame, const RankedRecord& input,
     Json item{{"number", s + 1}, {"attributes", names(input, a.schema)}};
     item["normal_form"] = normalFormName(a.normalForm);
     item["decided"] = a.decided;
-    if (!a.decided) item["undecided_because"] = a.undecided;
+    if (!a.decided) item["undecided_because"] = formStopText(a);
     Json cover = nullptr;
     if (a.projection.decided) {
       cover = Json::array();
@@ -137,7 +138,7 @@ void appendNormalFormsJson(const JsonFrame& frame, const RankedRecord& input,
     }
     item["dependencies_inside"] = std::move(cover);
     if (!a.projection.decided)
-      item["dependencies_inside_undecided_because"] = a.projection.undecided;
+      item["dependencies_inside_undecided_because"] = projectionStopText(a.projection);
     Json keys = Json::array();
     for (const RankSet& key : a.keys.keys) keys.push_back(names(input, key));
     item["keys"] = std::move(keys);

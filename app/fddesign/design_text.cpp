@@ -1,5 +1,7 @@
 #include "app/fddesign/design_text.h"
 
+#include <cassert>
+
 #include "app/common/report_text.h"
 
 namespace fdp {
@@ -25,7 +27,48 @@ void appendRules(const RankedRecord& input, const DependencyList& rules, std::st
   }
 }
 
+std::string budgetText(std::uint64_t limit) { return "work budget of " + std::to_string(limit); }
+
 }  // namespace
+
+std::string projectionStopText(const Projection& projection) {
+  assert(!projection.decided && "only an open projection has a reason");
+  const std::string names = std::to_string(projection.names);
+  const std::string subsets =
+      "the projection onto " + names + " names needs 2^" + names + " subsets, more than ";
+  switch (projection.stop) {
+    case ProjectionStop::kNotAsked:
+      return "not asked for";
+    case ProjectionStop::kTooManyNames:
+      return subsets + "the 2^" + std::to_string(kMaxProjectedNames) + " ever listed";
+    case ProjectionStop::kSubsetsOverBudget:
+      return subsets + "the " + budgetText(projection.budget) + " allows";
+    case ProjectionStop::kClosuresOverBudget:
+      return "the " + budgetText(projection.budget) + " ran out in the projection's closures";
+  }
+  return {};
+}
+
+std::string formStopText(const SchemaAnalysis& analysis) {
+  assert(!analysis.decided && "only an open form has a reason");
+  const std::string ranOut = "the " + budgetText(analysis.budget) + " ran out";
+  const std::string wide = "the shortcut tests leave it open, and ";
+  const std::string upTo = " only in schemas of up to " + std::to_string(kMaxKeyedNames) + " names";
+  switch (analysis.stop) {
+    case FormStop::kKeySearch: {
+      const std::size_t count = analysis.keys.keys.size();
+      return ranOut + " in the key search, after " + std::to_string(count) +
+             (count == 1 ? " key" : " keys");
+    }
+    case FormStop::kViolationSearch:
+      return ranOut + " in the search for violations, after the key search";
+    case FormStop::kTooWideForKeys:
+      return wide + "keys are searched" + upTo;
+    case FormStop::kTooWideForViolations:
+      return "the shortcut tests and the keys leave it open, and violations are searched" + upTo;
+  }
+  return {};
+}
 
 void appendClosureText(const RankedRecord& input, std::span<const std::string_view> start,
                        const ClosureAnswer& answer, std::string& out) {
@@ -83,8 +126,8 @@ void appendNormalFormsText(const RankedRecord& input, std::span<const SchemaAnal
     if (s != 0) out += '\n';
     out += "schema " + std::to_string(s + 1) + ": " + namesText(input, a.schema) + "\n";
     if (!a.projection.decided) {
-      out += "  dependencies inside: not decided: " + a.projection.undecided +
-             std::string(a.projection.raising ? kRaiseBudget : "") + "\n";
+      out += "  dependencies inside: not decided: " + projectionStopText(a.projection) +
+             std::string(a.projection.raising() ? kRaiseBudget : "") + "\n";
     } else if (a.projection.cover.empty()) {
       out += "  dependencies inside: none\n";
     } else {
@@ -105,7 +148,7 @@ void appendNormalFormsText(const RankedRecord& input, std::span<const SchemaAnal
       out += std::string("  normal form: ") + normalFormName(a.normalForm) + "\n";
     } else {
       out += std::string("  normal form: not decided, at least ") + normalFormName(a.normalForm) +
-             ": " + a.undecided + std::string(a.raising ? kRaiseBudget : "") + "\n";
+             ": " + formStopText(a) + std::string(a.raising() ? kRaiseBudget : "") + "\n";
     }
     for (const Violation& v : a.violations) {
       out += std::string("  not ") + normalFormName(v.form) + ": " + violationText(input, v) + "\n";

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 namespace fdp {
 namespace {
@@ -19,10 +21,45 @@ void keysToGlobal(KeyList& keys, std::span<const Rank> schema) {
   keys.prime = toGlobal(keys.prime, schema);
 }
 
-std::string budgetText(std::uint64_t limit) { return "work budget of " + std::to_string(limit); }
+// What one proper part of a key derives: the lowest name in no key among it, if any; `stopped`
+// when the budget ran out first.
+struct Derived {
+  bool stopped = false;
+  std::optional<Rank> nonPrime;
+};
 
-std::string keysText(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " key" : " keys");
+struct SecondFormTest {
+  bool stopped = false;
+  std::optional<Violation> violation;
+};
+
+// 2NF fails exactly when a proper part of a key derives a name in no key. Closures only grow, so
+// the parts one name short suffice; keys and parts in name order, so every engine finds the same
+// violation. `derive(part)` closes one part.
+template <class Derive>
+SecondFormTest partialDependency(std::span<const RankSet> keys, Derive derive) {
+  SecondFormTest test;
+  RankSet part;
+  for (const RankSet& key : keys) {
+    assert(!key.empty() || keys.size() == 1);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      part = key;
+      part.erase(part.begin() + static_cast<std::ptrdiff_t>(i));
+      const Derived derived = derive(std::as_const(part));
+      if (derived.stopped) {
+        test.stopped = true;
+        return test;
+      }
+      if (derived.nonPrime) {
+        assert(!std::binary_search(key.begin(), key.end(), *derived.nonPrime) &&
+               "a name in no key is in no part of one");
+        test.violation = Violation{NormalForm::kSecond, part, *derived.nonPrime,
+                                   ViolationReason::kPartOfKey, key};
+        return test;
+      }
+    }
+  }
+  return test;
 }
 
 template <std::size_t Words>
@@ -60,9 +97,14 @@ SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCou
       if (!f.lhs(d).empty()) emit(f.lhs(d).front(), static_cast<std::uint32_t>(d));
     }
   });
+  std::vector<char> onSide(attributeCount, 0);
   for (std::size_t d = 0; d < f.size(); ++d) {
     if (f.lhs(d).empty()) emptyLhs_.push_back(static_cast<std::uint32_t>(d));
-    for (Rank a : f.lhs(d)) onLhs_[a] = 1;
+    for (Rank a : f.lhs(d)) onLhs_[a] = onSide[a] = 1;
+    for (Rank a : f.rhs(d)) onSide[a] = 1;
+  }
+  for (std::size_t a = 0; a < attributeCount; ++a) {
+    if (onSide[a]) namesOfF_.push_back(static_cast<Rank>(a));
   }
 }
 
@@ -154,6 +196,10 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
 
 SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget& budget,
                                        bool project) {
+  assert(std::is_sorted(schema.begin(), schema.end()) && "a schema is in name order");
+  assert(std::adjacent_find(schema.begin(), schema.end()) == schema.end() &&
+         "a schema names each attribute once");
+  assert((schema.empty() || schema.back() < local_.size()) && "the schema's names are F's");
   SchemaAnalysis result;
   result.schema.assign(schema.begin(), schema.end());
   // Each name's place in the schema, for the closures' counts; cleared on the way out.
@@ -164,13 +210,31 @@ SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget&
       for (Rank a : schema) local[a] = -1;
     }
   } places{local_, schema};
-  for (std::size_t i = 0; i < schema.size(); ++i) local_[schema[i]] = static_cast<std::int32_t>(i);
-  result.projection = project ? projectDependencies(closure_, schema, budget)
-                              : Projection::notDecided("not asked for", false);
+  for (std::size_t i = 0; i < schema.size(); ++i) {
+    assert(local_[schema[i]] < 0 && "the places of the schema before were cleared");
+    local_[schema[i]] = static_cast<std::int32_t>(i);
+  }
+  const std::uint64_t usedBefore = budget.used;
+  result.projection =
+      project ? projectDependencies(closure_, schema, budget)
+              : Projection::notDecided(ProjectionStop::kNotAsked, schema.size(), budget.limit);
   if (result.projection.decided) {
     analyzeProjected(result, budget);
-  } else {
-    analyzeByShortcuts(result, budget);
+    if (result.decided) return result;
+    // The key search on the projection ran out: the search under F goes on from scratch.
+    result.decided = true;
+    result.normalForm = NormalForm::kFirst;
+    result.keys = KeyList{};
+    result.violations.clear();
+  }
+  // The search under F has the schema's budget of its own: a projection that spent it must not
+  // leave it nothing, or a larger budget, letting the projection start, would decide less.
+  WorkBudget own{budget.limit, usedBefore};
+  analyzeByShortcuts(result, own);
+  budget.spend(own.used - usedBefore);
+  for ([[maybe_unused]] const Violation& v : result.violations) {
+    assert(!std::binary_search(v.lhs.begin(), v.lhs.end(), v.rhs) && "a violation is not trivial");
+    assert(isSubset(v.lhs, schema) && "a violation holds inside the schema");
   }
   return result;
 }
@@ -204,26 +268,18 @@ void SchemaAnalyzer::analyzeProjected(SchemaAnalysis& result, WorkBudget& budget
       thirdOpen = d;
     }
   }
-  // 2NF: a proper part of a key that derives a non-prime name; the parts one short suffice.
   std::optional<Violation> secondBreak;
   if (keys.complete && thirdBreak) {
-    RankSet part;
-    for (const RankSet& key : keys.keys) {
-      for (std::size_t i = 0; i < key.size() && !secondBreak; ++i) {
-        part = key;
-        part.erase(part.begin() + static_cast<std::ptrdiff_t>(i));
-        closure.compute(part);
-        RankSet derived(closure.members().begin(), closure.members().end());
-        std::sort(derived.begin(), derived.end());
-        for (Rank a : derived) {
-          if (!prime[a]) {
-            secondBreak = Violation{NormalForm::kSecond, part, a, ViolationReason::kPartOfKey, key};
-            break;
-          }
-        }
+    const SecondFormTest second = partialDependency(keys.keys, [&](const RankSet& part) {
+      closure.compute(part);
+      Derived derived;
+      for (Rank a : closure.members()) {
+        if (!prime[a] && (!derived.nonPrime || a < *derived.nonPrime)) derived.nonPrime = a;
       }
-      if (secondBreak) break;
-    }
+      return derived;
+    });
+    assert(!second.stopped && "the projection's closures have no budget");
+    secondBreak = second.violation;
   }
   if (secondBreak) {
     violation(NormalForm::kSecond, secondBreak->lhs, secondBreak->rhs, ViolationReason::kPartOfKey,
@@ -247,8 +303,8 @@ void SchemaAnalyzer::analyzeProjected(SchemaAnalysis& result, WorkBudget& budget
   } else {
     result.decided = false;
     result.normalForm = NormalForm::kFirst;
-    result.undecided = "the " + budgetText(budget.limit) + " ran out in the key search, after " +
-                       keysText(keys.keys.size());
+    result.stop = FormStop::kKeySearch;
+    result.budget = budget.limit;
   }
   keysToGlobal(keys, schema);
   result.keys = std::move(keys);
@@ -281,6 +337,14 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   }
 
   Breaks breaks;
+  if (!spent() && key.size() == schema.size()) {
+    // The schema is its own only key: no name follows from the others, so nothing but the trivial
+    // dependencies holds inside it, and it is in BCNF whatever its width.
+    breaks.boyceCoddHolds = true;
+    result.keys.complete = true;
+    result.keys.inEvery = key;
+    result.keys.inNone.clear();
+  }
   const auto consider = [&](std::uint32_t d) {
     const auto lhs = f_.lhs(d);
     if (!isSubset(lhs, schema)) return;
@@ -304,16 +368,17 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
     }
   };
   for (std::uint32_t d : emptyLhs_) {
-    if (!breaks.third && !spent()) consider(d);
+    if (!breaks.third && !breaks.boyceCoddHolds && !spent()) consider(d);
   }
   for (Rank a : schema) {
+    if (breaks.boyceCoddHolds) break;
     for (std::uint32_t d : byFirstLhs_[a]) {
       if (breaks.third || spent()) break;
       consider(d);
     }
   }
 
-  if (!breaks.boyceCodd && !spent()) {
+  if (!breaks.boyceCodd && !breaks.boyceCoddHolds && !spent()) {
     // The pair test: one closure per pair answers for both of its names.
     bool open = false;
     RankSet rest;
@@ -348,9 +413,11 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
 
   // Even where the shortcuts place the schema in BCNF, its keys are worth listing in full.
   bool byKeys = false;
-  if (!budget.exhausted() && schema.size() <= kMaxKeyedNames) {
+  if (!budget.exhausted() && schema.size() <= keyedUpTo_) {
     byKeys = schema.size() < wideFrom_ ? analyzeByKeys<kNarrowWords>(result, breaks, budget)
                                        : analyzeByKeys<kWideWords>(result, breaks, budget);
+  } else if (!budget.exhausted() && !breaks.boyceCoddHolds) {
+    byKeys = analyzeWideByKeys(result, breaks, budget);
   }
   const bool decided = breaks.boyceCoddHolds || byKeys;
   if (breaks.second) result.violations.push_back(*breaks.second);
@@ -361,20 +428,102 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
     return;
   }
   if (decided) return;
+  // What the search left open; `normalForm` keeps the highest form it did place the schema in.
   result.decided = false;
-  result.normalForm = NormalForm::kFirst;
-  const std::string ranOut = "the " + budgetText(budget.limit) + " ran out";
-  if (schema.size() > kMaxKeyedNames && !budget.exhausted()) {
-    result.undecided =
-        "the shortcut tests leave it open, and keys are searched only in schemas of "
-        "up to " +
-        std::to_string(kMaxKeyedNames) + " names";
-    result.raising = false;
+  result.budget = budget.limit;
+  if (schema.size() > keyedUpTo_ && !budget.exhausted()) {
+    result.stop =
+        result.keys.complete ? FormStop::kTooWideForViolations : FormStop::kTooWideForKeys;
   } else if (result.keys.complete) {
-    result.undecided = ranOut + " in the search for violations, after the key search";
+    result.stop = FormStop::kViolationSearch;
   } else {
-    result.undecided = ranOut + " in the key search, after " + keysText(result.keys.keys.size());
+    result.stop = FormStop::kKeySearch;
   }
+}
+
+bool SchemaAnalyzer::holdsEveryNameOfF(std::size_t schemaSize) const {
+  if (namesOfF_.size() > schemaSize) return false;
+  return std::all_of(namesOfF_.begin(), namesOfF_.end(), [this](Rank a) { return local_[a] >= 0; });
+}
+
+bool SchemaAnalyzer::analyzeWideByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget) {
+  // Too wide for the schema key search, but a schema holding every name of F has F's own keys
+  // over it; with them in full, the parts of the keys settle 2NF.
+  const std::span<const Rank> schema = result.schema;
+  if (!holdsEveryNameOfF(schema.size())) return false;
+  KeyList keys = findKeys(f_, closure_, schema, budget);
+  if (!keys.complete) {
+    result.keys = std::move(keys);
+    return false;
+  }
+  result.keys = std::move(keys);
+  std::vector<char> prime(local_.size(), 0);
+  for (Rank a : result.keys.prime) prime[a] = 1;
+  // A dependency of F inside the schema whose left side is a proper part of a key and whose right
+  // side is in no key says so without a closure, in the words of F.
+  SecondFormTest second;
+  for (std::size_t d = 0; d < f_.size() && !second.violation; ++d) {
+    const auto lhs = f_.lhs(d);
+    if (!budget.spend(1 + result.keys.keys.size())) return false;
+    const auto rhs = f_.rhs(d);
+    const auto nonPrime = std::find_if(rhs.begin(), rhs.end(), [&](Rank a) {
+      return !prime[a] && !std::binary_search(lhs.begin(), lhs.end(), a);
+    });
+    if (nonPrime == rhs.end()) continue;
+    for (const RankSet& key : result.keys.keys) {
+      if (lhs.size() < key.size() && isSubset(lhs, key)) {
+        second.violation = Violation{NormalForm::kSecond, RankSet(lhs.begin(), lhs.end()),
+                                     *nonPrime, ViolationReason::kPartOfKey, key};
+        break;
+      }
+    }
+  }
+  if (!second.violation) {
+    second = partialDependency(result.keys.keys, [&](const RankSet& part) {
+      const std::uint64_t before = closure_.work();
+      closure_.compute(part);
+      Derived derived;
+      if (!budget.spend(closure_.work() - before + 1)) {
+        derived.stopped = true;
+        return derived;
+      }
+      for (Rank a : closure_.members()) {
+        if (local_[a] >= 0 && !prime[a] && (!derived.nonPrime || a < *derived.nonPrime)) {
+          derived.nonPrime = a;
+        }
+      }
+      return derived;
+    });
+  }
+  if (second.stopped) return false;
+  if (second.violation) {
+    // The part is no superkey and derives a name in no key: 3NF and BCNF fail on it too.
+    breaks.second = second.violation;
+    if (!breaks.third) {
+      breaks.third = Violation{NormalForm::kThird,
+                               second.violation->lhs,
+                               second.violation->rhs,
+                               ViolationReason::kNotPrime,
+                               {}};
+    }
+    if (!breaks.boyceCodd) {
+      breaks.boyceCodd = Violation{NormalForm::kBoyceCodd,
+                                   second.violation->lhs,
+                                   second.violation->rhs,
+                                   ViolationReason::kNotSuperkey,
+                                   {}};
+    }
+    result.normalForm = NormalForm::kFirst;
+    return true;
+  }
+  // In 2NF; with every name in a key, in 3NF too.
+  const bool third = result.keys.inNone.empty();
+  if (breaks.third || (third && breaks.boyceCodd)) {
+    result.normalForm = breaks.third ? NormalForm::kSecond : NormalForm::kThird;
+    return true;
+  }
+  result.normalForm = third ? NormalForm::kThird : NormalForm::kSecond;
+  return false;
 }
 
 template <std::size_t Words>
@@ -456,34 +605,22 @@ bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkB
     result.normalForm = NormalForm::kThird;
     return true;
   }
-  // 2NF: a proper part of a key that derives a non-prime name; the parts one short suffice.
-  for (const RankSet& key : result.keys.keys) {
-    Set whole;
-    for (Rank a : key) {
-      whole |= Set::single(static_cast<std::size_t>(local_[a]));
+  const SecondFormTest second = partialDependency(result.keys.keys, [&](const RankSet& ranks) {
+    Set part;
+    for (Rank a : ranks) part |= Set::single(static_cast<std::size_t>(local_[a]));
+    const std::optional<Set> closed = closer.close(part);
+    Derived derived;
+    if (!closed) {
+      derived.stopped = true;
+      return derived;
     }
-    bool broken = false;
-    whole.forEach([&](std::size_t b) {
-      if (broken || outOfBudget) return;
-      const Set part = whole - Set::single(b);
-      const std::optional<Set> closed = closer.close(part);
-      if (!closed) {
-        outOfBudget = true;
-        return;
-      }
-      const Set derived = (*closed & nonPrime) - part;
-      if (derived.empty()) return;
-      breaks.second = Violation{NormalForm::kSecond, ranksOf(part, schema),
-                                schema[derived.lowest()], ViolationReason::kPartOfKey, key};
-      broken = true;
-    });
-    if (outOfBudget) return false;
-    if (broken) {
-      result.normalForm = NormalForm::kFirst;
-      return true;
-    }
-  }
-  result.normalForm = NormalForm::kSecond;
+    const Set found = (*closed & nonPrime) - part;
+    if (!found.empty()) derived.nonPrime = schema[found.lowest()];
+    return derived;
+  });
+  if (second.stopped) return false;
+  breaks.second = second.violation;
+  result.normalForm = second.violation ? NormalForm::kFirst : NormalForm::kSecond;
   return true;
 }
 

@@ -2,10 +2,10 @@
 // it fails.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "model/closure/dependency_closure.h"
@@ -34,20 +34,43 @@ struct Violation {
   RankSet key;  // kPartOfKey: the key the left side is a part of
 };
 
+/// What left a schema's form open.
+enum class FormStop {
+  kKeySearch,        // the budget ran out in the key search
+  kViolationSearch,  // the budget ran out in the search for violations, after the key search
+  kTooWideForKeys,   // the shortcuts leave it open and keys are searched only up to kMaxKeyedNames
+  // The keys are known, but violations are searched only up to kMaxKeyedNames names.
+  kTooWideForViolations,
+};
+
 struct SchemaAnalysis {
   RankSet schema;
   /// False when the budget left the form open: then `normalForm` is the highest form known to
-  /// hold and `undecided` says what stopped the search.
+  /// hold and `stop`, `budget` and the keys found say what stopped the search.
   bool decided = true;
   NormalForm normalForm = NormalForm::kFirst;
-  std::string undecided;
-  bool raising = true;  // whether a larger budget could decide it
+  FormStop stop = FormStop::kKeySearch;
+  std::uint64_t budget = 0;  // the limit of the budget that stopped it
   Projection projection;
   /// Keys of the schema under the projected dependencies; when the projection is not decided,
   /// one key found under F, or none when the budget ran out first (incomplete either way).
   KeyList keys;
   /// One per form the schema is known to fail, 2NF first.
   std::vector<Violation> violations;
+
+  /// Whether a larger budget could decide it.
+  bool raising() const {
+    assert(!decided && "only an open form has a reason");
+    switch (stop) {
+      case FormStop::kKeySearch:
+      case FormStop::kViolationSearch:
+        return true;
+      case FormStop::kTooWideForKeys:
+      case FormStop::kTooWideForViolations:
+        return false;
+    }
+    return false;
+  }
 };
 
 /// Analyses the schemas of one input under F. The input's lists must outlive it.
@@ -60,7 +83,11 @@ class SchemaAnalyzer {
   /// whose left side is not a superkey breaks BCNF (and 3NF when its right side is on no left side
   /// of F); when no pair y, z has y in the closure of the schema without y and z, the schema is in
   /// BCNF, and a pair with z outside that closure breaks it. What they leave open, the keys and
-  /// maximal non-superkeys of the schema decide, found together under F without the projection.
+  /// maximal non-superkeys of the schema decide, found together under F without the projection;
+  /// past kMaxKeyedNames names, a schema holding every name of F has F's keys over it, which
+  /// settle 2NF. A schema that is its own only key holds no dependency and is in BCNF. The
+  /// search under F has the schema's budget of its own, whatever the projection spent, so a
+  /// larger budget never decides less.
   SchemaAnalysis analyze(std::span<const Rank> schema, WorkBudget& budget, bool project = true);
 
   DependencyClosure& fClosure() { return closure_; }
@@ -68,6 +95,12 @@ class SchemaAnalyzer {
   /// Schemas of at least this many names keep their sets in several words (by default those of
   /// more than 64 names); lower, it lets tests run that path on small schemas.
   void setWideFrom(std::size_t names) { wideFrom_ = names; }
+  /// Schemas of more than this many names go without the schema key search (by default those
+  /// wider than its sets); lower, it lets tests run what is left for them on small schemas.
+  void setKeyedUpTo(std::size_t names) {
+    assert(names <= kMaxKeyedNames && "the key search's sets hold no more");
+    keyedUpTo_ = names;
+  }
 
  private:
   struct Breaks;
@@ -75,6 +108,8 @@ class SchemaAnalyzer {
   void analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budget);
   template <std::size_t Words>
   bool analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget);
+  bool analyzeWideByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget);
+  bool holdsEveryNameOfF(std::size_t schemaSize) const;
   bool isSuperkeyUnderF(std::span<const Rank> x, std::span<const Rank> schema);
   template <std::size_t Words>
   class Closer;
@@ -85,9 +120,11 @@ class SchemaAnalyzer {
   LandmarkClosure landmark_;
   std::vector<std::int32_t> local_;  // per attribute: its place in the schema analysed, or -1
   std::size_t wideFrom_ = SchemaSet<kNarrowWords>::kCapacity + 1;
+  std::size_t keyedUpTo_ = kMaxKeyedNames;
   CompressedIndex<std::uint32_t> byFirstLhs_;  // per attribute: rules whose left side starts there
   std::vector<std::uint32_t> emptyLhs_;
   std::vector<char> onLhs_;
+  RankSet namesOfF_;  // every name on a side of F, ascending
 };
 
 const char* normalFormName(NormalForm form);  // "1NF", "2NF", "3NF", "BCNF"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <vector>
 
 #include "model/design/cover.h"
@@ -10,7 +11,7 @@ namespace fdp {
 namespace {
 
 using Mask = std::uint64_t;
-constexpr std::size_t kMaxProjected = 40;
+static_assert(kMaxProjectedNames < 64, "a subset is one word");
 
 struct MaskRule {
   Mask lhs, rhs;
@@ -38,23 +39,25 @@ Mask nextOfSameSize(Mask x) {
 RankSet globalRanks(std::span<const Rank> local, std::span<const Rank> schema) {
   RankSet out;
   out.reserve(local.size());
-  for (Rank i : local) out.push_back(schema[i]);
+  for (Rank i : local) {
+    assert(i < schema.size() && "a local number is a place in the schema");
+    out.push_back(schema[i]);
+  }
   return out;
 }
 
 Projection projectDependencies(DependencyClosure& fClosure, std::span<const Rank> schema,
                                WorkBudget& budget) {
+  assert(std::is_sorted(schema.begin(), schema.end()) && "a schema is in name order");
+  assert(std::adjacent_find(schema.begin(), schema.end()) == schema.end() &&
+         "a schema names each attribute once");
   Projection projection;
   const std::size_t size = schema.size();
-  const std::string subsets = "the projection onto " + std::to_string(size) + " names needs 2^" +
-                              std::to_string(size) + " subsets, more than ";
-  if (size > kMaxProjected) {
-    return Projection::notDecided(
-        subsets + "the 2^" + std::to_string(kMaxProjected) + " ever listed", false);
+  if (size > kMaxProjectedNames) {
+    return Projection::notDecided(ProjectionStop::kTooManyNames, size);
   }
   if (budget.used + (Mask{1} << size) > budget.limit) {
-    return Projection::notDecided(subsets + "the work budget of " + std::to_string(budget.limit) +
-                                  " allows");
+    return Projection::notDecided(ProjectionStop::kSubsetsOverBudget, size, budget.limit);
   }
   const Mask all = (Mask{1} << size) - 1;
   std::vector<MaskRule> found;
@@ -82,9 +85,9 @@ Projection projectDependencies(DependencyClosure& fClosure, std::span<const Rank
           if (at != schema.end() && *at == a) reached |= Mask{1} << (at - schema.begin());
         }
         if (!budget.spend(fClosure.work() - before + found.size() + superkeys.size() + 1)) {
-          return Projection::notDecided("the work budget of " + std::to_string(budget.limit) +
-                                        " ran out in the projection's closures");
+          return Projection::notDecided(ProjectionStop::kClosuresOverBudget, size, budget.limit);
         }
+        assert((reached & subset) == subset && "a closure holds its start");
         if (reached == all) superkeys.push_back(subset);
         if (reached != subset && closureOf(subset, found) != reached) {
           found.push_back({subset, reached & ~subset});

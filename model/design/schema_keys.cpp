@@ -1,6 +1,7 @@
 #include "model/design/schema_keys.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace fdp {
@@ -19,6 +20,7 @@ class Transversals {
   /// so the sets kept stay within the budget's measure in memory too. The sets new in the list
   /// go to `made`, ascending.
   bool add(const Set& edge, WorkBudget& budget, std::vector<Set>& made) {
+    assert(!edge.empty() && "a maximal non-superkey leaves some name out");
     made.clear();
     if (!budget.spend(sets_.size())) return false;
     std::vector<Set> meeting, grown;
@@ -52,6 +54,8 @@ class Transversals {
 template <std::size_t Words>
 SchemaSet<Words> closureBound(const SchemaSet<Words>& x, const std::vector<SchemaSet<Words>>& alone,
                               const SchemaSet<Words>& closed) {
+  assert((x | closed).isSubsetOf(SchemaSet<Words>::first(alone.size())) &&
+         "every name has its own closure");
   SchemaSet<Words> bound = x | closed, expanded = closed;
   for (SchemaSet<Words> next = bound - expanded; !next.empty(); next = bound - expanded) {
     const std::size_t i = next.lowest();
@@ -65,12 +69,15 @@ template <std::size_t Words>
 SchemaKeySearch<Words> findSchemaKeys(std::size_t size, SchemaClosure<Words>& closure,
                                       WorkBudget& budget) {
   using Set = SchemaSet<Words>;
+  assert(size <= Set::kCapacity && "the schema fits the sets");
   SchemaKeySearch<Words> search;
   const Set all = Set::first(size);
   std::vector<Set> closures(size);
   for (std::size_t i = 0; i < size; ++i) {
     const std::optional<Set> closed = closure.close(Set::single(i));
     if (!closed) return search;
+    assert(closed->contains(i) && closed->isSubsetOf(all) &&
+           "a closure in the schema holds its start");
     closures[i] = *closed;
   }
   search.alone = std::move(closures);
@@ -118,6 +125,7 @@ SchemaKeySearch<Words> findSchemaKeys(std::size_t size, SchemaClosure<Words>& cl
       if (!closed) return search;
       if (*closed != all) grown = *closed;
     }
+    assert(grown != all && "a maximal non-superkey is no superkey");
     search.maximalNonSuperkeys.push_back(grown);
     const Set edge = all - grown;
     if (!transversals.add(edge, budget, made)) return search;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -525,6 +526,117 @@ TEST(DesignDifferentialTest, NormalFormsMatchTheDefinitions) {
   }
   for (int form = 1; form <= 4; ++form) EXPECT_GT(perForm[form], 100) << form << "NF";
   EXPECT_GT(shortcutDecided, 100);
+}
+
+// Past the schema key search's width only the shortcuts and, where the schema holds every name
+// of F, F's own keys over it answer: whatever they decide matches the definitions.
+TEST(DesignDifferentialTest, SchemasPastTheKeySearchAreDecidedRightly) {
+  int decided = 0, byKeysOfF = 0, atLeastSecond = 0;
+  for (const std::string& input : inputs(5, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    SchemaAnalyzer analyzer(p.ranked.dependencies, p.universe.size());
+    analyzer.setKeyedUpTo(0);
+    for (std::size_t s = 0; s < p.ranked.schemas.size(); ++s) {
+      SCOPED_TRACE("schema " + std::to_string(s + 1));
+      const RankSet& schema = p.ranked.schemas[s];
+      const Bits r = bitsOf(schema);
+      const int form = p.reference.normalForm(r);
+      WorkBudget budget{kDefaultBudget, 0};
+      const SchemaAnalysis a = analyzer.analyze(schema, budget, /*project=*/false);
+      for (const Violation& v : a.violations) expectRealViolation(p.reference, r, v);
+      if (!a.decided) {
+        EXPECT_LE(static_cast<int>(a.normalForm) + 1, form);
+        atLeastSecond += a.normalForm >= NormalForm::kSecond ? 1 : 0;
+        continue;
+      }
+      ++decided;
+      ASSERT_EQ(static_cast<int>(a.normalForm) + 1, form);
+      EXPECT_EQ(a.violations.size(), static_cast<std::size_t>(4 - form));
+      if (!a.keys.complete) continue;
+      ++byKeysOfF;
+      std::vector<Bits> keys;
+      for (const RankSet& key : a.keys.keys) keys.push_back(bitsOf(key));
+      std::sort(keys.begin(), keys.end());
+      EXPECT_EQ(keys, p.reference.keys(r));
+    }
+  }
+  EXPECT_GT(decided, 1000);
+  EXPECT_GT(byKeysOfF, 300);
+  EXPECT_GT(atLeastSecond, 10);
+}
+
+// One schema of 14 to 22 names: a chain through some of them and a few random dependencies, so
+// that the projection may start at one budget and run out at a larger one.
+std::string budgetInput(std::mt19937& random) {
+  const int names = std::uniform_int_distribution<int>(14, 22)(random);
+  std::string text;
+  const auto name = [&text](int i) { text.append("A").append(std::to_string(i)); };
+  for (int i = 0; i < names; ++i) {
+    if (i != 0) text += ',';
+    name(i);
+  }
+  text += "\n\n";
+  const int chain = std::uniform_int_distribution<int>(0, names - 1)(random);
+  for (int i = 0; i < chain; ++i) {
+    name(i);
+    text += "->";
+    name(i + 1);
+    text += '\n';
+  }
+  std::uniform_int_distribution<int> any(0, names - 1);
+  for (int extra = std::uniform_int_distribution<int>(0, 4)(random); extra > 0; --extra) {
+    name(any(random));
+    if (any(random) % 2 == 0) {
+      text += ',';
+      name(any(random));
+    }
+    text += "->";
+    name(any(random));
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(DesignDifferentialTest, ALargerBudgetNeverDecidesLess) {
+  std::mt19937 random(17);
+  std::string chain;
+  for (int i = 0; i < 20; ++i) chain.append(i == 0 ? "A" : ",A").append(std::to_string(i));
+  chain += "\n\n";
+  for (int i = 0; i + 1 < 20; ++i) {
+    chain.append("A").append(std::to_string(i)).append("->A").append(std::to_string(i + 1));
+    chain += '\n';
+  }
+  std::vector<std::string> cases{chain};
+  for (int i = 0; i < 30; ++i) cases.push_back(budgetInput(random));
+  const std::uint64_t budgets[] = {300, 3'000, 30'000, 300'000, 1'500'000, 3'000'000};
+  int projectionRanOut = 0;
+  for (const std::string& input : cases) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Decomposition record = test_support::parseInput(input);
+    const RankedRecord ranked = rankRecord(record);
+    SchemaAnalyzer analyzer(ranked.dependencies, ranked.names.size());
+    std::optional<NormalForm> first;  // at the smallest budget that decided
+    for (std::uint64_t limit : budgets) {
+      SCOPED_TRACE("budget " + std::to_string(limit));
+      WorkBudget budget{limit, 0};
+      const SchemaAnalysis a = analyzer.analyze(ranked.schemas.front(), budget);
+      const bool ranOut =
+          !a.projection.decided && a.projection.stop == ProjectionStop::kClosuresOverBudget;
+      projectionRanOut += ranOut ? 1 : 0;
+      if (first) {
+        ASSERT_TRUE(a.decided);
+        EXPECT_EQ(a.normalForm, *first);
+      } else if (a.decided) {
+        first = a.normalForm;
+      }
+      if (input == chain && limit >= 1'000) {
+        EXPECT_TRUE(a.decided);
+        EXPECT_EQ(a.normalForm, NormalForm::kSecond);
+      }
+    }
+  }
+  EXPECT_GT(projectionRanOut, 10);
 }
 
 void expectSound(const Prepared& p, const Synthesis& synthesis, int form) {
