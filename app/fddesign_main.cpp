@@ -144,15 +144,19 @@ int run(const Options& options) {
     const fdp::SynthesisAnswer answer =
         fdp::synthesisAnswer(record, ranked, options.boyceCodd, options.budget);
     if (!answer.synthesis.decided) {
-      return fail("not decided: " + answer.synthesis.undecided + std::string(fdp::kRaiseBudget));
+      return fail("not decided: " +
+                  fdp::synthesisUndecidedText(ranked, answer.synthesis, options.budget));
     }
     if (options.json) {
       fdp::appendSynthesisJson(frame, ranked, answer, out);
     } else {
       fdp::appendInputText(answer.record, out);
-      std::string lost;
-      fdp::appendLostText(answer.record, answer.lost, lost);
-      if (!lost.empty()) fdp::failWith(0, lost.substr(0, lost.size() - 1));
+      std::string notes;
+      for (const fdp::SchemaSplit& split : answer.synthesis.splits) {
+        notes += fdp::splitText(ranked, split) + "\n";
+      }
+      fdp::appendLostText(answer.record, answer.lost, notes);
+      if (!notes.empty()) fdp::failWith(0, notes.substr(0, notes.size() - 1));
     }
   } else if (options.command == "check") {
     const std::vector<fdp::RequirementAnswer> answers =
@@ -208,7 +212,8 @@ int main(int argc, char** argv) {
   synthesize->add_flag("--3nf", options.third,
                        "lossless and dependency-preserving, every schema in 3NF");
   synthesize->add_flag("--bcnf", options.boyceCodd,
-                       "lossless, every schema in BCNF; lost dependencies on standard error");
+                       "lossless, every schema in BCNF; each split and each lost dependency on "
+                       "standard error");
   CLI::App* check = app.add_subcommand(
       "check", "grades the input's decomposition: one line per requirement, holds or fails");
   check

@@ -88,10 +88,13 @@ int design(int command, std::string_view input, std::string_view names) {
           fdp::synthesisAnswer(record, ranked, command == kFdpSynthesizeBcnf, budget);
       if (!answer.synthesis.decided) {
         notes =
-            "not decided: " + answer.synthesis.undecided + std::string(fdp::kRaiseBudget) + "\n";
+            "not decided: " + fdp::synthesisUndecidedText(ranked, answer.synthesis, budget) + "\n";
         return 3;
       }
       fdp::appendInputText(answer.record, result);
+      for (const fdp::SchemaSplit& split : answer.synthesis.splits) {
+        notes += fdp::splitText(ranked, split) + "\n";
+      }
       fdp::appendLostText(answer.record, answer.lost, notes);
       return 0;
     }

@@ -17,6 +17,7 @@
 #include "model/schema_keys.h"
 #include "model/synthesis.h"
 #include "tests/reference/design_reference.h"
+#include "tests/reference/over_splitting_bcnf.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/design_inputs.h"
 #include "tests/support/parse_input.h"
@@ -579,6 +580,77 @@ TEST(DesignDifferentialTest, SynthesesAreLosslessInFormAndOrderFree) {
                   .schemas,
               bcnf.schemas);
   }
+}
+
+// The dependencies of the input that `schemas` lose, by the slow preservation test.
+std::size_t slowLostCount(const Prepared& p, const std::vector<RankSet>& schemas) {
+  const Decomposition record = synthesizedRecord(p.record, p.ranked.names, schemas);
+  const reference::ReferenceDecomposition slow =
+      reference::parseInput(schemasText(record) + "\n" + dependenciesText(record));
+  return static_cast<std::size_t>(
+      std::count_if(slow.dependencies.begin(), slow.dependencies.end(),
+                    [&slow](const auto& d) { return !slow.preserves(d); }));
+}
+
+TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesNoMoreThanSplittingAll) {
+  int splitsSeen = 0, fromU = 0, keptWhole = 0, fewerLost = 0;
+  for (const std::string& input : inputs(21, 4000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    if (p.universe.empty()) continue;
+    const DependencyList& f = p.ranked.dependencies;
+    const std::size_t n = p.universe.size();
+    const Synthesis bcnf = synthesizeBoyceCodd(f, n, kDefaultBudget);
+    expectSound(p, bcnf, 4);
+    const std::size_t lost = slowLostCount(p, bcnf.schemas);
+    EXPECT_EQ(bcnf.lost.size(), lost);
+    const std::size_t oldLost = slowLostCount(p, reference::overSplittingBoyceCodd(f, n));
+    EXPECT_LE(lost, oldLost);
+    fewerLost += lost < oldLost ? 1 : 0;
+
+    // Each split is a violation by the definitions: its left side is no superkey of the schema
+    // and its right side is the rest of the left side's closure there.
+    const auto expectRealSplits = [&p, &splitsSeen](const Synthesis& s) {
+      for (const SchemaSplit& split : s.splits) {
+        const Bits schema = bitsOf(split.schema), lhs = bitsOf(split.lhs);
+        const Bits closure = p.reference.closure(lhs) & schema;
+        EXPECT_NE(closure, schema);
+        EXPECT_EQ(lhs & ~schema, 0u);
+        EXPECT_EQ(bitsOf(split.rhs), closure & ~lhs);
+        EXPECT_NE(bitsOf(split.rhs), 0u);
+        EXPECT_EQ(bitsOf(split.withRhs), lhs | bitsOf(split.rhs));
+        EXPECT_EQ(bitsOf(split.withoutRhs), schema & ~bitsOf(split.rhs));
+        EXPECT_LT(p.reference.normalForm(schema), 4);
+        ++splitsSeen;
+      }
+    };
+    expectRealSplits(bcnf);
+
+    // From the 3NF schemas: each in BCNF comes out whole.
+    const Synthesis third = synthesizeThirdNormalForm(f, n);
+    const Synthesis fromThird = splitToBoyceCodd(f, n, third.schemas, kDefaultBudget);
+    ASSERT_TRUE(fromThird.decided);
+    expectRealSplits(fromThird);
+    for (const RankSet& schema : third.schemas) {
+      if (p.reference.normalForm(bitsOf(schema)) != 4) continue;
+      ++keptWhole;
+      EXPECT_NE(std::find(fromThird.schemas.begin(), fromThird.schemas.end(), schema),
+                fromThird.schemas.end());
+    }
+    // The one kept loses fewer, or as many in fewer schemas, or is the 3NF one.
+    if (bcnf.fromThirdNormalForm) {
+      EXPECT_EQ(bcnf.schemas, fromThird.schemas);
+    } else {
+      ++fromU;
+      const std::size_t thirdLost = slowLostCount(p, fromThird.schemas);
+      EXPECT_TRUE(lost < thirdLost ||
+                  (lost == thirdLost && bcnf.schemas.size() < fromThird.schemas.size()));
+    }
+  }
+  EXPECT_GT(splitsSeen, 1000);
+  EXPECT_GT(keptWhole, 1000);
+  EXPECT_GT(fromU, 10);
+  EXPECT_GT(fewerLost, 100);
 }
 
 TEST(DesignDifferentialTest, ClosureStepsReplayToTheClosure) {
