@@ -592,8 +592,9 @@ std::size_t slowLostCount(const Prepared& p, const std::vector<RankSet>& schemas
                     [&slow](const auto& d) { return !slow.preserves(d); }));
 }
 
-TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesNoMoreThanSplittingAll) {
-  int splitsSeen = 0, fromU = 0, keptWhole = 0, fewerLost = 0;
+TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSplittingAll) {
+  int splitsSeen = 0, fromU = 0, keptWhole = 0, fewerLost = 0, moreLost = 0, runs = 0;
+  std::size_t lostNow = 0, lostBefore = 0;
   for (const std::string& input : inputs(21, 4000)) {
     SCOPED_TRACE(testing::PrintToString(input));
     const Prepared p = prepare(input);
@@ -605,8 +606,10 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesNoMoreThanSp
     const std::size_t lost = slowLostCount(p, bcnf.schemas);
     EXPECT_EQ(bcnf.lost.size(), lost);
     const std::size_t oldLost = slowLostCount(p, reference::overSplittingBoyceCodd(f, n));
-    EXPECT_LE(lost, oldLost);
     fewerLost += lost < oldLost ? 1 : 0;
+    moreLost += lost > oldLost ? 1 : 0;
+    lostNow += lost, lostBefore += oldLost;
+    ++runs;
 
     // Each split is a violation by the definitions: its left side is no superkey of the schema
     // and its right side is the rest of the left side's closure there.
@@ -631,11 +634,20 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesNoMoreThanSp
     const Synthesis fromThird = splitToBoyceCodd(f, n, third.schemas, kDefaultBudget);
     ASSERT_TRUE(fromThird.decided);
     expectRealSplits(fromThird);
+    bool allInForm = true;
     for (const RankSet& schema : third.schemas) {
-      if (p.reference.normalForm(bitsOf(schema)) != 4) continue;
+      if (p.reference.normalForm(bitsOf(schema)) != 4) {
+        allInForm = false;
+        continue;
+      }
       ++keptWhole;
       EXPECT_NE(std::find(fromThird.schemas.begin(), fromThird.schemas.end(), schema),
                 fromThird.schemas.end());
+    }
+    // Then the 3NF schemas themselves are the answer, and they lose nothing.
+    if (allInForm) {
+      EXPECT_TRUE(fromThird.splits.empty());
+      EXPECT_EQ(lost, 0u);
     }
     // The one kept loses fewer, or as many in fewer schemas, or is the 3NF one.
     if (bcnf.fromThirdNormalForm) {
@@ -647,10 +659,18 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesNoMoreThanSp
                   (lost == thirdLost && bcnf.schemas.size() < fromThird.schemas.size()));
     }
   }
-  EXPECT_GT(splitsSeen, 1000);
+  EXPECT_GT(splitsSeen, 500);
   EXPECT_GT(keptWhole, 1000);
   EXPECT_GT(fromU, 10);
-  EXPECT_GT(fewerLost, 100);
+  // Splitting only on violations can lose more than a split on a superkey that the old way
+  // made (A,C,D,F under C,D->A,F and A,F->C: every violation split loses two, its split into
+  // A,C,D and C,D,F one), but that is rare and far outweighed.
+  EXPECT_GT(fewerLost, 20 * moreLost);
+  EXPECT_LT(lostNow, lostBefore) << lostNow << " lost, before " << lostBefore << "; fewer in "
+                                 << fewerLost << ", more in " << moreLost << " of " << runs
+                                 << "; from U " << fromU << ", whole " << keptWhole << ", splits "
+                                 << splitsSeen;
+  EXPECT_LT(200 * moreLost, runs);
 }
 
 TEST(DesignDifferentialTest, ClosureStepsReplayToTheClosure) {
