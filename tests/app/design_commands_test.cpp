@@ -98,6 +98,7 @@ std::string manyNames(int n, const std::string& prefix) {
 // The schemas every textbook writes: a schema in BCNF stays whole, one that is not splits once
 // on its first violation, and the 3NF start wins where it loses less.
 TEST(DesignCommandsTest, BoyceCoddSynthesisGivesTheTextbookSchemas) {
+  const std::string xs = manyNames(400, "x"), rest = xs.substr(3);  // x1 comes first
   const struct {
     const char* name;
     std::string input;
@@ -117,12 +118,13 @@ TEST(DesignCommandsTest, BoyceCoddSynthesisGivesTheTextbookSchemas) {
        "{Course,Teacher} and {Student,Teacher}\n"
        "not preserved: dependency 1: Course,Student->Teacher\n"},
       {"a transitive dependency", "A,B,C\n\nA->B\nB->C\n", "A,B\nB,C\n", ""},
-      {"one wide left side and a way back",
-       manyNames(400, "x") + ",b\n\n" + manyNames(400, "x") + "->b\nb->x1\n",
-       "b,x1\nb," + manyNames(400, "x").substr(3) + "\n",
-       "split {b," + manyNames(400, "x") + "} by b->x1 ({b} is not a superkey): {b,x1} and {b," +
-           manyNames(400, "x").substr(3) +
-           "}\nnot preserved: dependency 1: " + manyNames(400, "x") + "->b\n"},
+      {"one wide left side and a way back", xs + ",b\n\n" + xs + "->b\nb->x1\n",
+       "b,x1\nb," + rest + "\n",
+       "split {b," + xs + "} by b->x1 ({b} is not a superkey): {b,x1} and {b," + rest +
+           "}\nnot preserved: dependency 1: " + xs + "->b\n"},
+      {"the same without a schema line", "\n" + xs + "->b\nb->x1\n", "b,x1\nb," + rest + "\n",
+       "split {b," + xs + "} by b->x1 ({b} is not a superkey): {b,x1} and {b," + rest +
+           "}\nnot preserved: dependency 1: " + xs + "->b\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
