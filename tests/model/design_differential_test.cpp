@@ -12,6 +12,7 @@
 #include "model/cover.h"
 #include "model/dependency_closure.h"
 #include "model/dependency_list.h"
+#include "model/design_checks.h"
 #include "model/keys.h"
 #include "model/normal_forms.h"
 #include "model/schema_keys.h"
@@ -671,6 +672,70 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSpli
                                  << "; from U " << fromU << ", whole " << keptWhole << ", splits "
                                  << splitsSeen;
   EXPECT_LT(200 * moreLost, runs);
+}
+
+// The pair test's verdicts against the normal form by the definitions, with and without the
+// derivable names given.
+TEST(DesignDifferentialTest, PairTestProvesOrBreaksBoyceCodd) {
+  std::mt19937 random(23);
+  int proved = 0, broken = 0, open = 0;
+  for (const std::string& input : inputs(22, 2000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    DependencyClosure closure(p.ranked.dependencies, p.universe.size());
+    RankSet schema;
+    for (Rank r : p.universe) {
+      if (random() % 3 != 0) schema.push_back(r);
+    }
+    if (schema.size() < 2) continue;
+    RankSet derivable;
+    for (Rank a : schema) {
+      if ((p.reference.closure(bitsOf(schema) & ~(Bits{1} << a)) >> a & 1) != 0) {
+        derivable.push_back(a);
+      }
+    }
+    const int form = p.reference.normalForm(bitsOf(schema));
+    const PairTest all =
+        boyceCoddPairTest(schema, schema, pairReach(closure), [] { return false; });
+    const PairTest some =
+        boyceCoddPairTest(schema, derivable, pairReach(closure), [] { return false; });
+    EXPECT_EQ(some.verdict, all.verdict);
+    EXPECT_EQ(some.rest, all.rest);
+    EXPECT_EQ(some.derived, all.derived);
+    switch (all.verdict) {
+      case PairVerdict::kNoPair:
+        EXPECT_EQ(form, 4);
+        ++proved;
+        break;
+      case PairVerdict::kBroken: {
+        EXPECT_LT(form, 4);
+        const Bits reached = p.reference.closure(bitsOf(all.rest));
+        EXPECT_NE(reached >> all.derived & 1, 0u);
+        EXPECT_EQ(reached >> all.other & 1, 0u);
+        ++broken;
+        break;
+      }
+      case PairVerdict::kOpen:
+        ++open;
+        break;
+      case PairVerdict::kStopped:
+        ADD_FAILURE() << "no budget to run out";
+        break;
+    }
+    // Out of budget after the first pair: stopped, unless that pair broke it.
+    int calls = 0;
+    const PairTest cut =
+        boyceCoddPairTest(schema, schema, pairReach(closure), [&calls] { return ++calls > 1; });
+    if (cut.verdict == PairVerdict::kBroken) {
+      EXPECT_EQ(all.verdict, PairVerdict::kBroken);
+      EXPECT_EQ(cut.rest, all.rest);
+    } else {
+      EXPECT_EQ(cut.verdict, PairVerdict::kStopped);
+    }
+  }
+  EXPECT_GT(proved, 100);
+  EXPECT_GT(broken, 100);
+  EXPECT_GT(open, 10);
 }
 
 TEST(DesignDifferentialTest, ClosureStepsReplayToTheClosure) {
