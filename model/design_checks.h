@@ -72,10 +72,11 @@ struct PairReach {
 /// `derives(rest, y, z)` gives the PairReach of rest = the schema less y and z. A pair with
 /// just one name derived breaks BCNF (rest is no superkey) and ends the test; when no pair
 /// derives anything no dependency with a left side short of a superkey holds inside the schema,
-/// so it is in BCNF. A name y derived from the schema less y and z is derived from the schema
-/// less y alone: pairs of two names outside `derivable` (ascending; pass the schema when it is
-/// not known) derive neither and are skipped. `spent()` is asked before the first pair and after
-/// each one.
+/// so it is in BCNF. Pairs of two names outside `derivable` (ascending; pass the schema when it
+/// is not known) are skipped: it must hold every name that can be the one derived in a breaking
+/// pair, such as every name derived from the schema less itself that alone is no superkey (a
+/// left side deriving a name that is a superkey is one too). `spent()` is asked before the first
+/// pair and after each one.
 template <class Derives, class Spent>
 PairTest boyceCoddPairTest(std::span<const Rank> schema, std::span<const Rank> derivable,
                            Derives derives, Spent spent) {

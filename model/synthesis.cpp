@@ -213,13 +213,18 @@ class Splitter {
     return Verdict::kHolds;
   }
 
-  // The names derived from the rest of the schema, then the pair test over them; where it is
-  // open, the keys and maximal non-superkeys decide.
+  // A violation X -> A has no name in X that alone is a superkey, so A is none either and is
+  // derived from the schema less A. Those names found, the pair test needs only pairs holding
+  // one of them; where it is open, the keys and maximal non-superkeys decide.
   Verdict testPairs(WorkBudget& budget, SchemaSplit& split) {
     const RankSet& schema = *schema_;
     RankSet derivable, rest;
     for (Rank a : schema) {
       if (!derivedByRule_[a]) continue;
+      const Rank alone[] = {a};
+      const bool key = close(alone) == schema.size();
+      if (!charge(budget)) return Verdict::kBudget;
+      if (key) continue;
       rest.clear();
       for (Rank b : schema) {
         if (b != a) rest.push_back(b);
@@ -381,8 +386,8 @@ Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCoun
   Synthesis fromThird = splitToBoyceCodd(f, attributeCount, third.schemas, budget);
   if (!fromThird.decided) return fromThird;
   fromThird.lost = lostDependencies(f, attributeCount, fromThird.schemas);
-  // U's split cannot do better than one schema that loses nothing.
-  if (fromThird.lost.empty() && fromThird.schemas.size() <= 1) return fromThird;
+  // Every 3NF schema in BCNF: the 3NF synthesis itself, which loses nothing, is the answer.
+  if (fromThird.splits.empty()) return fromThird;
   Synthesis fromU = splitToBoyceCodd(f, attributeCount, {everyRank(attributeCount)}, budget);
   if (!fromU.decided) return fromThird;
   fromU.lost = lostDependencies(f, attributeCount, fromU.schemas);

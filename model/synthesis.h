@@ -60,11 +60,12 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
 Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
                            const std::vector<RankSet>& start, std::uint64_t budget);
 
-/// Splits the 3NF schemas, and apart from that U itself, and keeps the result that loses fewer
-/// dependencies of f, then the one with fewer schemas, then the 3NF one: splitting a 3NF schema
-/// keeps the dependencies of the others, so that start loses least in most cases. Each start
-/// has `budget` to itself; when U's runs out the 3NF one stands alone, and when the 3NF one's
-/// runs out the answer is not decided.
+/// Splits the 3NF schemas; when every one is in BCNF they are the answer (they lose nothing).
+/// Otherwise splits U itself too, and keeps the result that loses fewer dependencies of f, then
+/// the one with fewer schemas, then the 3NF one: splitting a 3NF schema keeps the dependencies
+/// of the others, so that start loses least in most cases. Each start has `budget` to itself;
+/// when U's runs out the 3NF one stands alone, and when the 3NF one's runs out the answer is not
+/// decided.
 Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCount,
                               std::uint64_t budget);
 
