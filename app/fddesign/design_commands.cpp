@@ -7,21 +7,12 @@
 #include "app/common/report_text.h"
 #include "app/fddesign/design_text.h"
 #include "model/closure/dependency_closure.h"
+#include "model/design/design_checks.h"
 #include "model/explain/explanation.h"
 #include "model/join/lossless_join.h"
 #include "model/preservation/preservation_engine.h"
 
 namespace fdp {
-namespace {
-
-RankSet everyRank(const RankedRecord& input) {
-  RankSet all(input.names.size());
-  for (std::size_t r = 0; r < all.size(); ++r) all[r] = static_cast<Rank>(r);
-  return all;
-}
-
-}  // namespace
-
 std::string namesText(const RankedRecord& input, std::span<const Rank> ranks) {
   std::vector<std::string_view> names;
   names.reserve(ranks.size());
@@ -85,7 +76,7 @@ KeysAnswer keysAnswer(const RankedRecord& input, std::uint64_t budget) {
   sortDependencies(sorted);
   DependencyClosure closure(sorted, input.names.size());
   WorkBudget work{budget, 0};
-  const RankSet universe = everyRank(input);
+  const RankSet universe = everyRank(input.names.size());
   return {findKeys(sorted, closure, universe, work), budget};
 }
 
@@ -108,15 +99,58 @@ std::vector<SchemaAnalysis> normalFormsAnswer(const RankedRecord& input, std::ui
 SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& ranked,
                                 bool boyceCodd, std::uint64_t budget) {
   SynthesisAnswer answer;
+  answer.boyceCodd = boyceCodd;
   answer.synthesis = boyceCodd
                          ? synthesizeBoyceCodd(ranked.dependencies, ranked.names.size(), budget)
                          : synthesizeThirdNormalForm(ranked.dependencies, ranked.names.size());
   if (!answer.synthesis.decided) return answer;
   answer.record = synthesizedRecord(input, ranked.names, answer.synthesis.schemas);
-  // The 3NF schemas hold every dependency of a cover equivalent to F, so they lose none; only
-  // the BCNF splitting needs the preservation test.
-  if (boyceCodd) answer.lost = lostDependencies(answer.record);
+  // The 3NF schemas hold every dependency of a cover equivalent to F, so they lose none; the
+  // BCNF synthesis has tested its own.
+  answer.lost = answer.synthesis.lost;
   return answer;
+}
+
+std::string synthesisUndecidedText(const RankedRecord& input, const Synthesis& synthesis,
+                                   std::uint64_t budget) {
+  assert(!synthesis.decided && "only an open synthesis has a reason");
+  std::string text;
+  switch (synthesis.stop) {
+    case SynthesisStop::kBudget:
+      text = "the work budget of ";
+      text += std::to_string(budget);
+      text += " ran out testing {";
+      text += namesText(input, synthesis.stoppedAt);
+      text += "} for BCNF";
+      text += kRaiseBudget;
+      break;
+    case SynthesisStop::kTooWide:
+      text = "the pair test leaves {";
+      text += namesText(input, synthesis.stoppedAt);
+      text += "} open for BCNF, and its keys are searched only in schemas of up to ";
+      text += std::to_string(kMaxKeyedNames);
+      text += " names";
+      break;
+  }
+  return text;
+}
+
+std::string splitText(const RankedRecord& input, const SchemaSplit& split) {
+  const std::string lhs = namesText(input, split.lhs);
+  std::string text = "split {";
+  text += namesText(input, split.schema);
+  text += "} by ";
+  text += lhs;
+  text += "->";
+  text += namesText(input, split.rhs);
+  text += " ({";
+  text += lhs;
+  text += "} is not a superkey): {";
+  text += namesText(input, split.withRhs);
+  text += "} and {";
+  text += namesText(input, split.withoutRhs);
+  text += '}';
+  return text;
 }
 
 std::optional<Requirement> requirementNamed(std::string_view name) {

@@ -42,12 +42,18 @@ KeysAnswer keysAnswer(const RankedRecord& input, std::uint64_t budget);
 std::vector<SchemaAnalysis> normalFormsAnswer(const RankedRecord& input, std::uint64_t budget);
 
 struct SynthesisAnswer {
+  bool boyceCodd = false;
   Synthesis synthesis;
   Decomposition record;           // the schemas with the input's dependencies
   std::vector<std::size_t> lost;  // dependencies of the input the schemas do not preserve
 };
 SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& ranked,
                                 bool boyceCodd, std::uint64_t budget);
+/// Why a synthesis with `budget` was left open, after "not decided: ".
+std::string synthesisUndecidedText(const RankedRecord& input, const Synthesis& synthesis,
+                                   std::uint64_t budget);
+/// "split {S} by X->Y ({X} is not a superkey): {X,Y} and {S less Y}".
+std::string splitText(const RankedRecord& input, const SchemaSplit& split);
 
 /// kRelation is no --require item: it is checked whenever the relation is stated.
 enum class Requirement { kRelation, kPreserving, kLossless, kSecond, kThird, kBoyceCodd };

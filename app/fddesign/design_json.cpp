@@ -155,16 +155,25 @@ void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
                          const SynthesisAnswer& answer, std::string& out) {
   Json schemas = Json::array();
   for (const RankSet& schema : answer.synthesis.schemas) schemas.push_back(names(input, schema));
-  write(frame, input,
-        Json{{"schemas", std::move(schemas)},
-             {"dependencies", rules(input, input.dependencies)},
-             {"lost",
-              [&] {
-                Json lost = Json::array();
-                for (std::size_t d : answer.lost) lost.push_back(dependency(input, d));
-                return lost;
-              }()}},
-        out);
+  Json body{{"schemas", std::move(schemas)},
+            {"dependencies", rules(input, input.dependencies)},
+            {"lost", [&] {
+               Json lost = Json::array();
+               for (std::size_t d : answer.lost) lost.push_back(dependency(input, d));
+               return lost;
+             }()}};
+  if (answer.boyceCodd) {
+    Json splits = Json::array();
+    for (const SchemaSplit& split : answer.synthesis.splits) {
+      splits.push_back(Json{
+          {"schema", names(input, split.schema)},
+          {"lhs", names(input, split.lhs)},
+          {"rhs", names(input, split.rhs)},
+          {"parts", Json::array({names(input, split.withRhs), names(input, split.withoutRhs)})}});
+    }
+    body["splits"] = std::move(splits);
+  }
+  write(frame, input, std::move(body), out);
 }
 
 void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,

@@ -197,12 +197,17 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
       if (!answer.synthesis.decided) {
         return {DesignRun::Outcome::kUndecided,
                 {},
-                "not decided: " + answer.synthesis.undecided + std::string(kRaiseBudget) + "\n"};
+                "not decided: " +
+                    synthesisUndecidedText(ranked, answer.synthesis, request.budget) + "\n"};
       }
       if (request.json) {
         appendSynthesisJson(frame, ranked, answer, out);
       } else {
         appendInputText(answer.record, out);
+        for (const SchemaSplit& split : answer.synthesis.splits) {
+          run.notes += splitText(ranked, split);
+          run.notes += '\n';
+        }
         appendLostText(answer.record, answer.lost, run.notes);
       }
       break;

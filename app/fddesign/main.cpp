@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
   synthesize->add_flag("--3nf", options.third,
                        "lossless and dependency-preserving, every schema in 3NF");
   synthesize->add_flag("--bcnf", options.boyceCodd,
-                       "lossless, every schema in BCNF; lost dependencies on standard error");
+                       "lossless, every schema in BCNF; each split and each lost dependency on "
+                       "standard error");
   CLI::App* check = app.add_subcommand(
       "check", "grades the input's decomposition: one line per requirement, holds or fails");
   check

@@ -1,6 +1,7 @@
 #include "model/design/cover.h"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <optional>
 #include <span>
@@ -8,8 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/closure/dependency_closure.h"
 #include "model/core/internal/compressed_index.h"
+#include "model/closure/dependency_closure.h"
+#include "model/design/design_checks.h"
 #include "model/core/internal/strong_components.h"
 
 namespace fdp {
@@ -120,6 +122,9 @@ void sortDependencies(DependencyList& list) {
 }
 
 Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
+  assert((f.empty() || std::all_of(f.lhs(0).data(), f.lhs(0).data() + f.entryCount(),
+                                   [attributeCount](Rank a) { return a < attributeCount; })) &&
+         "every name of the dependencies is one of the attributes");
   std::vector<Simple> rules;
   for (std::size_t d = 0; d < f.size(); ++d) {
     const auto lhs = f.lhs(d);
@@ -139,7 +144,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   chooseLandmark(
       full, fullSeeds, fullCursor, [](Rank) { return false; }, {}, LandmarkSize{});
   std::map<RankSet, std::vector<char>> reached;  // per tested set: which targets it reaches
-  RankSet without, targets;
+  RankSet targets;
   for (std::size_t group = 0; group < rules.size();) {
     std::size_t end = group;
     while (end < rules.size() && rules[end].lhs == rules[group].lhs) ++end;
@@ -149,9 +154,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
     for (std::size_t r = group; r < end; ++r) {
       Simple& rule = rules[r];
       const std::size_t target = r - group;
-      for (std::size_t i = 0; i < rule.lhs.size();) {
-        without = rule.lhs;
-        without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+      rule.lhs = shrinkWhile(std::move(rule.lhs), {}, [&](const RankSet& without) {
         auto [at, fresh] = reached.try_emplace(without);
         if (fresh) {
           std::size_t found = 0;
@@ -171,12 +174,8 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
             at->second[t] = full.contains(targets[t]) ? 1 : 0;
           }
         }
-        if (at->second[target]) {
-          rule.lhs.swap(without);
-        } else {
-          ++i;
-        }
-      }
+        return at->second[target] != 0;
+      });
     }
     group = end;
   }
@@ -258,6 +257,11 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
     }
   }
 
+  assert(std::all_of(rules.begin(), rules.end(),
+                     [](const Simple& r) {
+                       return !std::binary_search(r.lhs.begin(), r.lhs.end(), r.rhs);
+                     }) &&
+         "no dependency of the cover is trivial");
   Cover cover;
   RankSet merged;
   for (std::size_t d = 0; d < rules.size(); ++d) {

@@ -1,8 +1,10 @@
 #include "model/design/keys.h"
 
 #include <algorithm>
+#include <cassert>
 #include <set>
 
+#include "model/design/design_checks.h"
 #include "model/core/internal/stamped_set.h"
 
 namespace fdp {
@@ -36,30 +38,30 @@ Roles rolesOf(const DependencyList& rules, std::span<const Rank> universe,
   return roles;
 }
 
-// Drops, in name order, every attribute of a superkey that is not needed; those in `fixed` are
-// in every key and are kept without a test.
-template <class Closure>
+// A key inside the superkey `x`: the names it does not need dropped in name order, those in
+// `fixed` (in every key) kept without a test. `stop` cuts the shrinking short (then `cut` is set
+// and the set may be no key).
+template <class Closure, class Stop>
 RankSet minimized(RankSet x, std::span<const Rank> fixed, Closure& closure,
-                  std::span<const Rank> universe) {
-  RankSet without;
-  for (std::size_t i = 0; i < x.size();) {
-    if (std::binary_search(fixed.begin(), fixed.end(), x[i])) {
-      ++i;
-      continue;
-    }
-    without.assign(x.begin(), x.end());
-    without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
-    if (isSuperkey(closure, without, universe)) {
-      x.swap(without);
-    } else {
-      ++i;
-    }
-  }
-  return x;
+                  std::span<const Rank> universe, Stop stop, bool& cut) {
+  assert(isSubset(fixed, x) && "the names in every key lie in the superkey");
+  return shrinkWhile(
+      std::move(x), fixed,
+      [&](const RankSet& without) { return isSuperkey(closure, without, universe); },
+      [&] { return cut = cut || stop(); });
 }
 
 template <class Closure>
-RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> universe) {
+RankSet minimized(RankSet x, std::span<const Rank> fixed, Closure& closure,
+                  std::span<const Rank> universe) {
+  bool cut = false;
+  return minimized(
+      std::move(x), fixed, closure, universe, [] { return false; }, cut);
+}
+
+template <class Closure, class Stop>
+RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> universe, Stop stop,
+               bool& cut) {
   RankSet key = roles.inEvery;
   closure.compute(key);
   for (Rank a : roles.candidates) {
@@ -69,7 +71,14 @@ RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> unive
     closure.extend(added);
   }
   std::sort(key.begin(), key.end());
-  return minimized(std::move(key), roles.inEvery, closure, universe);
+  return minimized(std::move(key), roles.inEvery, closure, universe, stop, cut);
+}
+
+template <class Closure>
+RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> universe) {
+  bool cut = false;
+  return oneKey(
+      roles, closure, universe, [] { return false; }, cut);
 }
 
 }  // namespace
@@ -103,6 +112,7 @@ RankSet findOneKey(const DependencyList& rules, LandmarkClosure& closure,
 
 KeyList findKeys(const DependencyList& rules, DependencyClosure& closure,
                  std::span<const Rank> universe, WorkBudget& budget) {
+  assert(std::is_sorted(universe.begin(), universe.end()) && "the universe is ascending");
   const std::size_t attributeCount = universe.empty() ? 0 : universe.back() + 1;
   const Roles roles = rolesOf(rules, universe, attributeCount);
   KeyList result;
@@ -137,12 +147,17 @@ KeyList findKeys(const DependencyList& rules, DependencyClosure& closure,
     }
   });
 
-  std::vector<RankSet> found{oneKey(roles, closure, universe)};
+  // The first key is shrunk inside the budget too: on a large input that alone is long.
+  bool cut = false;
+  RankSet first = oneKey(
+      roles, closure, universe, [&] { return !withinBudget(); }, cut);
+  std::vector<RankSet> found;
+  if (!cut) found.push_back(std::move(first));
   std::set<RankSet> known(found.begin(), found.end());
   StampedSet seen(rules.size());
   std::vector<std::uint32_t> touching;
   RankSet candidate;
-  bool stopped = !withinBudget();
+  bool stopped = cut || !withinBudget();
   for (std::size_t k = 0; k < found.size() && !stopped; ++k) {
     // A rule that derives nothing of the key gives back a superset of the key itself.
     seen.clear();
@@ -188,6 +203,7 @@ KeyList findKeys(const DependencyList& rules, DependencyClosure& closure,
     for (Rank a : universe) {
       if (!inKey[a]) result.inNone.push_back(a);
     }
+    assert(!result.keys.empty() && "a finished search found a key");
     result.inEvery = result.keys.front();
     for (const RankSet& key : result.keys) {
       RankSet both;

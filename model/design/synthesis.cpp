@@ -1,14 +1,18 @@
 #include "model/design/synthesis.h"
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "model/closure/dependency_closure.h"
 #include "model/core/internal/compressed_index.h"
 #include "model/design/cover.h"
+#include "model/closure/dependency_closure.h"
+#include "model/design/design_checks.h"
 #include "model/design/keys.h"
 #include "model/preservation/preservation_engine.h"
+#include "model/design/schema_keys.h"
 
 namespace fdp {
 namespace {
@@ -49,12 +53,6 @@ std::vector<RankSet> withoutContained(const std::vector<RankSet>& schemas,
   return kept;
 }
 
-RankSet everyRank(std::size_t count) {
-  RankSet all(count);
-  for (std::size_t i = 0; i < count; ++i) all[i] = static_cast<Rank>(i);
-  return all;
-}
-
 }  // namespace
 
 Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attributeCount) {
@@ -93,59 +91,308 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
   }
   if (!hasKey) {
     RankSet key = findOneKey(f, closure, universe);
+    assert(isSuperkey(closure, key, universe) && "the key added holds U in its closure");
     if (!key.empty()) schemas.push_back(std::move(key));
   }
-  return {true, {}, std::move(schemas)};
+  Synthesis result;
+  result.schemas = std::move(schemas);
+  return result;
+}
+
+namespace {
+
+// Tests schemas for BCNF under F, cheapest test first, and finds the split of one that fails.
+class Splitter {
+ public:
+  enum class Verdict { kHolds, kSplit, kBudget, kTooWide };
+
+  Splitter(const DependencyList& sorted, std::size_t attributeCount)
+      : f_(sorted),
+        closure_(sorted, attributeCount),
+        local_(attributeCount, -1),
+        derivedByRule_(attributeCount, 0) {
+    byFirstLhs_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&sorted](auto emit) {
+      for (std::size_t d = 0; d < sorted.size(); ++d) {
+        if (!sorted.lhs(d).empty()) emit(sorted.lhs(d).front(), static_cast<std::uint32_t>(d));
+      }
+    });
+    for (std::size_t d = 0; d < sorted.size(); ++d) {
+      const auto lhs = sorted.lhs(d);
+      if (lhs.empty()) emptyLhs_.push_back(static_cast<std::uint32_t>(d));
+      for (Rank a : sorted.rhs(d)) {
+        if (!std::binary_search(lhs.begin(), lhs.end(), a)) derivedByRule_[a] = 1;
+      }
+    }
+  }
+
+  /// On kSplit, `split` holds the schema's first violation in name order.
+  Verdict test(const RankSet& schema, WorkBudget& budget, SchemaSplit& split) {
+    assert(std::is_sorted(schema.begin(), schema.end()) && "a schema is ascending");
+    struct Places {
+      std::vector<std::int32_t>& local;
+      const RankSet& schema;
+      ~Places() {
+        for (Rank a : schema) local[a] = -1;
+      }
+    } places{local_, schema};
+    for (std::size_t i = 0; i < schema.size(); ++i)
+      local_[schema[i]] = static_cast<std::int32_t>(i);
+    schema_ = &schema;
+    if (!charge(budget, schema.size())) return Verdict::kBudget;
+    // A schema none of whose names any dependency derives holds no dependency at all.
+    if (std::none_of(schema.begin(), schema.end(), [this](Rank a) { return derivedByRule_[a]; })) {
+      return Verdict::kHolds;
+    }
+    const Verdict byRules = testRules(budget, split);
+    if (byRules != Verdict::kHolds) return byRules;
+    return testPairs(budget, split);
+  }
+
+ private:
+  bool charge(WorkBudget& budget, std::uint64_t extra = 0) {
+    budget.spend(closure_.work() - charged_ + extra);
+    charged_ = closure_.work();
+    return !budget.exhausted();
+  }
+
+  // The closure of x, stopping once it holds the whole schema; the count of its names reached.
+  std::size_t close(std::span<const Rank> x) {
+    std::size_t inside = 0;
+    const std::size_t size = schema_->size();
+    closure_.compute(x, [&](Rank a) { return local_[a] >= 0 && ++inside == size; });
+    return inside;
+  }
+
+  void makeSplit(RankSet lhs, SchemaSplit& split) {
+    const RankSet& schema = *schema_;
+    close(lhs);
+    RankSet rhs;
+    for (Rank a : schema) {
+      if (closure_.contains(a) && !std::binary_search(lhs.begin(), lhs.end(), a)) rhs.push_back(a);
+    }
+    assert(!rhs.empty() && rhs.size() + lhs.size() < schema.size() && "a split violates BCNF");
+    split.schema = schema;
+    std::set_union(lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
+                   std::back_inserter(split.withRhs));
+    std::set_difference(schema.begin(), schema.end(), rhs.begin(), rhs.end(),
+                        std::back_inserter(split.withoutRhs));
+    split.lhs = std::move(lhs);
+    split.rhs = std::move(rhs);
+  }
+
+  // The dependencies of F inside the schema, left sides in name order: one whose left side is
+  // no superkey is the split a student finds first.
+  Verdict testRules(WorkBudget& budget, SchemaSplit& split) {
+    const RankSet& schema = *schema_;
+    std::span<const Rank> tested;
+    bool any = false;
+    const auto consider = [&](std::uint32_t d) -> std::optional<Verdict> {
+      const auto lhs = f_.lhs(d), rhs = f_.rhs(d);
+      if (any && std::equal(lhs.begin(), lhs.end(), tested.begin(), tested.end())) return {};
+      if (!std::all_of(lhs.begin(), lhs.end(), [this](Rank a) { return local_[a] >= 0; }))
+        return {};
+      const bool derives = std::any_of(rhs.begin(), rhs.end(), [&](Rank a) {
+        return local_[a] >= 0 && !std::binary_search(lhs.begin(), lhs.end(), a);
+      });
+      if (!derives) return {};
+      tested = lhs, any = true;
+      const bool superkey = close(lhs) == schema.size();
+      if (!charge(budget)) return Verdict::kBudget;
+      if (superkey) return {};
+      makeSplit(RankSet(lhs.begin(), lhs.end()), split);
+      return Verdict::kSplit;
+    };
+    for (std::uint32_t d : emptyLhs_) {
+      if (const auto verdict = consider(d)) return *verdict;
+    }
+    for (Rank a : schema) {
+      for (std::uint32_t d : byFirstLhs_[a]) {
+        if (const auto verdict = consider(d)) return *verdict;
+      }
+    }
+    return Verdict::kHolds;
+  }
+
+  // A violation X -> A has no name in X that alone is a superkey, so A is none either and is
+  // derived from the schema less A. Those names found, the pair test needs only pairs holding
+  // one of them; where it is open, the keys and maximal non-superkeys decide.
+  Verdict testPairs(WorkBudget& budget, SchemaSplit& split) {
+    const RankSet& schema = *schema_;
+    RankSet derivable, rest;
+    for (Rank a : schema) {
+      if (!derivedByRule_[a]) continue;
+      const Rank alone[] = {a};
+      const bool key = close(alone) == schema.size();
+      if (!charge(budget)) return Verdict::kBudget;
+      if (key) continue;
+      rest.clear();
+      for (Rank b : schema) {
+        if (b != a) rest.push_back(b);
+      }
+      closure_.compute(rest, [a](Rank b) { return b == a; });
+      if (closure_.contains(a)) derivable.push_back(a);
+      if (!charge(budget)) return Verdict::kBudget;
+    }
+    if (derivable.empty()) return Verdict::kHolds;
+    const PairTest pairs =
+        boyceCoddPairTest(schema, derivable, pairReach(closure_), [&] { return !charge(budget); });
+    switch (pairs.verdict) {
+      case PairVerdict::kNoPair:
+        return Verdict::kHolds;
+      case PairVerdict::kStopped:
+        return Verdict::kBudget;
+      case PairVerdict::kBroken:
+        makeSplit(leftSideFor(pairs.rest, pairs.derived, budget), split);
+        return Verdict::kSplit;
+      case PairVerdict::kOpen:
+        break;
+    }
+    if (schema.size() > kMaxKeyedNames) return Verdict::kTooWide;
+    return schema.size() <= SchemaSet<kNarrowWords>::kCapacity
+               ? testByKeys<kNarrowWords>(budget, split)
+               : testByKeys<kWideWords>(budget, split);
+  }
+
+  // `x` (no superkey, deriving `target`) less every name the target does not need, in name
+  // order; what is left derives it and is no superkey still.
+  RankSet leftSideFor(RankSet x, Rank target, WorkBudget& budget) {
+    const auto reaches = [&](const RankSet& without) {
+      closure_.compute(without, [target](Rank a) { return a == target; });
+      return closure_.contains(target);
+    };
+    return shrinkWhile(std::move(x), {}, reaches, [&] { return !charge(budget); });
+  }
+
+  // The schema's names in closures under F, for the key search.
+  template <std::size_t Words>
+  class Closer final : public SchemaClosure<Words> {
+   public:
+    using Set = SchemaSet<Words>;
+    Closer(Splitter& splitter, WorkBudget& budget) : splitter_(splitter), budget_(budget) {}
+    std::optional<Set> close(const Set& x) override {
+      const RankSet& schema = *splitter_.schema_;
+      ranks_.clear();
+      x.forEach([&](std::size_t i) { ranks_.push_back(schema[i]); });
+      splitter_.close(ranks_);
+      if (!splitter_.charge(budget_, 1)) return std::nullopt;
+      Set set;
+      for (std::size_t i = 0; i < schema.size(); ++i) {
+        if (splitter_.closure_.contains(schema[i])) set |= Set::single(i);
+      }
+      return set;
+    }
+
+   private:
+    Splitter& splitter_;
+    WorkBudget& budget_;
+    RankSet ranks_;
+  };
+
+  // A violation X -> A has the closure of X inside some maximal non-superkey M, so M less A
+  // derives A: only those are tried, in the search's order.
+  template <std::size_t Words>
+  Verdict testByKeys(WorkBudget& budget, SchemaSplit& split) {
+    using Set = SchemaSet<Words>;
+    const RankSet& schema = *schema_;
+    Closer<Words> closer(*this, budget);
+    const SchemaKeySearch<Words> search = findSchemaKeys(schema.size(), closer, budget);
+    if (!search.complete) return Verdict::kBudget;
+    for (const Set& m : search.maximalNonSuperkeys) {
+      std::optional<std::size_t> found;
+      bool stopped = false;
+      m.forEach([&](std::size_t a) {
+        if (found || stopped) return;
+        const std::optional<Set> closed = closer.close(m - Set::single(a));
+        if (!closed) {
+          stopped = true;
+        } else if (closed->contains(a)) {
+          found = a;
+        }
+      });
+      if (stopped) return Verdict::kBudget;
+      if (found) {
+        RankSet lhs;
+        (m - Set::single(*found)).forEach([&](std::size_t i) { lhs.push_back(schema[i]); });
+        makeSplit(leftSideFor(std::move(lhs), schema[*found], budget), split);
+        return Verdict::kSplit;
+      }
+    }
+    return Verdict::kHolds;
+  }
+
+  const DependencyList& f_;
+  DependencyClosure closure_;
+  std::uint64_t charged_ = 0;
+  std::vector<std::int32_t> local_;  // per attribute: its place in the schema tested, or -1
+  std::vector<char> derivedByRule_;  // on a right side, off that dependency's left side
+  CompressedIndex<std::uint32_t> byFirstLhs_;
+  std::vector<std::uint32_t> emptyLhs_;
+  const RankSet* schema_ = nullptr;
+};
+
+bool fewerLost(const Synthesis& a, const Synthesis& b) {
+  if (a.lost.size() != b.lost.size()) return a.lost.size() < b.lost.size();
+  return a.schemas.size() < b.schemas.size();
+}
+
+}  // namespace
+
+Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
+                           const std::vector<RankSet>& start, std::uint64_t budget) {
+  // Sorted, the dependencies give the same violations for the lines in any order.
+  DependencyList sorted = f;
+  sortDependencies(sorted);
+  Splitter splitter(sorted, attributeCount);
+  WorkBudget work{budget, 0};
+  Synthesis result;
+  std::vector<RankSet> pieces;
+  // Depth first, so that each schema's parts take its place in the order.
+  std::vector<RankSet> pending(start.rbegin(), start.rend());
+  while (!pending.empty()) {
+    RankSet schema = std::move(pending.back());
+    pending.pop_back();
+    SchemaSplit split;
+    const Splitter::Verdict verdict = splitter.test(schema, work, split);
+    switch (verdict) {
+      case Splitter::Verdict::kHolds:
+        pieces.push_back(std::move(schema));
+        break;
+      case Splitter::Verdict::kSplit:
+        assert(split.withRhs.size() < schema.size() && split.withoutRhs.size() < schema.size() &&
+               "each part of a split is smaller");
+        pending.push_back(split.withoutRhs);
+        pending.push_back(split.withRhs);
+        result.splits.push_back(std::move(split));
+        break;
+      case Splitter::Verdict::kBudget:
+      case Splitter::Verdict::kTooWide: {
+        Synthesis open;
+        open.decided = false;
+        open.stop = verdict == Splitter::Verdict::kTooWide ? SynthesisStop::kTooWide
+                                                           : SynthesisStop::kBudget;
+        open.stoppedAt = std::move(schema);
+        return open;
+      }
+    }
+  }
+  result.schemas = withoutContained(pieces, attributeCount);
+  assert((start.empty() || !result.schemas.empty()) && "the splits keep every name");
+  return result;
 }
 
 Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCount,
                               std::uint64_t budget) {
-  Synthesis third = synthesizeThirdNormalForm(f, attributeCount);
-  DependencyClosure closure(f, attributeCount);
-  const std::uint64_t startWork = closure.work();
-  std::vector<RankSet> pieces;
-  RankSet rest;
-  for (RankSet schema : third.schemas) {
-    for (;;) {
-      if (closure.work() - startWork > budget) {
-        return {false, "the splitting used up the work budget of " + std::to_string(budget), {}};
-      }
-      RankSet part = schema;
-      std::optional<Rank> lastDerived;
-      // Shrink the part while it holds a pair: drop the pair's other name.
-      for (;;) {
-        std::optional<Rank> derived;
-        Rank other = 0;
-        for (std::size_t i = 0; i < part.size() && !derived; ++i) {
-          for (std::size_t j = i + 1; j < part.size() && !derived; ++j) {
-            const Rank y = part[i], z = part[j];
-            rest.clear();
-            for (Rank a : part) {
-              if (a != y && a != z) rest.push_back(a);
-            }
-            int both = 0;
-            closure.compute(rest, [&](Rank a) { return (a == y || a == z) && ++both == 2; });
-            if (closure.contains(y)) {
-              derived = y, other = z;
-            } else if (closure.contains(z)) {
-              derived = z, other = y;
-            }
-          }
-        }
-        if (!derived) break;
-        lastDerived = derived;
-        part.erase(std::find(part.begin(), part.end(), other));
-        if (closure.work() - startWork > budget) break;
-      }
-      if (!lastDerived) {
-        pieces.push_back(std::move(schema));
-        break;
-      }
-      pieces.push_back(part);
-      schema.erase(std::find(schema.begin(), schema.end(), *lastDerived));
-    }
-  }
-  return {true, {}, withoutContained(pieces, attributeCount)};
+  const Synthesis third = synthesizeThirdNormalForm(f, attributeCount);
+  Synthesis fromThird = splitToBoyceCodd(f, attributeCount, third.schemas, budget);
+  if (!fromThird.decided) return fromThird;
+  fromThird.lost = lostDependencies(f, attributeCount, fromThird.schemas);
+  // Every 3NF schema in BCNF: the 3NF synthesis itself, which loses nothing, is the answer.
+  if (fromThird.splits.empty()) return fromThird;
+  Synthesis fromU = splitToBoyceCodd(f, attributeCount, {everyRank(attributeCount)}, budget);
+  if (!fromU.decided) return fromThird;
+  fromU.lost = lostDependencies(f, attributeCount, fromU.schemas);
+  fromU.fromThirdNormalForm = false;
+  return fewerLost(fromU, fromThird) ? fromU : fromThird;
 }
 
 Decomposition synthesizedRecord(const Decomposition& input,
@@ -176,6 +423,28 @@ std::vector<std::size_t> lostDependencies(const Decomposition& record) {
     if (!engine.preserves(d)) lost.push_back(d);
   }
   return lost;
+}
+
+std::vector<std::size_t> lostDependencies(const DependencyList& f, std::size_t attributeCount,
+                                          const std::vector<RankSet>& schemas) {
+  // The preservation test works on names: each rank stands for itself.
+  std::vector<std::string> text(attributeCount);
+  for (std::size_t r = 0; r < attributeCount; ++r) text[r] = std::to_string(r);
+  Decomposition record;
+  std::vector<std::string_view> line, rhs;
+  for (const RankSet& schema : schemas) {
+    line.clear();
+    for (Rank a : schema) line.push_back(text[a]);
+    record.addSchema(line);
+  }
+  for (std::size_t d = 0; d < f.size(); ++d) {
+    line.clear();
+    rhs.clear();
+    for (Rank a : f.lhs(d)) line.push_back(text[a]);
+    for (Rank a : f.rhs(d)) rhs.push_back(text[a]);
+    record.addDependency(line, rhs);
+  }
+  return lostDependencies(record);
 }
 
 }  // namespace fdp

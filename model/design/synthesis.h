@@ -1,9 +1,9 @@
 // Decompositions built from the dependencies: 3NF by synthesis from a minimal cover, BCNF by
-// splitting the 3NF schemas further.
+// splitting only the schemas that violate it.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/core/dependency_list.h"
@@ -11,11 +11,37 @@
 
 namespace fdp {
 
+/// One split of a schema that is not in BCNF: inside `schema`, `lhs` -> `rhs` holds, `lhs` is no
+/// superkey of it and `rhs` is every name of the schema outside `lhs` in its closure. The schema
+/// gives way to `withRhs` (lhs and rhs) and `withoutRhs` (the schema less rhs): lossless, since
+/// the two share lhs, which derives rhs.
+struct SchemaSplit {
+  RankSet schema;
+  RankSet lhs;
+  RankSet rhs;
+  RankSet withRhs;
+  RankSet withoutRhs;
+};
+
+/// Why a BCNF synthesis was left open.
+enum class SynthesisStop {
+  kBudget,   // the work budget ran out testing `stoppedAt` for BCNF
+  kTooWide,  // the pair test leaves `stoppedAt` open, and the exact test (by its keys and
+             // maximal non-superkeys) covers schemas of up to kMaxKeyedNames names only
+};
+
 struct Synthesis {
-  /// False when the budget ran out (BCNF only); then `schemas` is empty.
+  /// False when a schema's BCNF test was left open (BCNF only); then `schemas` is empty.
   bool decided = true;
-  std::string undecided;
+  SynthesisStop stop = SynthesisStop::kBudget;
+  RankSet stoppedAt;
   std::vector<RankSet> schemas;
+  /// BCNF: every split made, in order, each schema's before the splits of its parts.
+  std::vector<SchemaSplit> splits;
+  /// BCNF: the indices of the dependencies the schemas do not preserve, ascending.
+  std::vector<std::size_t> lost;
+  /// BCNF: whether the splits started from the 3NF schemas (else from U).
+  bool fromThirdNormalForm = true;
 };
 
 /// One schema per left side of the canonical cover (its left and right sides), in the cover's
@@ -24,11 +50,22 @@ struct Synthesis {
 /// polynomial, and the same for the dependencies in any order.
 Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attributeCount);
 
-/// Starts from the 3NF schemas and splits each until no pair y, z of a schema has y in the
-/// closure of the schema without y and z, which proves BCNF. A split takes such a pair's y and
-/// keeps a smallest part Y that still holds one, then replaces the schema by Y and the schema
-/// without y: lossless, since Y without y determines y. Polynomial; the budget bounds its
-/// closures all the same.
+/// Splits each of `start` (schemas of a lossless decomposition of U) that is not in BCNF, in
+/// place, until every part is: a schema's first violation in name order gives its split (see
+/// SchemaSplit), and a schema in BCNF stays whole; last, a schema inside another is dropped. A
+/// schema is tested by the dependencies of f inside it (their left sides in name order), then
+/// by its pairs of names, and, where the pairs leave it open, by its keys and maximal
+/// non-superkeys. Every closure is charged to `budget`; once it runs out, or a schema's test is
+/// left open, the answer is not decided and names that schema. `lost` is left empty.
+Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
+                           const std::vector<RankSet>& start, std::uint64_t budget);
+
+/// Splits the 3NF schemas; when every one is in BCNF they are the answer (they lose nothing).
+/// Otherwise splits U itself too, and keeps the result that loses fewer dependencies of f, then
+/// the one with fewer schemas, then the 3NF one: splitting a 3NF schema keeps the dependencies
+/// of the others, so that start loses least in most cases. Each start has `budget` to itself;
+/// when U's runs out the 3NF one stands alone, and when the 3NF one's runs out the answer is not
+/// decided.
 Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCount,
                               std::uint64_t budget);
 
@@ -40,5 +77,9 @@ Decomposition synthesizedRecord(const Decomposition& input,
 
 /// The indices of the record's dependencies that its schemas do not preserve, ascending.
 std::vector<std::size_t> lostDependencies(const Decomposition& record);
+
+/// The same for the dependencies `f` over `attributeCount` names and the schemas given.
+std::vector<std::size_t> lostDependencies(const DependencyList& f, std::size_t attributeCount,
+                                          const std::vector<RankSet>& schemas);
 
 }  // namespace fdp

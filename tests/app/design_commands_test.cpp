@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/fddesign/design_text.h"
 #include "tests/support/design_inputs.h"
@@ -55,6 +57,118 @@ TEST(DesignCommandsTest, NormalFormsDoNotDependOnTheOrderOfDependencies) {
       ASSERT_EQ(normalFormsText(input, budget), normalFormsText(shuffled, budget));
     }
   }
+}
+
+struct SynthesisRun {
+  std::string schemas;  // the output's schema lines
+  std::string notes;    // the splits and lost dependencies, as on standard error
+  bool decided = true;
+  std::string undecided;
+};
+
+SynthesisRun bcnfRun(const std::string& input, std::uint64_t budget = kDefaultBudget) {
+  const Decomposition record = test_support::parseInput(input);
+  const RankedRecord ranked = rankRecord(record);
+  const SynthesisAnswer answer = synthesisAnswer(record, ranked, true, budget);
+  SynthesisRun run;
+  run.decided = answer.synthesis.decided;
+  if (!run.decided) {
+    run.undecided = synthesisUndecidedText(ranked, answer.synthesis, budget);
+    return run;
+  }
+  std::string text;
+  appendInputText(answer.record, text);
+  run.schemas = text.substr(0, text.find("\n\n") + 1);
+  for (const SchemaSplit& split : answer.synthesis.splits)
+    run.notes += splitText(ranked, split) + "\n";
+  appendLostText(answer.record, answer.lost, run.notes);
+  return run;
+}
+
+// prefix1 .. prefixN in name order (byte order, as the output writes them).
+std::string manyNames(int n, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= n; ++i) names.push_back(prefix + std::to_string(i));
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ",") + name;
+  return text;
+}
+
+// The schemas every textbook writes: a schema in BCNF stays whole, one that is not splits once
+// on its first violation, and the 3NF start wins where it loses less.
+TEST(DesignCommandsTest, BoyceCoddSynthesisGivesTheTextbookSchemas) {
+  const std::string xs = manyNames(400, "x"), rest = xs.substr(3);  // x1 comes first
+  const struct {
+    const char* name;
+    std::string input;
+    std::string schemas;
+    std::string notes;
+  } cases[] = {
+      {"employee and department",
+       "Ename,Ssn,Bdate,Address,Dnumber,Dname,Dmgr_ssn\n\nSsn->Ename,Bdate,Address,Dnumber\n"
+       "Dnumber->Dname,Dmgr_ssn\n",
+       "Dmgr_ssn,Dname,Dnumber\nAddress,Bdate,Dnumber,Ename,Ssn\n", ""},
+      {"3NF schemas all in BCNF", "A,B,C,D,E\n\nA->B,C\nC,D->E\nB->D\nE->A\n",
+       "A,B,C\nB,D\nC,D,E\nA,E\n", ""},
+      {"a split that must lose",
+       "Student,Course,Teacher\n\nStudent,Course->Teacher\nTeacher->Course\n",
+       "Course,Teacher\nStudent,Teacher\n",
+       "split {Course,Student,Teacher} by Teacher->Course ({Teacher} is not a superkey): "
+       "{Course,Teacher} and {Student,Teacher}\n"
+       "not preserved: dependency 1: Course,Student->Teacher\n"},
+      {"a transitive dependency", "A,B,C\n\nA->B\nB->C\n", "A,B\nB,C\n", ""},
+      {"one wide left side and a way back", xs + ",b\n\n" + xs + "->b\nb->x1\n",
+       "b,x1\nb," + rest + "\n",
+       "split {b," + xs + "} by b->x1 ({b} is not a superkey): {b,x1} and {b," + rest +
+           "}\nnot preserved: dependency 1: " + xs + "->b\n"},
+      {"the same without a schema line", "\n" + xs + "->b\nb->x1\n", "b,x1\nb," + rest + "\n",
+       "split {b," + xs + "} by b->x1 ({b} is not a superkey): {b,x1} and {b," + rest +
+           "}\nnot preserved: dependency 1: " + xs + "->b\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SynthesisRun run = bcnfRun(c.input);
+    ASSERT_TRUE(run.decided) << run.undecided;
+    EXPECT_EQ(run.schemas, c.schemas);
+    EXPECT_EQ(run.notes, c.notes);
+  }
+}
+
+// A budget too small for the tests stops the synthesis and names the schema; a schema that no
+// dependency touches needs no closure to be in BCNF.
+TEST(DesignCommandsTest, BoyceCoddSynthesisStopsWithinItsBudget) {
+  const std::string wide = manyNames(1000, "a") + "\n";
+  EXPECT_EQ(bcnfRun(wide, 10).undecided, "the work budget of 10 ran out testing {" +
+                                             manyNames(1000, "a") +
+                                             "} for BCNF (raise it with --budget)");
+  const SynthesisRun whole = bcnfRun(wide);
+  ASSERT_TRUE(whole.decided);
+  EXPECT_EQ(whole.schemas, manyNames(1000, "a") + "\n");
+
+  const std::string chain = "A,B,C,D,E\n\nA->B\nB->C\nC->D\nD->E\n";
+  const SynthesisRun tight = bcnfRun(chain, 8);
+  EXPECT_FALSE(tight.decided);
+  EXPECT_NE(tight.undecided.find("ran out testing {"), std::string::npos);
+  EXPECT_TRUE(bcnfRun(chain).decided);
+}
+
+// The first key is shrunk inside the budget: a budget of one closure finds no key.
+TEST(DesignCommandsTest, KeysStopWhileShrinkingTheFirstKey) {
+  std::string input = "\n";
+  for (int i = 1; i <= 300; ++i) {
+    const std::string n = std::to_string(i);
+    input += "A" + n + "->B" + n + "\nB" + n + "->A" + n + "\n";
+  }
+  const Decomposition record = test_support::parseInput(input);
+  const RankedRecord ranked = rankRecord(record);
+  const KeysAnswer cut = keysAnswer(ranked, 1);
+  EXPECT_FALSE(cut.keys.complete);
+  EXPECT_TRUE(cut.keys.keys.empty());
+  const KeysAnswer one = keysAnswer(ranked, 1'000'000);
+  EXPECT_FALSE(one.keys.complete);
+  ASSERT_FALSE(one.keys.keys.empty());
+  EXPECT_EQ(one.keys.keys.front().size(), 300u);
 }
 
 }  // namespace

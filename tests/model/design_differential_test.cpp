@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "app/common/report_text.h"
+#include "model/design/cover.h"
 #include "model/closure/dependency_closure.h"
 #include "model/core/dependency_list.h"
-#include "model/design/cover.h"
+#include "model/design/design_checks.h"
 #include "model/design/keys.h"
 #include "model/design/normal_forms.h"
 #include "model/design/schema_keys.h"
 #include "model/design/synthesis.h"
 #include "tests/reference/design_reference.h"
+#include "tests/reference/over_splitting_bcnf.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/design_inputs.h"
 #include "tests/support/parse_input.h"
@@ -691,6 +693,161 @@ TEST(DesignDifferentialTest, SynthesesAreLosslessInFormAndOrderFree) {
                   .schemas,
               bcnf.schemas);
   }
+}
+
+// The dependencies of the input that `schemas` lose, by the slow preservation test.
+std::size_t slowLostCount(const Prepared& p, const std::vector<RankSet>& schemas) {
+  const Decomposition record = synthesizedRecord(p.record, p.ranked.names, schemas);
+  const reference::ReferenceDecomposition slow =
+      reference::parseInput(schemasText(record) + "\n" + dependenciesText(record));
+  return static_cast<std::size_t>(
+      std::count_if(slow.dependencies.begin(), slow.dependencies.end(),
+                    [&slow](const auto& d) { return !slow.preserves(d); }));
+}
+
+TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSplittingAll) {
+  int splitsSeen = 0, fromU = 0, keptWhole = 0, fewerLost = 0, moreLost = 0, runs = 0;
+  std::size_t lostNow = 0, lostBefore = 0;
+  for (const std::string& input : inputs(21, 4000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    if (p.universe.empty()) continue;
+    const DependencyList& f = p.ranked.dependencies;
+    const std::size_t n = p.universe.size();
+    const Synthesis bcnf = synthesizeBoyceCodd(f, n, kDefaultBudget);
+    expectSound(p, bcnf, 4);
+    const std::size_t lost = slowLostCount(p, bcnf.schemas);
+    EXPECT_EQ(bcnf.lost.size(), lost);
+    const std::size_t oldLost = slowLostCount(p, reference::overSplittingBoyceCodd(f, n));
+    fewerLost += lost < oldLost ? 1 : 0;
+    moreLost += lost > oldLost ? 1 : 0;
+    lostNow += lost, lostBefore += oldLost;
+    ++runs;
+
+    // Each split is a violation by the definitions: its left side is no superkey of the schema
+    // and its right side is the rest of the left side's closure there.
+    const auto expectRealSplits = [&p, &splitsSeen](const Synthesis& s) {
+      for (const SchemaSplit& split : s.splits) {
+        const Bits schema = bitsOf(split.schema), lhs = bitsOf(split.lhs);
+        const Bits closure = p.reference.closure(lhs) & schema;
+        EXPECT_NE(closure, schema);
+        EXPECT_EQ(lhs & ~schema, 0u);
+        EXPECT_EQ(bitsOf(split.rhs), closure & ~lhs);
+        EXPECT_NE(bitsOf(split.rhs), 0u);
+        EXPECT_EQ(bitsOf(split.withRhs), lhs | bitsOf(split.rhs));
+        EXPECT_EQ(bitsOf(split.withoutRhs), schema & ~bitsOf(split.rhs));
+        EXPECT_LT(p.reference.normalForm(schema), 4);
+        ++splitsSeen;
+      }
+    };
+    expectRealSplits(bcnf);
+
+    // From the 3NF schemas: each in BCNF comes out whole.
+    const Synthesis third = synthesizeThirdNormalForm(f, n);
+    const Synthesis fromThird = splitToBoyceCodd(f, n, third.schemas, kDefaultBudget);
+    ASSERT_TRUE(fromThird.decided);
+    expectRealSplits(fromThird);
+    bool allInForm = true;
+    for (const RankSet& schema : third.schemas) {
+      if (p.reference.normalForm(bitsOf(schema)) != 4) {
+        allInForm = false;
+        continue;
+      }
+      ++keptWhole;
+      EXPECT_NE(std::find(fromThird.schemas.begin(), fromThird.schemas.end(), schema),
+                fromThird.schemas.end());
+    }
+    // Then the 3NF schemas themselves are the answer, and they lose nothing.
+    if (allInForm) {
+      EXPECT_TRUE(fromThird.splits.empty());
+      EXPECT_EQ(lost, 0u);
+    }
+    // The one kept loses fewer, or as many in fewer schemas, or is the 3NF one.
+    if (bcnf.fromThirdNormalForm) {
+      EXPECT_EQ(bcnf.schemas, fromThird.schemas);
+    } else {
+      ++fromU;
+      const std::size_t thirdLost = slowLostCount(p, fromThird.schemas);
+      EXPECT_TRUE(lost < thirdLost ||
+                  (lost == thirdLost && bcnf.schemas.size() < fromThird.schemas.size()));
+    }
+  }
+  EXPECT_GT(splitsSeen, 500);
+  EXPECT_GT(keptWhole, 1000);
+  EXPECT_GT(fromU, 10);
+  // Splitting only on violations can lose more than a split on a superkey that the old way
+  // made (A,C,D,F under C,D->A,F and A,F->C: every violation split loses two, its split into
+  // A,C,D and C,D,F one), but that is rare and far outweighed.
+  EXPECT_GT(fewerLost, 20 * moreLost);
+  EXPECT_LT(lostNow, lostBefore) << lostNow << " lost, before " << lostBefore << "; fewer in "
+                                 << fewerLost << ", more in " << moreLost << " of " << runs
+                                 << "; from U " << fromU << ", whole " << keptWhole << ", splits "
+                                 << splitsSeen;
+  EXPECT_LT(200 * moreLost, runs);
+}
+
+// The pair test's verdicts against the normal form by the definitions, with and without the
+// derivable names given.
+TEST(DesignDifferentialTest, PairTestProvesOrBreaksBoyceCodd) {
+  std::mt19937 random(23);
+  int proved = 0, broken = 0, open = 0;
+  for (const std::string& input : inputs(22, 2000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    DependencyClosure closure(p.ranked.dependencies, p.universe.size());
+    RankSet schema;
+    for (Rank r : p.universe) {
+      if (random() % 3 != 0) schema.push_back(r);
+    }
+    if (schema.size() < 2) continue;
+    RankSet derivable;
+    for (Rank a : schema) {
+      if ((p.reference.closure(bitsOf(schema) & ~(Bits{1} << a)) >> a & 1) != 0) {
+        derivable.push_back(a);
+      }
+    }
+    const int form = p.reference.normalForm(bitsOf(schema));
+    const PairTest all =
+        boyceCoddPairTest(schema, schema, pairReach(closure), [] { return false; });
+    const PairTest some =
+        boyceCoddPairTest(schema, derivable, pairReach(closure), [] { return false; });
+    EXPECT_EQ(some.verdict, all.verdict);
+    EXPECT_EQ(some.rest, all.rest);
+    EXPECT_EQ(some.derived, all.derived);
+    switch (all.verdict) {
+      case PairVerdict::kNoPair:
+        EXPECT_EQ(form, 4);
+        ++proved;
+        break;
+      case PairVerdict::kBroken: {
+        EXPECT_LT(form, 4);
+        const Bits reached = p.reference.closure(bitsOf(all.rest));
+        EXPECT_NE(reached >> all.derived & 1, 0u);
+        EXPECT_EQ(reached >> all.other & 1, 0u);
+        ++broken;
+        break;
+      }
+      case PairVerdict::kOpen:
+        ++open;
+        break;
+      case PairVerdict::kStopped:
+        ADD_FAILURE() << "no budget to run out";
+        break;
+    }
+    // Out of budget after the first pair: stopped, unless that pair broke it.
+    int calls = 0;
+    const PairTest cut =
+        boyceCoddPairTest(schema, schema, pairReach(closure), [&calls] { return ++calls > 1; });
+    if (cut.verdict == PairVerdict::kBroken) {
+      EXPECT_EQ(all.verdict, PairVerdict::kBroken);
+      EXPECT_EQ(cut.rest, all.rest);
+    } else {
+      EXPECT_EQ(cut.verdict, PairVerdict::kStopped);
+    }
+  }
+  EXPECT_GT(proved, 100);
+  EXPECT_GT(broken, 100);
+  EXPECT_GT(open, 10);
 }
 
 TEST(DesignDifferentialTest, ClosureStepsReplayToTheClosure) {
