@@ -17,6 +17,7 @@
 #include <span>
 
 #include "model/closure/closure_engine.h"
+#include "model/core/dependency_list.h"
 #include "model/core/internal/compressed_index.h"
 #include "model/core/internal/stamped_set.h"
 #include "model/core/internal/strong_components.h"

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "model/core/dependency_list.h"
 #include "model/core/internal/strong_components.h"
 #include "model/core/internal/union_find.h"
 
