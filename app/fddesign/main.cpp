@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cassert>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -94,7 +95,9 @@ std::string misuse(const CLI::App& app) {
 
 int run(const Options& options) {
   fdp::DesignRequest request;
-  request.command = *fdp::designCommandNamed(options.command);
+  const std::optional<fdp::DesignCommand> command = fdp::designCommandNamed(options.command);
+  assert(command && "every subcommand is a command of the dispatch");
+  request.command = *command;
   request.names = options.names;
   request.json = options.json;
   request.strict = options.strict;
