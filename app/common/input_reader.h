@@ -1,6 +1,8 @@
 // The one way every program, test, fuzz target and benchmark reads an input: schema lines up to
 // the first empty line, then dependency lines cut at their first arrow, with notes on lines that
 // are well-formed but probably not what their writer meant.
+// app/common: reading inputs, the report's text, the output file and the process boundary,
+// shared by every program and the page.
 #pragma once
 
 #include <array>

@@ -9,7 +9,7 @@ namespace fdp {
 namespace {
 
 // Small enough to come from the heap without a mapping of its own: a short run stays cheap.
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Attribute closure over any list of dependencies in time linear in the list, with dependencies
 // that can be switched off, an early stop, and a record of which dependency added what; and
 // closures that take one large closed set whole instead of walking it each time.
+// model/closure: attribute closure over a record (closure_engine.h) or over any rule list (here).
 #pragma once
 
 #include <cassert>

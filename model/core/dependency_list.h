@@ -1,5 +1,7 @@
 // Dependencies over attributes numbered in name order, the form every design analysis works on,
 // and the record translated into it.
+// model/core: names, the record's pieces, this one rule list, its name-order numbering (Rank)
+// and the work budget; its building blocks are in model/core/internal/.
 #pragma once
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 namespace fdp {
 namespace {
 
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
 std::uint64_t loadWord(const char* bytes) {
   std::uint64_t word = 0;

@@ -1,5 +1,6 @@
 // The normal form of each schema of a decomposition, with one violating dependency for each form
 // it fails.
+// model/design: keys, covers, projections, schema keys, normal forms (here) and synthesis.
 #pragma once
 
 #include <cassert>

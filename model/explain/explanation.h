@@ -1,5 +1,6 @@
 // What fdexplain says about one input: a certificate for every dependency's verdict, the
 // attributes no schema holds, and the lossless-join test. Pure analysis, no text and no I/O.
+// model/explain: fdexplain's certificates, as data; app/fdexplain words them.
 #pragma once
 
 #include <cassert>

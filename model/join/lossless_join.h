@@ -1,5 +1,6 @@
 // The lossless-join test: one row per schema over every attribute named in a schema or a
 // dependency, decided by the cheapest argument that settles it, with a certificate for each.
+// model/join: the lossless-join test, by the chase or by a growth that gets stuck.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // Attribute closure by names and the dependency-preservation test over a whole record.
+// model/preservation: the preservation test (here) and the engine behind it.
 #pragma once
 
 #include "model/core/attribute_set.h"

@@ -1,6 +1,8 @@
 // Sets of small numbers and per-number values that are emptied in constant time: each entry
 // carries the stamp of the generation that wrote it, and starting a new generation makes every
 // older entry stale. For the engines that start thousands of small computations over one index.
+// model/core/internal: small building blocks of the engines, never needed by callers outside the
+// model.
 #pragma once
 
 #include <algorithm>
