@@ -252,8 +252,8 @@
     out.append(button);
   }
 
-  /// check's lines exactly as fddesign writes them, each failing or open line marked for the eye
-  /// (the words "fails" and "holds: null" say it too).
+  /// check's lines exactly as fddesign writes them, each failing or undecided line marked for the
+  /// eye (its words say it too).
   function checkLines(text) {
     const out = document.createDocumentFragment();
     for (const line of text.split(/(?<=\n)/)) {
