@@ -34,21 +34,24 @@
       if (at === 0) return outOfMemory;
       module.HEAPU8.set(input, at);
       module.HEAPU8.set(names, at + input.length);
-      // Options are given last, so that no failure before the command leaves them for the next.
+      // Options are given last, so that no failure before them leaves them for the next run.
+      const giveUp = () => {
+        // An unknown command runs nothing but ends the options' one run.
+        module._fdp_design(-1, at, 0, at, 0);
+        module._fdp_free(at);
+        return outOfMemory;
+      };
       for (const [option, value] of options) {
         const valueAt = module._fdp_alloc(value.length) >>> 0;
-        if (valueAt === 0) {
-          module._fdp_free(at);
-          return outOfMemory;
-        }
+        if (valueAt === 0) return giveUp();
         module.HEAPU8.set(value, valueAt);
         const status = module._fdp_design_option(option, valueAt, value.length);
         module._fdp_free(valueAt);
-        if (status === 2) throw new Error('unknown design option ' + option);
-        if (status !== 0) {
-          module._fdp_free(at);
-          return outOfMemory;
+        if (status === 2) {
+          giveUp();
+          throw new Error('unknown design option ' + option);
         }
+        if (status !== 0) return giveUp();
       }
       const status = module._fdp_design(command, at, input.length, at + input.length, names.length);
       module._fdp_free(at);
