@@ -165,28 +165,81 @@ function onWorkerMessage(event) {
 let designId = 0;
 let designDebounce = 0;
 let designBytes = null;
+const kRequirements = ['preserving', 'lossless', '2nf', '3nf', 'bcnf'];
 
-function askDesign() {
-  const command = $('design-command').value;
-  $('design-names-field').hidden = command !== 'closure';
-  if (!command) {
-    for (const id of ['design-result', 'design-notes', 'design-load']) $(id).hidden = true;
-    return;
+// fddesign's options as the controls set them; an empty field is an option not given.
+function designOptions(command) {
+  const options = [];
+  const relation = $('design-relation').value;
+  if (relation !== '') options.push(['relation', encoder.encode(relation)]);
+  const budget = $('design-budget').value;
+  if (budget !== '') options.push(['budget', encoder.encode(budget)]);
+  if (command === 'check') {
+    const chosen = kRequirements.filter((name) => $(`require-${name}`).checked);
+    options.push(['require', encoder.encode(chosen.join(','))]);
   }
-  worker.postMessage({ type: 'design', id: ++designId, command, input: currentBytes(),
-                       names: encoder.encode($('design-names').value) });
+  if ($('design-strict').checked) options.push(['strict', new Uint8Array(0)]);
+  return options;
 }
 
-function showDesign({ status, bytes, notes }) {
+function askDesign() {
+  clearTimeout(designDebounce);
+  designDebounce = 0;
+  const command = $('design-command').value;
+  const section = $('design-section');
+  $('design-names-field').hidden = command !== 'closure';
+  $('design-require').hidden = command !== 'check';
+  if (!command) {
+    for (const id of ['design-result', 'design-notes', 'design-load', 'design-outcome']) $(id).hidden = true;
+    section.setAttribute('aria-busy', 'false');
+    return;
+  }
+  section.dataset.asked = String(++designId);
+  section.setAttribute('aria-busy', 'true');
+  worker.postMessage({ type: 'design', id: designId, command, input: currentBytes(),
+                       names: encoder.encode($('design-names').value),
+                       options: designOptions(command) });
+}
+
+// A typed field asks again after a pause, not at every key.
+function askDesignSoon() {
+  clearTimeout(designDebounce);
+  $('design-section').setAttribute('aria-busy', 'true');
+  designDebounce = setTimeout(askDesign, kDebounceMs);
+}
+
+const kDesignOutcome = {
+  1: 'Memory ran out.',
+  3: 'Not decided within the budget.',
+  5: 'fddesign refuses this question as asked.',
+};
+
+function showDesign({ id, status, bytes, notes }) {
   const command = $('design-command').value;
   designBytes = status === 0 ? bytes : null;
+  // A check that finds a failing requirement still writes its lines.
+  const answered = status === 0 || status === 4;
   const big = bytes.length > kLargeInput;
-  $('design-result').hidden = status !== 0;
-  $('design-result').textContent = big ? headOf(bytes) + '…\n' : decoder.decode(bytes);
-  const noteText = status === 1 ? 'Memory ran out.' : decoder.decode(notes).trim();
+  $('design-result').hidden = !answered;
+  if (command === 'check') {
+    $('design-result').replaceChildren(FdpRender.checkLines(big ? headOf(bytes) + '…\n' : decoder.decode(bytes)));
+  } else {
+    $('design-result').textContent = big ? headOf(bytes) + '…\n' : decoder.decode(bytes);
+  }
+  // The notes as fddesign writes them on standard error, line for line.
+  const noteText = decoder.decode(notes);
   $('design-notes').hidden = noteText === '';
   $('design-notes').textContent = noteText;
+  let outcome = kDesignOutcome[status] ?? '';
+  if (command === 'check' && answered) {
+    outcome = status === 0 ? 'Every requirement holds.' : 'Not every requirement holds.';
+  }
+  $('design-outcome').hidden = outcome === '';
+  if ($('design-outcome').textContent !== outcome) $('design-outcome').textContent = outcome;
   $('design-load').hidden = !(status === 0 && command.startsWith('synthesize'));
+  const section = $('design-section');
+  section.dataset.answered = String(id);
+  if (!designDebounce) section.setAttribute('aria-busy', 'false');
 }
 
 function more(kind, from) {
@@ -496,10 +549,12 @@ function wire() {
   });
   $('cancel').addEventListener('click', cancel);
   $('design-command').addEventListener('change', askDesign);
-  $('design-names').addEventListener('input', () => {
-    clearTimeout(designDebounce);
-    designDebounce = setTimeout(askDesign, kDebounceMs);
-  });
+  for (const id of ['design-names', 'design-relation', 'design-budget']) {
+    $(id).addEventListener('input', askDesignSoon);
+  }
+  for (const id of ['design-strict', ...kRequirements.map((name) => `require-${name}`)]) {
+    $(id).addEventListener('change', askDesign);
+  }
   $('design-load').addEventListener('click', () => {
     const label = $('design-command').value === 'synthesize3nf' ? 'The 3NF synthesis' : 'The BCNF decomposition';
     if (designBytes) loadBytes(designBytes, label);

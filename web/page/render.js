@@ -252,5 +252,17 @@
     out.append(button);
   }
 
-  root.FdpRender = { explanation, firstPage };
+  /// check's lines exactly as fddesign writes them, each failing or undecided line marked for the
+  /// eye (its words say it too).
+  function checkLines(text) {
+    const out = document.createDocumentFragment();
+    for (const line of text.split(/(?<=\n)/)) {
+      const verdict = /^[^:\n]*: (holds|fails|not decided)\b/.exec(line);
+      if (verdict && verdict[1] !== 'holds') out.append(el('span', { className: 'check-fails' }, line));
+      else out.append(line);
+    }
+    return out;
+  }
+
+  root.FdpRender = { explanation, firstPage, checkLines };
 })(self);

@@ -52,7 +52,9 @@ onmessage = async (event) => {
     postMessage({ type: 'more', id: message.id, kind: message.kind, from: message.from,
                   items: list.slice(message.from, message.from + kPage) });
   } else if (message.type === 'design') {
-    const answer = core.design(FdpCore.Design[message.command], message.input, message.names);
+    const options = message.options.map(([name, value]) => [FdpCore.DesignOption[name], value]);
+    const answer = core.design(FdpCore.Design[message.command], message.input, message.names,
+                               options);
     postMessage({ type: 'design', id: message.id, ...answer },
                 [answer.bytes.buffer, answer.notes.buffer]);
   } else if (message.type === 'text') {

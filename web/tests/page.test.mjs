@@ -218,6 +218,142 @@ describe('design questions', () => {
   });
 });
 
+// Waits until the design part shows the answer to the last question its controls asked.
+async function designSettled(page) {
+  await page.waitForFunction(() => {
+    const section = document.getElementById('design-section');
+    return section.getAttribute('aria-busy') === 'false' && section.dataset.asked !== undefined &&
+           section.dataset.answered === section.dataset.asked;
+  }, { timeout: 20000 });
+}
+
+// Types into a field as a user does, replacing what it held.
+async function setField(page, selector, value) {
+  if (await page.$eval(selector, (node) => node.value) === value) return;
+  await page.click(selector);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('a');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
+  if (value !== '') await page.keyboard.type(value);
+}
+
+async function setChecked(page, selector, checked) {
+  if (await page.$eval(selector, (node) => node.checked) !== checked) await page.click(selector);
+}
+
+describe('fddesign\'s options on the page', () => {
+  const requirements = ['preserving', 'lossless', '2nf', '3nf', 'bcnf'];
+  const design = path.join(examplesDir, 'design.txt');
+  const U = 'Course,Teacher,Hour,Room,Student,Grade';
+  const blank = 'A, B\nB,C\n\nA->B\n';  // a name with a blank: the reader warns
+  const commandWords = {
+    closure: ['closure'], keys: ['keys'], check: ['check'], synthesizeBcnf: ['synthesize', '--bcnf'],
+  };
+  // input (an example's name or typed text), command, controls, what fddesign answers.
+  const cases = [
+    ['design.txt', 'check', { require: requirements, relation: U + ',X' }, /^relation: fails: no schema holds X$/m],
+    ['design.txt', 'check', { require: ['preserving', 'lossless', '3nf'] }, /^lossless: fails/m],
+    ['design.txt', 'check', { require: ['3nf'] }, /^3nf: holds/],
+    ['design.txt', 'check', { require: [] }, /unknown requirement ""/],
+    ['teaching.txt', 'synthesizeBcnf', {}, /^split \{Course,Student,Teacher\}.*\nnot preserved: dependency 1/m],
+    ['design.txt', 'synthesizeBcnf', { budget: '10' }, /^not decided: the work budget of 10 ran out/m],
+    ['design.txt', 'keys', { budget: '-1' }, /^--budget -1: a budget is a whole number/m],
+    ['design.txt', 'closure', { relation: U, names: 'Course,Y' }, /^warning: not in U: Y$/m],
+    [blank, 'keys', { strict: true }, /^warning: line 1: .*\n--strict: stopped at the warnings above\n$/],
+    [blank, 'keys', {}, /^key 1: /m],
+  ];
+
+  test('each command and option gives fddesign\'s exact lines and notes', async () => {
+    const page = await openPage();
+    let last = null;
+    for (const [source, command, controls, shows] of cases) {
+      const name = `${command} ${JSON.stringify(controls)} on ${source.includes('\n') ? 'typed text' : source}`;
+      const typed = source.includes('\n');
+      const file = typed ? path.join(scratch, 'typed.txt') : path.join(examplesDir, source);
+      if (source !== last) {
+        if (typed) {
+          writeFileSync(file, source);
+          await replaceText(page, source);
+        } else {
+          await afterRun(page, () => page.select('#example', source));
+        }
+        last = source;
+      }
+      await page.select('#design-command', command);
+      if (command === 'check') {
+        for (const requirement of requirements) {
+          await setChecked(page, `#require-${requirement}`, controls.require.includes(requirement));
+        }
+      }
+      if (command === 'closure') await setField(page, '#design-names', controls.names);
+      await setField(page, '#design-relation', controls.relation ?? '');
+      await setField(page, '#design-budget', controls.budget ?? '');
+      await setChecked(page, '#design-strict', controls.strict === true);
+      await designSettled(page);
+
+      const words = [...commandWords[command]];
+      if (command === 'check') words.push('--require', controls.require.join(','));
+      if (controls.relation !== undefined) words.push('--relation', controls.relation);
+      if (controls.budget !== undefined) words.push('--budget', controls.budget);
+      if (controls.strict) words.push('--strict');
+      const native = nativeDesign([...words, file, ...(controls.names ? [controls.names] : [])]);
+      const stdout = native.stdout.toString('utf8');
+      // The reader's warnings are in the page's own list, unless --strict stopped at them.
+      const stderr = native.stderr.toString('utf8');
+      const notes = controls.strict ? stderr
+        : stderr.split('\n').filter((line) => !line.startsWith('warning: line ')).join('\n');
+      assert.match(stdout + notes, shows, name);
+
+      const shown = await page.evaluate(() => Object.fromEntries(
+        ['design-result', 'design-notes', 'design-outcome'].map((id) => {
+          const node = document.getElementById(id);
+          return [id, node.hidden ? null : node.textContent];
+        })));
+      const answered = native.status === 0 || (command === 'check' && native.status === 1);
+      assert.equal(shown['design-result'], answered ? stdout : null, name);
+      if (!answered) assert.equal(stdout, '', name);
+      assert.equal(shown['design-notes'], notes === '' ? null : notes, name);
+      if (command === 'check' && answered) {
+        assert.equal(shown['design-outcome'],
+                     native.status === 0 ? 'Every requirement holds.' : 'Not every requirement holds.', name);
+      } else if (native.status === 2) {
+        assert.notEqual(shown['design-outcome'], null, name);
+      }
+    }
+  });
+
+  test('the check\'s controls are named and Tab reaches them in reading order', async () => {
+    const page = await openPage();
+    await afterRun(page, () => page.select('#example', 'design.txt'));
+    await page.select('#design-command', 'check');
+    await designSettled(page);
+    const unnamed = await page.$$eval('#design-section input, #design-section select', (controls) =>
+      controls.filter((c) => c.offsetParent !== null && !c.labels?.length).map((c) => c.id));
+    assert.deepEqual(unnamed, []);
+    assert.equal(await page.$eval('#design-require', (node) => node.querySelector('legend').textContent),
+                 'Requirements');
+
+    await page.focus('#design-command');
+    const order = [];
+    for (let i = 0; i < 9; ++i) {
+      await page.keyboard.press('Tab');
+      order.push(await page.evaluate(() => document.activeElement.id));
+    }
+    assert.deepEqual(order, ['require-preserving', 'require-lossless', 'require-2nf', 'require-3nf',
+                             'require-bcnf', 'design-relation', 'design-budget', 'design-strict',
+                             'design-result']);
+    // Space on a requirement asks again with it; the failing line is marked for the eye.
+    await page.focus('#require-bcnf');
+    await page.keyboard.press('Space');
+    await designSettled(page);
+    const native = nativeDesign(['check', '--require', 'preserving,lossless,3nf,bcnf', design]);
+    assert.equal(await text(page, '#design-result'), native.stdout.toString('utf8'));
+    assert.deepEqual(await textsOf(page, '#design-result .check-fails'),
+                     native.stdout.toString('utf8').split(/(?<=\n)/).filter((line) => / fails: /.test(line)));
+  });
+});
+
 describe('share link', () => {
   test('restores typed text, non-ASCII names included', async () => {
     const page = await openPage();
