@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/decomposition.h"
+#include "model/join/stuck_growth.h"
 #include "model/preservation/preservation_engine.h"
 
 namespace fdp {
@@ -81,13 +82,10 @@ class LosslessJoin {
   const Decomposition& record_;
   PreservationEngine& engine_;
   JoinTest result_;
-  std::unique_ptr<Chase> chase_;
-  std::optional<ClosureEngine> closure_;
-  // kStuckGrowth: the certificate's distinct rows as attribute lists (the growth's first), the
-  // first schema of each, and each schema's row.
-  std::vector<std::vector<AttributeId>> sets_;
-  std::vector<std::uint32_t> owners_;
-  std::vector<std::uint32_t> rowSet_;
+  // What each way of deciding keeps for the certificate rows; only the one that decided is set.
+  std::optional<ClosureEngine> closure_;   // kClosures, and scratch of the stuck growth
+  std::optional<StuckCertificate> stuck_;  // kStuckGrowth
+  std::unique_ptr<Chase> chase_;           // kChase, kOverBound
 };
 
 /// The test alone, with an engine of its own.

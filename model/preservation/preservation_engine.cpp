@@ -9,7 +9,6 @@
 
 #include "model/core/dependency_list.h"
 #include "model/core/internal/strong_components.h"
-#include "model/core/internal/union_find.h"
 
 namespace fdp {
 namespace {
@@ -23,7 +22,7 @@ CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record) {
   });
 }
 
-constexpr std::uint32_t kNoCluster = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNoCluster = SchemaGroups::kNoCluster;
 
 }  // namespace
 
@@ -43,75 +42,20 @@ void PreservationEngine::prepareGrowth() {
   z_.emplace(record_);
   leftClosure_.emplace(record_);
   stepClosure_.emplace(record_);
-  memoStartSet_.resize(record_.names().size());
-  rememberedStartSet_.resize(record_.names().size());
-  remembered_.resize(record_.names().size());
   memo_.resize(record_.names().size());
+  remembered_.resize(record_.names().size());
   targetSet_.resize(record_.names().size());
   pending_.resize(record_.schemaCount());
-  queued_.resize(record_.schemaCount());
-  touched_.resize(record_.schemaCount());
-  touchOrder_.resize(record_.schemaCount());
-  inHubRange_.resize(record_.schemaCount());
+  queue_.resize(record_.schemaCount());
+  hubRange_.resize(record_.schemaCount());
   leftClosure_->compute({});
   for (AttributeId a : leftClosure_->members()) {
     if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
   }
-}
-
-void PreservationEngine::buildGroups() {
-  const std::vector<std::uint32_t> component =
-      strongComponents(unitGraph(record_, record_.names().size()));
-  std::vector<std::uint32_t> componentSize(record_.names().size(), 0);
-  for (std::uint32_t c : component) ++componentSize[c];
-  std::vector<std::pair<std::uint32_t, AttributeId>> members;
-  std::vector<std::pair<std::uint32_t, AttributeId>> entries;  // group and member
-  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
-    members.clear();
-    for (AttributeId a : record_.schemaIds(s)) {
-      if (componentSize[component[a]] > 1) members.push_back({component[a], a});
-    }
-    std::sort(members.begin(), members.end());
-    for (std::size_t i = 0; i < members.size();) {
-      std::size_t j = i;
-      while (j < members.size() && members[j].first == members[i].first) ++j;
-      if (j - i > 1) {
-        const auto group = static_cast<std::uint32_t>(groupSchema_.size());
-        for (std::size_t k = i; k < j; ++k) entries.push_back({group, members[k].second});
-        groupSchema_.push_back(static_cast<std::uint32_t>(s));
-      }
-      i = j;
-    }
-  }
-  groupMembers_ = CompressedIndex<AttributeId>::build(groupSchema_.size(), [&entries](auto emit) {
-    for (const auto& [group, member] : entries) emit(group, member);
-  });
-  groupsOf_ = CompressedIndex<std::uint32_t>::build(record_.names().size(), [&entries](auto emit) {
-    for (const auto& [group, member] : entries) emit(member, group);
-  });
-  groupFired_.resize(groupSchema_.size());
-
-  // Groups that share a member fall into one cluster.
-  UnionFind linked(record_.names().size());
-  for (std::size_t g = 0; g < groupSchema_.size(); ++g) {
-    const auto group = groupMembers_[g];
-    for (AttributeId m : group.subspan(1)) linked.join(m, group[0]);
-  }
-  clusterOf_.assign(record_.names().size(), kNoCluster);
-  std::uint32_t clusters = 0;
-  for (const auto& [group, member] : entries) {
-    const std::uint32_t root = linked.find(member);
-    if (clusterOf_[root] == kNoCluster) clusterOf_[root] = clusters++;
-  }
-  for (const auto& [group, member] : entries) clusterOf_[member] = clusterOf_[linked.find(member)];
-  clusterMembers_ = CompressedIndex<AttributeId>::build(clusters, [this](auto emit) {
-    for (AttributeId a = 0; a < clusterOf_.size(); ++a) {
-      if (clusterOf_[a] != kNoCluster) emit(clusterOf_[a], a);
-    }
-  });
-  clusterFired_.resize(clusters);
-  targetsInCluster_.resize(clusters);
-  groupsBuilt_ = true;
+  groups_.emplace(record_);
+  groupFired_.resize(groups_->groupCount());
+  clusterFired_.resize(groups_->clusterCount());
+  targetsInCluster_.resize(groups_->clusterCount());
 }
 
 bool PreservationEngine::insideOneSchema(std::size_t index) {
@@ -158,40 +102,41 @@ void PreservationEngine::addToZ(AttributeId attribute) {
   if (targetSet_.contains(attribute)) {
     assert(missing_ > 0 && "each target attribute enters Z once");
     --missing_;
-    if (clusterOf_[attribute] != kNoCluster) --targetsInCluster_.at(clusterOf_[attribute]);
+    const std::uint32_t cluster = groups_->clusterOf(attribute);
+    if (cluster != kNoCluster) --targetsInCluster_.at(cluster);
   }
-  if (useRemembered_ && !rememberedFired_ && rememberedStartSet_.contains(attribute) &&
-      ++rememberedHits_ == rememberedStart_.size()) {
+  if (useRemembered_ && !rememberedFired_ && remembered_.startSet.contains(attribute) &&
+      ++rememberedHits_ == remembered_.start.size()) {
     fireRemembered();
   }
 }
 
 void PreservationEngine::fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps) {
   const auto z = [this] { return z_->members(); };
-  for (std::uint32_t g : groupsOf_[attribute]) {
+  for (std::uint32_t g : groups_->groupsOf(attribute)) {
     if (!groupFired_.insert(g)) continue;
     const std::size_t before = z().size();
-    for (AttributeId member : groupMembers_[g]) addToZ(member);
+    for (AttributeId member : groups_->members(g)) addToZ(member);
     if (z().size() == before) continue;
     std::vector<AttributeId> gained(z().begin() + static_cast<std::ptrdiff_t>(before), z().end());
     std::sort(gained.begin(), gained.end(),
               [this](AttributeId x, AttributeId y) { return record_.names().less(x, y); });
-    steps.push_back({groupSchema_[g], {attribute}, std::move(gained)});
+    steps.push_back({groups_->schema(g), {attribute}, std::move(gained)});
   }
 }
 
 void PreservationEngine::fireCluster(AttributeId attribute, std::span<const AttributeId> target) {
-  const std::uint32_t cluster = clusterOf_[attribute];
+  const std::uint32_t cluster = groups_->clusterOf(attribute);
   if (cluster == kNoCluster || !clusterFired_.insert(cluster)) return;
   if (targetSize_ != 0 && missing_ != 0 && targetsInCluster_.get(cluster) == missing_) {
     // The cluster ends the growth: add only the targets, not every member.
     for (AttributeId t : target) {
-      if (clusterOf_[t] == cluster) addToZ(t);
+      if (groups_->clusterOf(t) == cluster) addToZ(t);
     }
     assert(targetReached() && "a cluster that ends the growth holds every missing target");
     return;
   }
-  for (AttributeId member : clusterMembers_[cluster]) addToZ(member);
+  for (AttributeId member : groups_->clusterMembers(cluster)) addToZ(member);
 }
 
 void PreservationEngine::applyCheapRules(std::span<const AttributeId> target,
@@ -236,7 +181,7 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
   stepSet_.clear();
   from_.clear();
   std::uint32_t wanted = 0;
-  const bool rememberable = members.size() <= kStepBits;
+  const bool rememberable = StepClosures::fits(members.size());
   std::uint64_t fromBits = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {
     const AttributeId a = members[i];
@@ -255,11 +200,11 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
     if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
   };
   // The same start in the same schema gains the same names in every growth that steps it.
-  const StepKey key{fromBits, static_cast<std::uint32_t>(schema)};
+  const auto schemaIndex = static_cast<std::uint32_t>(schema);
   if (rememberable) {
-    if (const auto known = stepClosures_.find(key); known != stepClosures_.end()) {
+    if (const std::uint64_t* known = stepClosures_.find(schemaIndex, fromBits)) {
       for (std::size_t i = 0; i < members.size(); ++i) {
-        if ((known->second >> i & 1) != 0 && !inZ(members[i])) gained.push_back(members[i]);
+        if ((*known >> i & 1) != 0 && !inZ(members[i])) gained.push_back(members[i]);
       }
       finish();
       return;
@@ -273,16 +218,16 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
   bool memoReached = false, memoAnswered = false;
   stepClosure_->computeUntil(from_, [&](AttributeId b) {
     ++walked;
-    if (memoStartSet_.contains(b) && ++memoHits == memoStart_.size()) {
+    if (memo_.startSet.contains(b) && ++memoHits == memo_.start.size()) {
       memoReached = true;
       if (std::all_of(from_.begin(), from_.end(),
-                      [this](AttributeId a) { return memo_.contains(a); })) {
+                      [this](AttributeId a) { return memo_.members.contains(a); })) {
         memoAnswered = true;
         return true;
       }
       std::uint32_t inMemo = 0;
       for (AttributeId a : members) {
-        if (!inZ(a) && inBound(a) && memo_.contains(a)) ++inMemo;
+        if (!inZ(a) && inBound(a) && memo_.members.contains(a)) ++inMemo;
       }
       if (inMemo == wanted) {
         memoAnswered = true;
@@ -292,35 +237,29 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
     return stepSet_.contains(b) && !inZ(b) && ++found == wanted;
   });
   const bool complete = !memoAnswered && found != wanted;
-  if (memoAnswered && from_.size() <= memoStart_.size()) {
+  if (memoAnswered && from_.size() <= memo_.start.size()) {
     // The remembered closure lies in this start's closure too; the smaller start is reached
     // sooner by the next steps.
-    memoStart_ = from_;
-    memoStartSet_.clear();
-    for (AttributeId a : from_) memoStartSet_.insert(a);
+    memo_.setStart(from_);
   } else if (!memoAnswered && walked > longClosure_) {
     // Long walks are worth a bound: later steps stop once they found what it allows.
     if (!boundReady_) computeBound();
     if (!complete) stepClosure_->compute(from_);
     memoReached = false;
-    memo_.clear();
-    for (AttributeId a : stepClosure_->members()) memo_.insert(a);
-    memoStart_ = from_;
-    memoStartSet_.clear();
-    for (AttributeId a : from_) memoStartSet_.insert(a);
+    memo_.setMembers(stepClosure_->members());
+    memo_.setStart(from_);
   }
   // The closure of the start meets the schema in the start and in what it gains: the rest of
   // the schema lies outside the bound, or was wanted and not found.
   std::uint64_t closureBits = fromBits;
   for (std::size_t i = 0; i < members.size(); ++i) {
     const AttributeId a = members[i];
-    if (!inZ(a) && (stepClosure_->contains(a) || (memoReached && memo_.contains(a)))) {
+    if (!inZ(a) && (stepClosure_->contains(a) || (memoReached && memo_.members.contains(a)))) {
       gained.push_back(a);
       if (rememberable) closureBits |= std::uint64_t{1} << i;
     }
   }
-  if (rememberable && stepClosures_.size() < kRememberedSteps)
-    stepClosures_.emplace(key, closureBits);
+  if (rememberable) stepClosures_.remember(schemaIndex, fromBits, closureBits);
   finish();
 }
 
@@ -328,9 +267,8 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
                               std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
                               bool useProven) {
   prepareGrowth();
-  if (!groupsBuilt_) buildGroups();
   z_->clear();
-  for (StampedSet* set : {&targetSet_, &queued_, &groupFired_, &clusterFired_}) set->clear();
+  for (StampedSet* set : {&targetSet_, &groupFired_, &clusterFired_}) set->clear();
   pending_.clear();
   targetsInCluster_.clear();
   queue_.clear();
@@ -339,7 +277,7 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   start_ = start;
   recording_ = steps != nullptr;
   // A remembered growth is no schema step, so a growth that records its steps does without it.
-  useRemembered_ = steps == nullptr && !rememberedStart_.empty();
+  useRemembered_ = steps == nullptr && !remembered_.start.empty();
   rememberedHits_ = 0;
   rememberedFired_ = false;
   target_ = target;
@@ -347,7 +285,8 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   missing_ = target.size();
   for (AttributeId t : target) {
     targetSet_.insert(t);
-    if (clusterOf_[t] != kNoCluster) ++targetsInCluster_.at(clusterOf_[t]);
+    const std::uint32_t cluster = groups_->clusterOf(t);
+    if (cluster != kNoCluster) ++targetsInCluster_.at(cluster);
   }
   for (AttributeId a : start) addToZ(a);
   if (targetReached()) return;
@@ -364,29 +303,22 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   growFurther(steps, useProven);
   if (rememberedFired_) {
     // The remembered growth lies in this one's too; the smaller start is reached sooner.
-    if (start.size() <= rememberedStart_.size()) rememberStart(start);
+    if (start.size() <= remembered_.start.size()) remembered_.setStart(start);
   } else if (stepping_) {
     // This growth had to step schemas: finish it, for later growths that reach its start.
     targetSize_ = 0;
     growFurther(steps, useProven);
-    remembered_.clear();
-    for (AttributeId a : z_->members()) remembered_.insert(a);
+    remembered_.setMembers(z_->members());
     rememberedMembers_.assign(z_->members().begin(), z_->members().end());
-    rememberStart(start);
+    remembered_.setStart(start);
   }
-}
-
-void PreservationEngine::rememberStart(std::span<const AttributeId> start) {
-  rememberedStart_.assign(start.begin(), start.end());
-  rememberedStartSet_.clear();
-  for (AttributeId a : start) rememberedStartSet_.insert(a);
 }
 
 void PreservationEngine::fireRemembered() {
   rememberedFired_ = true;
   if (targetSize_ != 0) {
     std::size_t held = 0;
-    for (AttributeId t : target_) held += !inZ(t) && remembered_.contains(t) ? 1 : 0;
+    for (AttributeId t : target_) held += !inZ(t) && remembered_.members.contains(t) ? 1 : 0;
     if (held == missing_) {
       for (AttributeId t : target_) addToZ(t);
       return;
@@ -410,13 +342,12 @@ void PreservationEngine::growFurther(std::vector<SchemaStep>* steps, bool usePro
             boundReady_ ? pending_.at(s)
                         : pending_.at(s, static_cast<std::uint32_t>(record_.schemaIds(s).size()));
         assert(pending > 0 && "each member of Z leaves its schemas' counts once");
-        if (--pending != 0 && queued_.insert(s)) queue_.push_back(s);
+        if (--pending != 0) queue_.pushIfNew(s);
       }
     }
     if (queue_.empty()) return;
     const std::uint32_t s = queue_.front();
-    queue_.pop_front();
-    queued_.erase(s);
+    queue_.popFront();
     if (pending_.get(s) != 0) stepSchema(s, steps);
   }
 }
@@ -425,13 +356,7 @@ void PreservationEngine::growRecorded(std::vector<SchemaStep>& steps) {
   // The same queue of schema steps as a bounded growth, so the same steps are taken, without
   // computing the bound: a schema that only the bound would have left out gains nothing when
   // stepped. A certificate then costs the steps it takes, not the closure of its start.
-  touched_.clear();
-  touchOrder_.clear();
-  touchedCount_ = 0;
-  hubUsed_ = hubActive_ = false;
-  touchedList_.clear();
-  hubHeap_.clear();
-  inHubRange_.clear();
+  hubRange_.clear();
   const auto z = [this] { return z_->members(); };
   for (;;) {
     while (ruled_ < z().size() && !targetReached()) fireGroups(z()[ruled_++], steps);
@@ -462,74 +387,55 @@ void PreservationEngine::countRecorded(AttributeId attribute) {
   // A name held by many schemas (a hub) queues them as one range instead of one by one. Those
   // of them that no other member of Z reaches are stepped from the hub alone, whose closure is
   // already in Z, and gain nothing: only the others are stepped, in the range's order.
-  if (!hubUsed_ && schemas.size() >= hubSchemas_ && touchedCount_ < schemas.size() &&
-      closureInsideZ(attribute)) {
-    hubUsed_ = hubActive_ = true;
-    hub_ = attribute;
-    hubNext_ = 0;
-    hubTouched_ = touchedCount_;
+  if (!hubRange_.used() && schemas.size() >= hubSchemas_ &&
+      hubRange_.touchedCount() < schemas.size() && closureInsideZ(attribute)) {
+    hubRange_.begin(attribute);
     // Schemas reached before that are not queued take their place in the range.
-    for (std::uint32_t s : touchedList_) {
-      if (queued_.contains(s)) continue;
+    for (std::uint32_t s : hubRange_.touchedList()) {
+      if (queue_.contains(s)) continue;
       const auto place = std::lower_bound(schemas.begin(), schemas.end(), s);
       if (place == schemas.end() || *place != s) continue;
-      inHubRange_.insert(s);
-      hubHeap_.push_back(static_cast<std::uint32_t>(place - schemas.begin()));
-      std::push_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
+      hubRange_.add(s, static_cast<std::size_t>(place - schemas.begin()));
     }
-    queue_.push_back(kHubRange);
+    queue_.pushHubRange();
     return;
   }
   for (std::uint32_t s : schemas) touchRecorded(s);
 }
 
 void PreservationEngine::touchRecorded(std::uint32_t schema) {
-  const bool first = touched_.insert(schema);
-  if (first) {
-    touchedList_.push_back(schema);
-    touchOrder_.set(schema, static_cast<std::uint32_t>(++touchedCount_));
-  }
-  if (queued_.contains(schema) || inHubRange_.contains(schema)) return;
-  if (hubActive_) {
+  hubRange_.touch(schema);
+  if (queue_.contains(schema) || hubRange_.waits(schema)) return;
+  if (hubRange_.active()) {
     // Still waiting in the hub's range when the range has not passed it and it was not reached
     // before the range began (those that were joined it then, unless queued).
-    const auto schemas = schemasOf(hub_);
+    const auto schemas = schemasOf(hubRange_.hub());
     const auto place = std::lower_bound(schemas.begin(), schemas.end(), schema);
     const auto index = static_cast<std::size_t>(place - schemas.begin());
-    if (place != schemas.end() && *place == schema && index >= hubNext_ &&
-        touchOrder_.get(schema) > hubTouched_) {
-      inHubRange_.insert(schema);
-      hubHeap_.push_back(static_cast<std::uint32_t>(index));
-      std::push_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
+    if (place != schemas.end() && *place == schema && hubRange_.admits(index, schema)) {
+      hubRange_.add(schema, index);
       return;
     }
   }
-  queued_.insert(schema);
-  queue_.push_back(schema);
+  queue_.push(schema);
 }
 
 bool PreservationEngine::popRecorded(std::uint32_t& schema) {
   while (!queue_.empty()) {
     const std::uint32_t entry = queue_.front();
-    if (entry != kHubRange) {
-      queue_.pop_front();
-      queued_.erase(entry);
+    if (entry != SchemaQueue::kHubRange) {
+      queue_.popFront();
       schema = entry;
       return true;
     }
-    if (hubHeap_.empty()) {
+    const auto hubSchemas = schemasOf(hubRange_.hub());
+    if (hubRange_.empty()) {
       // The rest of the range would gain nothing.
-      hubActive_ = false;
-      hubNext_ = schemasOf(hub_).size();
-      queue_.pop_front();
+      hubRange_.close(hubSchemas.size());
+      queue_.popFront();
       continue;
     }
-    std::pop_heap(hubHeap_.begin(), hubHeap_.end(), std::greater<>{});
-    const std::uint32_t index = hubHeap_.back();
-    hubHeap_.pop_back();
-    hubNext_ = index + std::size_t{1};
-    schema = schemasOf(hub_)[index];
-    inHubRange_.erase(schema);
+    schema = hubRange_.pop(hubSchemas);
     return true;
   }
   return false;

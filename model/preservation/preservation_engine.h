@@ -4,18 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <limits>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "model/closure/closure_engine.h"
 #include "model/core/internal/compressed_index.h"
 #include "model/core/internal/stamped_set.h"
 #include "model/decomposition.h"
+#include "model/preservation/schema_groups.h"
+#include "model/preservation/schema_queue.h"
+#include "model/preservation/step_memo.h"
 
 namespace fdp {
 
@@ -73,12 +72,10 @@ class PreservationEngine {
   std::vector<std::uint64_t> leftSideRanks() const;
   bool insideOneSchema(std::size_t index);
   void prepareGrowth();
-  void buildGroups();
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
             std::vector<SchemaStep>* steps, bool useProven);
   void addToZ(AttributeId attribute);
   void growFurther(std::vector<SchemaStep>* steps, bool useProven);
-  void rememberStart(std::span<const AttributeId> start);
   void fireRemembered();
   void applyCheapRules(std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
                        bool useProven);
@@ -105,85 +102,38 @@ class PreservationEngine {
   std::optional<ClosureEngine> z_;            // Z itself; its watches fire proven dependencies
   std::optional<ClosureEngine> leftClosure_;  // closure of the left side: a bound on Z
   std::optional<ClosureEngine> stepClosure_;  // closure of Z ∩ R for one schema step
-  // Per schema, groups of its attributes that determine each other through single-attribute
-  // dependencies; any member in Z brings the rest.
-  bool groupsBuilt_ = false;
-  CompressedIndex<AttributeId> groupMembers_;  // per group
-  std::vector<std::uint32_t> groupSchema_;     // per group
-  CompressedIndex<std::uint32_t> groupsOf_;    // per attribute: the groups holding it
-  // Groups that share a member, joined: any member in Z brings all of them. Growths without
-  // recorded steps use these.
-  std::vector<std::uint32_t> clusterOf_;         // per attribute; kNoCluster outside groups
-  CompressedIndex<AttributeId> clusterMembers_;  // per cluster
-  std::vector<AttributeId> freeAttributes_;      // in the closure of nothing and in some schema
+  std::optional<ClosureEngine> hubClosure_;   // closure of a hub, to tell whether it may gain
+  std::optional<SchemaGroups> groups_;
+  std::vector<AttributeId> freeAttributes_;  // in the closure of nothing and in some schema
 
-  // The remembered closure: memo_ is the closure of memoStart_ under all dependencies.
-  std::vector<AttributeId> memoStart_;
-  StampedSet memoStartSet_;
-  StampedSet memo_;
-
-  // The remembered growth: remembered_ is the final Z of every start in rememberedStart_'s
-  // place, so it joins any Z that holds that start.
-  std::vector<AttributeId> rememberedStart_;
-  StampedSet rememberedStartSet_;
-  StampedSet remembered_;
-  std::vector<AttributeId> rememberedMembers_;
+  // Memory across steps and growths.
+  StepClosures stepClosures_;
+  KeptClosure memo_;        // the last long step closure, under all dependencies
+  KeptClosure remembered_;  // the last finished growth: the final Z of every start in its place
+  std::vector<AttributeId> rememberedMembers_;  // remembered_'s members in the order they entered
 
   // Scratch state of one growth.
+  std::span<const AttributeId> start_;
   std::span<const AttributeId> target_;
+  std::size_t targetSize_ = 0;
+  std::size_t missing_ = 0;
+  StampedSet targetSet_;
   bool useRemembered_ = false;
   bool rememberedFired_ = false;
   std::size_t rememberedHits_ = 0;
-  StampedSet targetSet_;
   StampedValues<std::uint32_t> pending_;  // per schema: attributes of the bound not in Z
-  StampedSet queued_;                     // schemas in queue_
   StampedSet groupFired_;
   StampedSet clusterFired_;
   StampedValues<std::uint32_t> targetsInCluster_;  // per cluster: target attributes not in Z
   StampedSet stepSet_;                             // attributes of one schema or one dependency
+  std::vector<AttributeId> from_;                  // the start of one schema step
   std::size_t ruled_ = 0;                          // members of Z whose cheap rules were applied
   std::size_t counted_ = 0;  // members of Z taken off their schemas' pending counts
   bool boundReady_ = false;  // leftClosure_ holds the closure of start_
   bool stepping_ = false;    // the growth had to step schemas
   bool recording_ = false;   // it records its steps
-  std::span<const AttributeId> start_;
-  std::size_t targetSize_ = 0;
-  std::size_t missing_ = 0;
-  std::deque<std::uint32_t> queue_;
-  std::vector<AttributeId> from_;
-
-  // Per schema of at most kStepBits names and start inside it (bits in the schema's order): the
-  // names of the schema in the closure of that start. Growths step the same few starts again and
-  // again; kRememberedSteps bounds the memory.
-  static constexpr std::size_t kStepBits = 64;
-  static constexpr std::size_t kRememberedSteps = std::size_t{1} << 18;
-  struct StepKey {
-    std::uint64_t from;
-    std::uint32_t schema;
-    friend bool operator==(const StepKey&, const StepKey&) = default;
-  };
-  struct StepKeyHash {
-    std::size_t operator()(const StepKey& key) const {
-      return std::hash<std::uint64_t>{}(key.from * 0x9e3779b97f4a7c15u ^ key.schema);
-    }
-  };
-  std::unordered_map<StepKey, std::uint64_t, StepKeyHash> stepClosures_;
-
-  // A growth that records its steps queues the schemas of one hub as a range: queue_ holds
-  // kHubRange in its place, and hubHeap_ the places in the hub's schema list of those that
-  // wait in it and may gain, the least first.
-  static constexpr std::uint32_t kHubRange = std::numeric_limits<std::uint32_t>::max();
-  std::optional<ClosureEngine> hubClosure_;
-  StampedSet touched_;                       // schemas holding a counted member of Z
-  StampedValues<std::uint32_t> touchOrder_;  // when each was first touched, from 1
-  std::vector<std::uint32_t> touchedList_;
-  std::size_t touchedCount_ = 0;
-  bool hubUsed_ = false, hubActive_ = false;
-  AttributeId hub_ = 0;
-  std::size_t hubNext_ = 0;     // the range's places before this one are done
-  std::size_t hubTouched_ = 0;  // schemas touched when the range began
-  std::vector<std::uint32_t> hubHeap_;
-  StampedSet inHubRange_;  // schemas in hubHeap_
+  SchemaQueue queue_;
+  HubRange hubRange_;  // only while recording
 };
 
 }  // namespace fdp
