@@ -42,17 +42,17 @@ class Decomposition {
   // order and holds no repeats.
   const NameTable& names() const { return names_; }
   std::span<const AttributeId> schemaIds(std::size_t index) const {
-    assert(index < schemaCount());
+    assert(index < schemaCount() && "a schema of the record");
     const std::size_t begin = index == 0 ? 0 : schemaEnds_[index - 1];
     return {schemaIds_.data() + begin, schemaEnds_[index] - begin};
   }
   std::span<const AttributeId> lhsIds(std::size_t index) const {
-    assert(index < dependencyCount());
+    assert(index < dependencyCount() && "a dependency of the record");
     const std::size_t begin = index == 0 ? 0 : rhsEnds_[index - 1];
     return {dependencyIds_.data() + begin, lhsEnds_[index] - begin};
   }
   std::span<const AttributeId> rhsIds(std::size_t index) const {
-    assert(index < dependencyCount());
+    assert(index < dependencyCount() && "a dependency of the record");
     return {dependencyIds_.data() + lhsEnds_[index], rhsEnds_[index] - lhsEnds_[index]};
   }
 

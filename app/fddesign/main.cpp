@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/fddesign/design_run.h"
 #include "app/common/input_reader.h"
 #include "app/common/line_reader.h"
 #include "app/common/output_file.h"
 #include "app/common/process_boundary.h"
+#include "app/fddesign/design_run.h"
 #include "model/decomposition.h"
 
 namespace {
@@ -141,15 +141,8 @@ int run(const Options& options) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  fdp::ignoreFileSizeLimit();
-  Options options;
-  CLI::App app{
-      "Answers the design questions about an fdpreserv input (schema lines, an empty line,\n"
-      "dependency lines). U is every name of the schemas and dependencies, F the dependencies.",
-      "fddesign"};
+// The options and subcommands, each with its help line.
+void describe(CLI::App& app, Options& options) {
   app.set_version_flag("--version", std::string("fddesign ") + FDDESIGN_VERSION);
   app.add_flag("--json", options.json, "write one JSON document instead of text");
   app.add_option("--budget", options.budget,
@@ -205,8 +198,19 @@ int main(int argc, char** argv) {
         ->type_name("NAMES");
     command->add_flag("--strict", options.strict, "a warning about the input fails the run");
   }
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  fdp::ignoreFileSizeLimit();
   try {
+    Options options;
+    CLI::App app{
+        "Answers the design questions about an fdpreserv input (schema lines, an empty line,\n"
+        "dependency lines). U is every name of the schemas and dependencies, F the dependencies.",
+        "fddesign"};
+    describe(app, options);
     try {
       app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "model/core/internal/compressed_index.h"
 #include "model/closure/dependency_closure.h"
-#include "model/design/design_checks.h"
+#include "model/core/internal/compressed_index.h"
 #include "model/core/internal/strong_components.h"
+#include "model/design/design_checks.h"
 
 namespace fdp {
 namespace {
@@ -87,23 +87,7 @@ RankSet largestCurrentComponent(const std::vector<Simple>& rules, std::size_t at
       if (rules[r].lhs.size() == 1 && current(r)) emit(rules[r].lhs.front(), rules[r].rhs);
     }
   });
-  const std::vector<std::uint32_t> component = strongComponents(edges);
-  std::vector<std::uint32_t> size(attributeCount, 0);
-  for (std::uint32_t c : component) ++size[c];
-  const auto largest = std::max_element(size.begin(), size.end());
-  RankSet names;
-  if (largest == size.end()) return names;
-  for (Rank a = 0; a < attributeCount; ++a) {
-    if (size[component[a]] == *largest) {
-      names.push_back(a);
-      break;
-    }
-  }
-  const std::uint32_t chosen = component[names.front()];
-  for (Rank a = names.front() + 1; a < attributeCount; ++a) {
-    if (component[a] == chosen) names.push_back(a);
-  }
-  return names;
+  return largestComponent(strongComponents(edges));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cassert>
 #include <set>
 
-#include "model/design/design_checks.h"
 #include "model/core/internal/stamped_set.h"
+#include "model/design/design_checks.h"
 
 namespace fdp {
 namespace {
@@ -127,14 +127,13 @@ KeyList findKeys(const DependencyList& rules, DependencyClosure& closure,
   // Rules in name order, so that a search cut short finds the same keys for any line order.
   std::vector<std::uint32_t> order(rules.size());
   for (std::size_t d = 0; d < rules.size(); ++d) order[d] = static_cast<std::uint32_t>(d);
-  std::sort(order.begin(), order.end(), [&rules](std::uint32_t a, std::uint32_t b) {
-    const auto la = rules.lhs(a), lb = rules.lhs(b);
-    if (!std::equal(la.begin(), la.end(), lb.begin(), lb.end())) {
-      return std::lexicographical_compare(la.begin(), la.end(), lb.begin(), lb.end());
-    }
-    const auto ra = rules.rhs(a), rb = rules.rhs(b);
-    return std::lexicographical_compare(ra.begin(), ra.end(), rb.begin(), rb.end());
-  });
+  std::sort(order.begin(), order.end(),
+            [&rules, byLeft = leftSideLess(rules)](std::uint32_t a, std::uint32_t b) {
+              if (byLeft(a, b)) return true;
+              if (byLeft(b, a)) return false;
+              const auto ra = rules.rhs(a), rb = rules.rhs(b);
+              return std::lexicographical_compare(ra.begin(), ra.end(), rb.begin(), rb.end());
+            });
   std::vector<std::uint32_t> position(rules.size());
   for (std::size_t i = 0; i < order.size(); ++i) position[order[i]] = static_cast<std::uint32_t>(i);
   // Per attribute, the rules that can take it out of a key: those deriving it.

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "model/design/design_checks.h"
+
 namespace fdp {
 namespace {
 
@@ -41,7 +43,7 @@ SecondFormTest partialDependency(std::span<const RankSet> keys, Derive derive) {
   SecondFormTest test;
   RankSet part;
   for (const RankSet& key : keys) {
-    assert(!key.empty() || keys.size() == 1);
+    assert((!key.empty() || keys.size() == 1) && "only a lone key can be empty");
     for (std::size_t i = 0; i < key.size(); ++i) {
       part = key;
       part.erase(part.begin() + static_cast<std::ptrdiff_t>(i));
@@ -320,16 +322,9 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   const std::uint64_t startWork = landmark_.work();
   const auto spent = [&] { return budget.used + (landmark_.work() - startWork) > budget.limit; };
   // One key under F: the schema less every name it does not need.
-  RankSet key = result.schema, without;
-  for (std::size_t i = 0; i < key.size() && !spent();) {
-    without = key;
-    without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
-    if (isSuperkeyUnderF(without, schema)) {
-      key.swap(without);
-    } else {
-      ++i;
-    }
-  }
+  const RankSet key = shrinkWhile(
+      result.schema, {}, [&](const RankSet& without) { return isSuperkeyUnderF(without, schema); },
+      spent);
   result.keys.complete = false;
   if (!spent()) {
     result.keys.prime = key;
@@ -380,34 +375,16 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
 
   if (!breaks.boyceCodd && !breaks.boyceCoddHolds && !spent()) {
     // The pair test: one closure per pair answers for both of its names.
-    bool open = false;
-    RankSet rest;
-    for (std::size_t i = 0; i < schema.size() && !breaks.boyceCodd && !spent(); ++i) {
-      for (std::size_t j = i + 1; j < schema.size() && !breaks.boyceCodd; ++j) {
-        const Rank y = schema[i], z = schema[j];
-        rest.clear();
-        for (Rank a : schema) {
-          if (a != y && a != z) rest.push_back(a);
-        }
-        int both = 0;
-        landmark_.compute(
-            rest, [&](Rank a) { return (a == y || a == z) && ++both == 2; },
-            [&] { return landmark_.contains(y) && landmark_.contains(z); });
-        const bool hasY = landmark_.contains(y), hasZ = landmark_.contains(z);
-        if (hasY && hasZ) open = true;
-        if (hasY != hasZ) {
-          const Rank derived = hasY ? y : z;
-          breaks.boyceCodd =
-              Violation{NormalForm::kBoyceCodd, rest, derived, ViolationReason::kNotSuperkey, {}};
-          if (!onLhs_[derived]) {
-            breaks.third =
-                Violation{NormalForm::kThird, rest, derived, ViolationReason::kNotPrime, {}};
-          }
-        }
-        if (spent()) break;
+    const PairTest pairs = boyceCoddPairTest(schema, schema, pairReach(landmark_), spent);
+    if (pairs.verdict == PairVerdict::kBroken) {
+      breaks.boyceCodd = Violation{
+          NormalForm::kBoyceCodd, pairs.rest, pairs.derived, ViolationReason::kNotSuperkey, {}};
+      if (!onLhs_[pairs.derived]) {
+        breaks.third = Violation{
+            NormalForm::kThird, pairs.rest, pairs.derived, ViolationReason::kNotPrime, {}};
       }
     }
-    breaks.boyceCoddHolds = !breaks.boyceCodd && !open && !spent();
+    breaks.boyceCoddHolds = pairs.verdict == PairVerdict::kNoPair;
   }
   budget.spend(landmark_.work() - startWork);
 

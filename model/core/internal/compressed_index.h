@@ -23,14 +23,14 @@ class CompressedIndex {
     CompressedIndex index;
     index.begin_.assign(keyCount + 1, 0);
     forEach([&index](std::size_t key, Value) {
-      assert(key + 1 < index.begin_.size());
+      assert(key + 1 < index.begin_.size() && "a key below keyCount");
       ++index.begin_[key + 1];
     });
     for (std::size_t k = 1; k <= keyCount; ++k) index.begin_[k] += index.begin_[k - 1];
     index.values_.resize(index.begin_[keyCount]);
     std::vector<std::size_t> fill(index.begin_.begin(), index.begin_.end() - 1);
     forEach([&index, &fill](std::size_t key, Value value) {
-      assert(fill[key] < index.begin_[key + 1]);
+      assert(fill[key] < index.begin_[key + 1] && "the second pass emits what the first counted");
       index.values_[fill[key]++] = value;
     });
     return index;
@@ -38,7 +38,7 @@ class CompressedIndex {
 
   /// The values of `key` in the order they were emitted; empty for a key without values.
   std::span<const Value> operator[](std::size_t key) const {
-    assert(key + 1 < begin_.size());
+    assert(key + 1 < begin_.size() && "a key below keyCount");
     return {values_.data() + begin_[key], begin_[key + 1] - begin_[key]};
   }
   std::size_t keyCount() const { return begin_.empty() ? 0 : begin_.size() - 1; }

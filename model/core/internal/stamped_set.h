@@ -34,12 +34,12 @@ class StampedValues {
   std::size_t size() const { return entries_.size(); }
 
   bool isSet(std::size_t i) const {
-    assert(i < entries_.size());
+    assert(i < entries_.size() && "an entry of the map");
     return entries_[i].generation == generation_;
   }
   T get(std::size_t i) const { return isSet(i) ? entries_[i].value : T{}; }
   void set(std::size_t i, T value) {
-    assert(i < entries_.size());
+    assert(i < entries_.size() && "an entry of the map");
     entries_[i] = {generation_, value};
   }
   /// The entry for writing, reset to `fresh` first when it is stale.
@@ -75,18 +75,18 @@ class StampedSet {
   std::size_t size() const { return stamps_.size(); }
 
   bool contains(std::size_t i) const {
-    assert(i < stamps_.size());
+    assert(i < stamps_.size() && "a number below the set's size");
     return stamps_[i] == generation_;
   }
   /// True when `i` was not in the set before.
   bool insert(std::size_t i) {
-    assert(i < stamps_.size());
+    assert(i < stamps_.size() && "a number below the set's size");
     if (stamps_[i] == generation_) return false;
     stamps_[i] = generation_;
     return true;
   }
   void erase(std::size_t i) {
-    assert(i < stamps_.size());
+    assert(i < stamps_.size() && "a number below the set's size");
     if (stamps_[i] == generation_) stamps_[i] = generation_ - 1;
   }
 
