@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/fddesign/design_run.h"
-#include "app/fdexplain/explanation_json.h"
-#include "app/fdexplain/explanation_text.h"
 #include "app/common/input_reader.h"
 #include "app/common/line_reader.h"
 #include "app/common/output_file.h"
+#include "app/fddesign/design_run.h"
+#include "app/fdexplain/explanation_json.h"
+#include "app/fdexplain/explanation_text.h"
 #include "app/fdpreserv/report_run.h"
 #include "model/explain/explanation.h"
 #include "model/join/lossless_join.h"

@@ -4,10 +4,10 @@
 #include <cassert>
 #include <charconv>
 
-#include "app/fddesign/design_json.h"
-#include "app/fddesign/design_text.h"
 #include "app/common/line_parser.h"
 #include "app/common/report_text.h"
+#include "app/fddesign/design_json.h"
+#include "app/fddesign/design_text.h"
 #include "model/design/cover.h"
 
 namespace fdp {
@@ -197,8 +197,8 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
       if (!answer.synthesis.decided) {
         return {DesignRun::Outcome::kUndecided,
                 {},
-                "not decided: " +
-                    synthesisUndecidedText(ranked, answer.synthesis, request.budget) + "\n"};
+                "not decided: " + synthesisUndecidedText(ranked, answer.synthesis, request.budget) +
+                    "\n"};
       }
       if (request.json) {
         appendSynthesisJson(frame, ranked, answer, out);

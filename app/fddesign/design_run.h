@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/fddesign/design_commands.h"
 #include "app/common/input_reader.h"
+#include "app/fddesign/design_commands.h"
 #include "model/decomposition.h"
 
 namespace fdp {

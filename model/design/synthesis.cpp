@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "model/closure/dependency_closure.h"
 #include "model/core/internal/compressed_index.h"
 #include "model/design/cover.h"
-#include "model/closure/dependency_closure.h"
 #include "model/design/design_checks.h"
 #include "model/design/keys.h"
-#include "model/preservation/preservation_engine.h"
 #include "model/design/schema_keys.h"
+#include "model/preservation/preservation_engine.h"
 
 namespace fdp {
 namespace {

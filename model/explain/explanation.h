@@ -10,13 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "model/core/dependency_list.h"
 #include "model/core/internal/compressed_index.h"
 #include "model/core/internal/stamped_set.h"
 #include "model/decomposition.h"
-#include "model/core/dependency_list.h"
 #include "model/join/lossless_join.h"
 #include "model/preservation/preservation_engine.h"
-#include "model/core/internal/stamped_set.h"
 
 namespace fdp {
 

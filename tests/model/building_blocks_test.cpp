@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/core/internal/compressed_index.h"
 #include "model/closure/dependency_closure.h"
 #include "model/core/dependency_list.h"
+#include "model/core/internal/compressed_index.h"
 #include "model/core/internal/stamped_set.h"
 #include "model/core/internal/strong_components.h"
 #include "model/core/internal/union_find.h"

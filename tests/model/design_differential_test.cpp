@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/common/report_text.h"
-#include "model/design/cover.h"
 #include "model/closure/dependency_closure.h"
 #include "model/core/dependency_list.h"
+#include "model/design/cover.h"
 #include "model/design/design_checks.h"
 #include "model/design/keys.h"
 #include "model/design/normal_forms.h"
