@@ -49,6 +49,17 @@ Json dependency(const RankedRecord& input, std::size_t d) {
 void write(const JsonFrame& frame, const RankedRecord& input, Json body, std::string& out) {
   Json document{{"command", frame.command}};
   document["warnings"] = warningsJson(frame.warnings);
+  if (frame.fromSql != nullptr) {
+    document["tables"] = frame.fromSql->tables;
+    Json foreignKeys = Json::array();
+    for (const SqlForeignKey& key : frame.fromSql->foreignKeys) {
+      foreignKeys.push_back(Json{{"table", key.table},
+                                 {"columns", key.columns},
+                                 {"references", key.references},
+                                 {"referenced_columns", key.referencedColumns}});
+    }
+    document["foreign_keys"] = std::move(foreignKeys);
+  }
   for (auto& [key, value] : body.items()) document[key] = std::move(value);
   document["undecodable_names"] = undecodableNamesJson(input.names);
   out += "{\n";

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/common/input_reader.h"
+#include "app/common/sql_catalog.h"
 #include "app/fddesign/design_commands.h"
 
 namespace fdp {
@@ -17,6 +18,7 @@ namespace fdp {
 struct JsonFrame {
   std::string_view command;
   std::span<const InputWarning> warnings;
+  const SqlCatalog* fromSql = nullptr;  // then its tables and foreign keys follow the warnings
 };
 
 void appendClosureJson(const JsonFrame& frame, const RankedRecord& input,

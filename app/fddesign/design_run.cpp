@@ -7,6 +7,7 @@
 #include "app/common/line_parser.h"
 #include "app/common/report_text.h"
 #include "app/fddesign/design_json.h"
+#include "app/fddesign/design_sql.h"
 #include "app/fddesign/design_text.h"
 #include "model/design/cover.h"
 
@@ -146,7 +147,7 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
     std::string message = stateRelation(*request.relation, ranked);
     if (!message.empty()) return misuse(std::move(message));
   }
-  const JsonFrame frame{commandName(request.command), warnings};
+  const JsonFrame frame{commandName(request.command), warnings, request.fromSql};
   DesignRun run;
   std::string& out = run.out;
   switch (request.command) {
@@ -203,7 +204,13 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
       if (request.json) {
         appendSynthesisJson(frame, ranked, answer, out);
       } else {
-        appendInputText(answer.record, out);
+        if (request.sql) {
+          std::string refusal =
+              appendSchemasSql(ranked, answer.synthesis.schemas, request.budget, out, run.notes);
+          if (!refusal.empty()) return misuse(std::move(refusal));
+        } else {
+          appendInputText(answer.record, out);
+        }
         for (const SchemaSplit& split : answer.synthesis.splits) {
           run.notes += splitText(ranked, split);
           run.notes += '\n';

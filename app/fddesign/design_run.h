@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/common/input_reader.h"
+#include "app/common/sql_catalog.h"
 #include "app/fddesign/design_commands.h"
 #include "model/decomposition.h"
 
@@ -33,6 +34,8 @@ struct DesignRequest {
   bool json = false;
   bool strict = false;  // a reader's warning stops the run
   std::uint64_t budget = kDefaultBudget;
+  bool sql = false;                      // synthesize: CREATE TABLE statements
+  const SqlCatalog* fromSql = nullptr;  // the tables and foreign keys, when the input was SQL
 };
 
 /// Parses a --budget value: a whole number from 1 up. Empty when it is one, else the message.

@@ -25,6 +25,7 @@
 #include "app/common/line_reader.h"
 #include "app/common/output_file.h"
 #include "app/common/process_boundary.h"
+#include "app/common/sql_catalog.h"
 #include "app/fddesign/design_run.h"
 #include "model/decomposition.h"
 
@@ -47,6 +48,8 @@ struct Options {
   bool third = false;  // synthesize
   bool boyceCodd = false;
   std::string require;  // check
+  std::optional<std::string> fromSql;  // instead of INFILE
+  bool sql = false;                    // synthesize: CREATE TABLE statements
 };
 
 int fail(std::string_view message, std::string_view path = {}) {
@@ -93,6 +96,43 @@ std::string misuse(const CLI::App& app) {
   return "unexpected argument \"" + word + "\"; " + usageOf(command);
 }
 
+int writeAnswer(const fdp::DesignRequest& request, const fdp::Decomposition& record,
+                std::span<const fdp::InputWarning> warnings) {
+  const fdp::DesignRun answer = fdp::runDesign(request, record, warnings);
+  fdp::writeError(answer.notes);
+  const int status = fdp::exitStatusOf(answer.outcome);
+  if (answer.outcome == fdp::DesignRun::Outcome::kMisuse ||
+      answer.outcome == fdp::DesignRun::Outcome::kUndecided) {
+    return status;
+  }
+  fdp::OutputFile output(STDOUT_FILENO);
+  output.buffer() = answer.out;
+  if (!output.close()) return fail("cannot write standard output");
+  return status;
+}
+
+// --from-sql: the tables of an SQL text instead of INFILE. Its foreign keys are notes on standard
+// error, or under "foreign_keys" in JSON.
+int answerFromSql(fdp::DesignRequest& request, const std::string& path) {
+  int error = 0;
+  const std::optional<fdp::InputFile> input = fdp::InputFile::open(path.c_str(), &error);
+  if (!input) return fail("cannot open this file: ", path + ": " + fdp::openFailure(error));
+  fdp::LineReader reader = fdp::LineReader::fromDescriptor(input->fd());
+  std::string text;
+  text.reserve(input->sizeHint());
+  for (std::string_view line; reader.next(line);) {
+    text += line;
+    text += '\n';
+  }
+  if (reader.failed()) return fail("cannot read this file: ", path);
+  fdp::SqlCatalog catalog;
+  const std::string message = fdp::readSqlCatalog(text, catalog);
+  if (!message.empty()) return fail("cannot read this SQL: ", path + ": " + message);
+  request.fromSql = &catalog;
+  if (!request.json) fdp::writeError(fdp::foreignKeyNotes(catalog.foreignKeys));
+  return writeAnswer(request, catalog.record, {});
+}
+
 int run(const Options& options) {
   fdp::DesignRequest request;
   const std::optional<fdp::DesignCommand> command = fdp::designCommandNamed(options.command);
@@ -114,6 +154,9 @@ int run(const Options& options) {
     return fail(usageOf("synthesize"));
   }
   request.boyceCodd = options.boyceCodd;
+  request.sql = options.sql;
+  if (options.sql && options.json) return fail("--sql and --json: give one of them");
+  if (options.fromSql) return answerFromSql(request, *options.fromSql);
 
   int error = 0;
   const std::optional<fdp::InputFile> input = fdp::InputFile::open(options.path.c_str(), &error);
@@ -127,18 +170,7 @@ int run(const Options& options) {
   }
   // Before the answer, which may take long.
   fdp::writeError(fdp::warningText(warnings));
-
-  const fdp::DesignRun answer = fdp::runDesign(request, record, warnings);
-  fdp::writeError(answer.notes);
-  const int status = fdp::exitStatusOf(answer.outcome);
-  if (answer.outcome == fdp::DesignRun::Outcome::kMisuse ||
-      answer.outcome == fdp::DesignRun::Outcome::kUndecided) {
-    return status;
-  }
-  fdp::OutputFile output(STDOUT_FILENO);
-  output.buffer() = answer.out;
-  if (!output.close()) return fail("cannot write standard output");
-  return status;
+  return writeAnswer(request, record, warnings);
 }
 
 // The options and subcommands, each with its help line.
@@ -200,6 +232,44 @@ void describe(CLI::App& app, Options& options) {
   }
 }
 
+// --from-sql on every command, in place of INFILE (for closure, its one operand is then NAMES),
+// and synthesize's --sql.
+void describeSql(CLI::App& app, Options& options) {
+  const std::string help = "read the tables of CREATE TABLE statements instead of INFILE";
+  app.add_option("--from-sql", options.fromSql, help)->type_name("FILE.sql");
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    command->add_option("--from-sql", options.fromSql, help)->type_name("FILE.sql");
+    for (const char* operand : {"INFILE", "NAMES"}) {
+      if (CLI::Option* option = command->get_option_no_throw(operand)) option->required(false);
+    }
+    if (command->get_name() == "synthesize") {
+      command->add_flag("--sql", options.sql,
+                        "write CREATE TABLE statements: a table per schema, its keys, foreign keys");
+    }
+  }
+}
+
+// Without --from-sql, INFILE is required as before; with it, an INFILE is one operand too many.
+std::string placeOperands(const CLI::App& command, Options& options) {
+  const auto given = [&command](const char* operand) {
+    const CLI::Option* option = command.get_option_no_throw(operand);
+    return option != nullptr && option->count() != 0;
+  };
+  const bool closure = options.command == "closure";
+  bool path = given("INFILE"), names = given("NAMES");
+  if (!options.fromSql) {
+    return !path || (closure && !names) ? usageOf(options.command) : std::string();
+  }
+  if (closure && !names) {
+    std::swap(options.path, options.names);
+    std::swap(path, names);
+  }
+  if (path) {
+    return "unexpected argument \"" + options.path + "\": --from-sql stands instead of INFILE";
+  }
+  return closure && !names ? usageOf(options.command) : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +281,7 @@ int main(int argc, char** argv) {
         "dependency lines). U is every name of the schemas and dependencies, F the dependencies.",
         "fddesign"};
     describe(app, options);
+    describeSql(app, options);
     try {
       app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -223,6 +294,8 @@ int main(int argc, char** argv) {
       return fail(misuse(app));
     }
     options.command = app.get_subcommands().front()->get_name();
+    const std::string misplaced = placeOperands(*app.get_subcommands().front(), options);
+    if (!misplaced.empty()) return fail(misplaced);
     return run(options);
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
