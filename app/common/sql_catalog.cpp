@@ -31,8 +31,9 @@ struct Guard {
 std::string_view viewOf(const char* text) { return text == nullptr ? std::string_view() : text; }
 
 std::string actionName(int action, const char* first, const char* second) {
-  // A temporary table is refused at its catalog row, before its own action.
+  // A temporary table and a DROP are refused at their catalog row, before their own action.
   if (viewOf(first).starts_with("sqlite_temp_")) return "a temporary table or index";
+  if (action == SQLITE_DELETE && viewOf(first) == "sqlite_master") return "DROP";
   switch (action) {
     case SQLITE_ATTACH:
       return "ATTACH";
@@ -342,6 +343,10 @@ std::string foreignKeyNotes(std::span<const SqlForeignKey> foreignKeys) {
     appendNamesText(viewsOf(key.columns), text);
     text += ") references ";
     text += key.references;
+    if (key.referencedColumns.empty()) {
+      text += " (no primary key known)\n";
+      continue;
+    }
     text += " (";
     appendNamesText(viewsOf(key.referencedColumns), text);
     text += ")\n";

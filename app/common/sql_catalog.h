@@ -35,7 +35,8 @@ struct SqlCatalog {
 /// line the statement starts on); then `catalog` is left as it was.
 std::string readSqlCatalog(std::string_view text, SqlCatalog& catalog);
 
-/// One line per foreign key: "note: foreign key: TABLE (A,B) references OTHER (X,Y)".
+/// One line per foreign key: "note: foreign key: TABLE (A,B) references OTHER (X,Y)", or
+/// "... references OTHER (no primary key known)".
 std::string foreignKeyNotes(std::span<const SqlForeignKey> foreignKeys);
 
 }  // namespace fdp

@@ -144,5 +144,67 @@ TABLE
     # With the relation stated, U is the relation.
     expect_output 0 "closure of {C,x}: {C,x}" "warning: not in U: x" \
       -- closure --relation A,B,C in.txt x,C ;;
+  from_sql_rejected_statement)
+    # The message is SQLite's; the line is where the statement starts, past blanks and comments.
+    printf 'CREATE TABLE a (x);\n\n/* next:\n */ -- the typo\n  CRATE TABLE b (y);\n' > typo.sql
+    expect 2 'cannot read this SQL: typo.sql: line 5: near "CRATE": syntax error' \
+      -- keys --from-sql typo.sql
+    printf 'CREATE TABLE a (x);\nCREATE TABLE b (\n  y,\n  y\n);\n' > twice.sql
+    expect 2 "cannot read this SQL: twice.sql: line 2: duplicate column name: y" \
+      -- --json cover --from-sql twice.sql
+    printf 'CREATE TABLE a (x);\nCREATE TABLE A (y);\n' > again.sql
+    expect 2 "cannot read this SQL: again.sql: line 2: table A already exists" \
+      -- synthesize --3nf --sql --from-sql again.sql
+    printf 'CREATE TABLE a (x);\n\nCREATE TABLE b ("\0");\n' > nul.sql
+    expect 2 "cannot read this SQL: nul.sql: line 3: a NUL byte, which SQL text cannot hold" \
+      -- keys --from-sql nul.sql
+    expect 2 "cannot open this file: missing.sql: no such file" -- keys --from-sql missing.sql ;;
+  from_sql_denied_statements)
+    # statement | what the message names: nothing but CREATE TABLE and CREATE INDEX runs, and
+    # nothing reaches a file.
+    only="is not allowed: only CREATE TABLE and CREATE INDEX are read"
+    while IFS='|' read -r statement what; do
+      printf 'CREATE TABLE a (x, y);\n%s;\n' "$statement" > denied.sql
+      expect 2 "cannot read this SQL: denied.sql: line 2: $what $only" -- keys --from-sql denied.sql
+    done <<'TABLE'
+ATTACH DATABASE 'attached.db' AS other|ATTACH
+VACUUM INTO 'vacuumed.db'|this statement
+PRAGMA foreign_keys = ON|PRAGMA
+INSERT INTO a VALUES (1, 2)|INSERT
+SELECT load_extension('x')|SELECT
+CREATE TABLE b (z CHECK (load_extension(z)))|the function load_extension
+CREATE TABLE b AS SELECT * FROM a|SELECT
+CREATE TEMP TABLE b (z)|a temporary table or index
+CREATE VIEW v AS SELECT x FROM a|CREATE VIEW
+CREATE TRIGGER t AFTER INSERT ON a BEGIN DELETE FROM a; END|CREATE TRIGGER
+CREATE VIRTUAL TABLE v USING fts5 (z)|CREATE VIRTUAL TABLE
+DROP TABLE a|DROP
+ALTER TABLE a ADD COLUMN z|ALTER TABLE
+BEGIN|a transaction
+REINDEX|this statement
+EXPLAIN CREATE TABLE b (z)|this statement
+TABLE
+    [[ ! -e attached.db && ! -e vacuumed.db ]] || fail "a statement wrote a file" ;;
+  from_sql_operands)
+    printf 'CREATE TABLE a (x PRIMARY KEY, y);\n' > one.sql
+    expect 2 'unexpected argument "in.txt": --from-sql stands instead of INFILE' \
+      -- keys in.txt --from-sql one.sql
+    expect 2 'unexpected argument "in.txt": --from-sql stands instead of INFILE' \
+      -- closure --from-sql one.sql in.txt x
+    expect 2 "usage: fddesign closure [--json] infile.txt names" -- closure --from-sql one.sql
+    expect 2 "usage: fddesign keys [--json] [--budget N] infile.txt" -- keys --json
+    expect 2 "--sql and --json: give one of them" -- synthesize --3nf --sql --json in.txt
+    expect_output 0 "closure of {x}: {x,y}"$'\n'"  dependency 1: x->y adds {y}" "" \
+      -- --from-sql one.sql closure x ;;
+  sql_names_refused)
+    printf 'A,a\n\nA->a\n' > case.txt
+    expect 2 '--sql: schema 1 holds "A" and "a", which SQL takes as one column name' \
+      -- synthesize --3nf --sql case.txt
+    printf 'A\0B,C\n\nA\0B->C\n' > nul.txt
+    # The message holds the name's NUL byte, which a shell string cannot: compared as a file.
+    status=0
+    "$tool" synthesize --bcnf --sql nul.txt >stdout 2>stderr || status=$?
+    printf -- '--sql: the name "A\0B" holds a NUL byte, which no SQL identifier can hold\n' >want
+    [[ $status -eq 2 && ! -s stdout ]] && cmp -s want stderr || fail "NUL: status $status, $(cat -A stderr)" ;;
   *) fail "unknown scenario" ;;
 esac

@@ -8,7 +8,7 @@
 #   fddesign   the arguments in EXPECTED.args (INFILE stands for INPUT), text, then --json:
 #              EXPECTED.txt and EXPECTED.json; status EXPECTED.status, else 0; standard error
 #              EXPECTED.stderr for text and EXPECTED.json.stderr for JSON when they exist, else
-#              nothing.
+#              nothing. Arguments with --sql (SQL, never JSON) run as text only.
 set -euo pipefail
 program=$1 tool=$2 input=$3 expected=$4
 work=$(mktemp -d)
@@ -61,7 +61,9 @@ case $program in
     done
     want=0
     [[ -f $expected.status ]] && want=$(cat "$expected.status")
-    for form in txt json; do
+    forms=(txt json)
+    [[ " ${args[*]} " == *" --sql "* ]] && forms=(txt)
+    for form in "${forms[@]}"; do
       options=()
       expected_stderr=$expected.stderr
       if [[ $form == json ]]; then
