@@ -179,7 +179,9 @@ std::vector<std::string_view> viewsOf(const std::vector<std::string>& texts) {
 bool readKeys(sqlite3* db, const std::string& table, std::vector<std::vector<std::string>>& keys) {
   std::vector<std::pair<int, std::string>> primary;
   if (!eachRow(db, "SELECT pk, name FROM pragma_table_info(?1, 'main') WHERE pk > 0", table,
-               [&](sqlite3_stmt* s) { primary.emplace_back(sqlite3_column_int(s, 0), columnText(s, 1)); })) {
+               [&](sqlite3_stmt* s) {
+                 primary.emplace_back(sqlite3_column_int(s, 0), columnText(s, 1));
+               })) {
     return false;
   }
   std::sort(primary.begin(), primary.end());
@@ -287,10 +289,10 @@ bool readCatalog(sqlite3* db, SqlCatalog& catalog) {
 std::string readSqlCatalog(std::string_view text, SqlCatalog& catalog) {
   const std::size_t nul = text.find('\0');
   if (nul != std::string_view::npos) {
-    return lineMessage(1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() +
-                                                                   static_cast<std::ptrdiff_t>(nul),
-                                                               '\n')),
-                       "a NUL byte, which SQL text cannot hold");
+    return lineMessage(
+        1 + static_cast<std::size_t>(
+                std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n')),
+        "a NUL byte, which SQL text cannot hold");
   }
   if (text.size() >= INT_MAX) return "the text is longer than SQLite reads at once (2 GiB)";
   Guard guard;

@@ -34,7 +34,7 @@ struct DesignRequest {
   bool json = false;
   bool strict = false;  // a reader's warning stops the run
   std::uint64_t budget = kDefaultBudget;
-  bool sql = false;                      // synthesize: CREATE TABLE statements
+  bool sql = false;                     // synthesize: CREATE TABLE statements
   const SqlCatalog* fromSql = nullptr;  // the tables and foreign keys, when the input was SQL
 };
 

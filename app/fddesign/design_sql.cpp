@@ -46,8 +46,7 @@ std::optional<std::string> refusal(const RankedRecord& input, std::size_t s,
     if (folded[i - 1].first == folded[i].first) {
       return "schema " + std::to_string(s + 1) + " holds \"" +
              std::string(input.names[folded[i - 1].second]) + "\" and \"" +
-             std::string(input.names[folded[i].second]) +
-             "\", which SQL takes as one column name";
+             std::string(input.names[folded[i].second]) + "\", which SQL takes as one column name";
     }
   }
   return std::nullopt;
@@ -93,8 +92,8 @@ std::string appendSchemasSql(const RankedRecord& input, std::span<const RankSet>
     const KeyList& keys = analyses[s].keys;
     if (!keys.complete) {
       notes += "table " + tableName(s) + ": not every key was found within the work budget of " +
-               std::to_string(budget) + "; UNIQUE only for the " + std::to_string(keys.keys.size()) +
-               " found" + std::string(kRaiseBudget) + "\n";
+               std::to_string(budget) + "; UNIQUE only for the " +
+               std::to_string(keys.keys.size()) + " found" + std::string(kRaiseBudget) + "\n";
     }
     if (s != 0) text += '\n';
     text += "CREATE TABLE " + tableName(s) + " (";

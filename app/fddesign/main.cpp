@@ -47,7 +47,7 @@ struct Options {
   bool strict = false;
   bool third = false;  // synthesize
   bool boyceCodd = false;
-  std::string require;  // check
+  std::string require;                 // check
   std::optional<std::string> fromSql;  // instead of INFILE
   bool sql = false;                    // synthesize: CREATE TABLE statements
 };
@@ -243,8 +243,9 @@ void describeSql(CLI::App& app, Options& options) {
       if (CLI::Option* option = command->get_option_no_throw(operand)) option->required(false);
     }
     if (command->get_name() == "synthesize") {
-      command->add_flag("--sql", options.sql,
-                        "write CREATE TABLE statements: a table per schema, its keys, foreign keys");
+      command->add_flag(
+          "--sql", options.sql,
+          "write CREATE TABLE statements: a table per schema, its keys, foreign keys");
     }
   }
 }
