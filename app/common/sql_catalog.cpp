@@ -174,9 +174,8 @@ std::vector<std::string_view> viewsOf(const std::vector<std::string>& texts) {
   return {texts.begin(), texts.end()};
 }
 
-// The table's keys: its primary key, then each UNIQUE constraint or unique index over columns
-// alone (not partial), in the order declared, each column set once.
-bool readKeys(sqlite3* db, const std::string& table, std::vector<std::vector<std::string>>& keys) {
+// The columns of the table's primary key in key order; none when it has none or is not there.
+bool readPrimaryKey(sqlite3* db, std::string_view table, std::vector<std::string>& columns) {
   std::vector<std::pair<int, std::string>> primary;
   if (!eachRow(db, "SELECT pk, name FROM pragma_table_info(?1, 'main') WHERE pk > 0", table,
                [&](sqlite3_stmt* s) {
@@ -185,11 +184,16 @@ bool readKeys(sqlite3* db, const std::string& table, std::vector<std::vector<std
     return false;
   }
   std::sort(primary.begin(), primary.end());
-  std::vector<std::vector<std::string>> found;
-  if (!primary.empty()) {
-    found.emplace_back();
-    for (auto& [position, name] : primary) found.back().push_back(std::move(name));
-  }
+  for (auto& [position, name] : primary) columns.push_back(std::move(name));
+  return true;
+}
+
+// The table's keys: its primary key, then each UNIQUE constraint or unique index over columns
+// alone (not partial), in the order declared, each column set once.
+bool readKeys(sqlite3* db, const std::string& table, std::vector<std::vector<std::string>>& keys) {
+  std::vector<std::vector<std::string>> found(1);
+  if (!readPrimaryKey(db, table, found.front())) return false;
+  if (found.front().empty()) found.clear();
   std::vector<std::string> indexes;
   if (!eachRow(db,
                "SELECT name FROM pragma_index_list(?1, 'main') "
@@ -240,16 +244,10 @@ bool readForeignKeys(sqlite3* db, const std::string& table, std::vector<SqlForei
     return false;
   }
   for (SqlForeignKey& key : found) {
-    if (!key.referencedColumns.empty()) continue;
-    std::vector<std::pair<int, std::string>> primary;
-    if (!eachRow(db, "SELECT pk, name FROM pragma_table_info(?1, 'main') WHERE pk > 0",
-                 key.references, [&](sqlite3_stmt* s) {
-                   primary.emplace_back(sqlite3_column_int(s, 0), columnText(s, 1));
-                 })) {
+    if (key.referencedColumns.empty() &&
+        !readPrimaryKey(db, key.references, key.referencedColumns)) {
       return false;
     }
-    std::sort(primary.begin(), primary.end());
-    for (auto& [position, name] : primary) key.referencedColumns.push_back(std::move(name));
   }
   out.insert(out.end(), std::make_move_iterator(found.begin()),
              std::make_move_iterator(found.end()));
