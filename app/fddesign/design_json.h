@@ -10,6 +10,7 @@
 
 #include "app/common/input_reader.h"
 #include "app/fddesign/design_commands.h"
+#include "app/fddesign/grade_answer.h"
 
 namespace fdp {
 
@@ -32,5 +33,8 @@ void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
                          const SynthesisAnswer& answer, std::string& out);
 void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
                      std::span<const RequirementAnswer> answers, std::string& out);
+
+void appendGradeJson(const JsonFrame& frame, const RankedRecord& input, const GradeRun& run,
+                     std::string& out);
 
 }  // namespace fdp

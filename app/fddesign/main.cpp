@@ -1,10 +1,10 @@
 // fddesign COMMAND [--json] [--budget N] [--relation NAMES] [--strict] INFILE ...: the rest of the
 // design workflow over an fdpreserv input: closures, keys, covers, normal forms, synthesis and
-// grading.
+// grading, of a decomposition (check) and of an answer to one of those questions (grade).
 //
 // Exit statuses:
-//   0  the answer was written (check: every requirement holds)
-//   1  check: some requirement fails or is not decided
+//   0  the answer was written (check: every requirement holds; grade: the whole answer is right)
+//   1  check: some requirement fails or is not decided; grade: some part is wrong or not decided
 //   2  misuse, the input cannot be opened or read, the output cannot be written, memory ran
 //      out, a BCNF synthesis that its budget cannot finish, or --strict and a reader's warning;
 //      one line on standard error (after the warnings)
@@ -26,6 +26,7 @@
 #include "app/common/output_file.h"
 #include "app/common/process_boundary.h"
 #include "app/fddesign/design_run.h"
+#include "app/fddesign/grade_answer.h"
 #include "model/decomposition.h"
 
 namespace {
@@ -47,6 +48,9 @@ struct Options {
   bool third = false;  // synthesize
   bool boyceCodd = false;
   std::string require;  // check
+  std::string kind;     // grade
+  std::string answerPath;
+  std::optional<std::string> gradeNames;
 };
 
 int fail(std::string_view message, std::string_view path = {}) {
@@ -67,6 +71,10 @@ std::string usageOf(std::string_view command) {
   if (command == "check") {
     return "usage: fddesign check --require preserving,lossless,2nf,3nf,bcnf [--json] "
            "[--budget N] infile.txt";
+  }
+  if (command == "grade") {
+    return "usage: fddesign grade closure|keys|cover|canonical-cover|equivalent [--json] "
+           "[--budget N] exercise.txt answer.txt [names]";
   }
   if (command.empty()) return std::string(kUsage);
   return "usage: fddesign " + std::string(command) + " [--json] [--budget N] infile.txt";
@@ -93,6 +101,28 @@ std::string misuse(const CLI::App& app) {
   return "unexpected argument \"" + word + "\"; " + usageOf(command);
 }
 
+// The bytes of a whole file, line by line as the reader sees them; else the message.
+std::optional<std::string> readWhole(const std::string& path, std::string& message) {
+  int error = 0;
+  const std::optional<fdp::InputFile> file = fdp::InputFile::open(path.c_str(), &error);
+  if (!file) {
+    message = "cannot open this file: " + path + ": " + fdp::openFailure(error);
+    return std::nullopt;
+  }
+  fdp::LineReader reader = fdp::LineReader::fromDescriptor(file->fd());
+  std::string text;
+  text.reserve(file->sizeHint());
+  for (std::string_view line; reader.next(line);) {
+    text += line;
+    text += '\n';
+  }
+  if (reader.failed()) {
+    message = "cannot read this file: " + path;
+    return std::nullopt;
+  }
+  return text;
+}
+
 int run(const Options& options) {
   fdp::DesignRequest request;
   const std::optional<fdp::DesignCommand> command = fdp::designCommandNamed(options.command);
@@ -114,6 +144,17 @@ int run(const Options& options) {
     return fail(usageOf("synthesize"));
   }
   request.boyceCodd = options.boyceCodd;
+  if (request.command == fdp::DesignCommand::kGrade) {
+    const std::string message = fdp::gradeKindMessage(options.kind);
+    if (!message.empty()) return fail(message);
+    const bool closure = options.kind == "closure";
+    if (closure && !options.gradeNames) return fail(usageOf("grade"));
+    if (!closure && options.gradeNames) {
+      return fail("unexpected argument \"" + *options.gradeNames + "\"; " + usageOf("grade"));
+    }
+    request.gradeKind = options.kind;
+    if (options.gradeNames) request.names = *options.gradeNames;
+  }
 
   int error = 0;
   const std::optional<fdp::InputFile> input = fdp::InputFile::open(options.path.c_str(), &error);
@@ -124,6 +165,14 @@ int run(const Options& options) {
   std::vector<fdp::InputWarning> warnings;
   if (!fdp::readInput(reader, record, &warnings)) {
     return fail("cannot read this file: ", options.path);
+  }
+  std::optional<std::string> answerText;
+  if (request.command == fdp::DesignCommand::kGrade) {
+    std::string failure;
+    answerText = readWhole(options.answerPath, failure);
+    if (!answerText) return fail(failure);
+    request.answer = *answerText;
+    request.answerName = options.answerPath;
   }
   // Before the answer, which may take long.
   fdp::writeError(fdp::warningText(warnings));
@@ -156,7 +205,8 @@ void describe(CLI::App& app, Options& options) {
   app.fallthrough();
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done, 1 check found a requirement that fails or is not decided,\n"
+      "Exit status: 0 done, 1 check found a requirement that fails or is not decided (grade:\n"
+      "some part of the answer is wrong or not decided),\n"
       "2 misuse, a file error, or a BCNF synthesis beyond its budget.");
 
   CLI::App* closure = app.add_subcommand(
@@ -188,8 +238,17 @@ void describe(CLI::App& app, Options& options) {
   for (CLI::App* command : {keys, cover, forms, synthesize, check}) {
     command->add_option("INFILE", options.path, "the input file")->required();
   }
+  CLI::App* grade = app.add_subcommand(
+      "grade",
+      "grades an answer to the exercise by meaning: per item right or wrong and why, a score");
+  grade->add_option("KIND", options.kind, std::string("one of ") + std::string(fdp::kGradeKindNames))
+      ->required();
+  grade->add_option("EXERCISE", options.path, "the exercise, an input file")->required();
+  grade->add_option("ANSWER", options.answerPath, "the answer, in the input file's syntax")
+      ->required();
+  grade->add_option("NAMES", options.gradeNames, "closure: the set closed, as on a schema line");
   // Also after the command, and listed in its help.
-  for (CLI::App* command : {closure, keys, cover, forms, synthesize, check}) {
+  for (CLI::App* command : {closure, keys, cover, forms, synthesize, check, grade}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");
     if (command != closure && command != cover) {
       command->add_option("--budget", options.budget, "work a search may spend")->type_name("UINT");
