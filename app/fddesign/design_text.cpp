@@ -299,7 +299,7 @@ void appendKeysGrade(const RankedRecord& input, const GradeRun& run, std::string
         break;
       case KeyItem::Verdict::kNotMinimal:
         out += "wrong: not minimal: " + setText(input, item.smallerKey) +
-               " inside it is a key, its closure " + setText(input, item.smallerClosure) + "\n";
+               " inside it is already a key: its closure is " + setText(input, item.smallerClosure) + "\n";
         break;
     }
   }
