@@ -237,12 +237,13 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
         message = gradeAnswer(ranked, *gradeKindNamed(request.gradeKind), request.names,
                               request.answer, request.answerName, request.budget, graded);
       }
-      if (!message.empty()) return misuse(std::move(message));
+      // The answer's notes name its file, and come before any message about it.
       std::string answerNotes;
       for (const InputWarning& warning : graded.warnings) {
         answerNotes += "warning: " + std::string(request.answerName) + ": line " +
                        std::to_string(warning.line) + ": " + warning.message + "\n";
       }
+      if (!message.empty()) return misuse(answerNotes + message);
       if (request.strict && !graded.warnings.empty()) {
         return {DesignRun::Outcome::kMisuse, {}, answerNotes + std::string(kStrictStop) + "\n"};
       }

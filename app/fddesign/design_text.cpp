@@ -261,6 +261,8 @@ void appendClosureGrade(const RankedRecord& input, const GradeRun& run, std::str
   out += "closure of " + setText(input, run.start) + ", answer " +
          setText(input, run.sets.front()) + "\n";
   out += "right: " + listText(input, g.right) + "\n";
+  if (!g.wrongWitness) out += "wrong: none\n";
+  if (g.missing.empty()) out += "missing: none\n";
   if (g.wrongWitness) {
     out += "wrong: " + namesText(input, g.wrong) +
            ": not in the closure, whose steps never add " + (g.wrong.size() == 1 ? "it" : "them") +

@@ -109,6 +109,9 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
     if (!ranks) return "the set to close: " + message;
     run.start = std::move(*ranks);
   }
+  if (answer.find_first_not_of('\n') == std::string_view::npos) {
+    return file + ": the answer is empty";
+  }
   // Dependencies need no empty line before them: without one, the answer reads as if it began
   // with it, and the lines keep their own numbers.
   const bool dependencies = isDependencyKind(kind);
