@@ -282,7 +282,8 @@ Json keysGradeJson(const RankedRecord& input, const GradeRun& run) {
       entry["smaller_key"] = names(input, item.smallerKey);
       entry["smaller_key_closure"] = names(input, item.smallerClosure);
     }
-    if (item.verdict == KeyItem::Verdict::kRepeated) entry["repeats_line"] = run.lines[item.repeats];
+    if (item.verdict == KeyItem::Verdict::kRepeated)
+      entry["repeats_line"] = run.lines[item.repeats];
     items.push_back(std::move(entry));
   }
   Json missing = Json::array();
@@ -304,7 +305,8 @@ Json dependencyGradeJson(const RankedRecord& input, const GradeRun& run) {
       addNotImplied(input, *item.notImplied, fault);
       faults.push_back(std::move(fault));
     }
-    if (item.repeats) faults.push_back(Json{{"fault", "repeats"}, {"line", run.lines[*item.repeats]}});
+    if (item.repeats)
+      faults.push_back(Json{{"fault", "repeats"}, {"line", run.lines[*item.repeats]}});
     if (item.sameLeftAs) {
       faults.push_back(Json{{"fault", "same_left_side"}, {"line", run.lines[*item.sameLeftAs]}});
     }

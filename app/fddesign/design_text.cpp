@@ -248,12 +248,14 @@ void appendRows(const RankedRecord& input, const NotImplied& why, std::string_vi
 }
 
 void appendSummary(const GradeSummary& summary, std::string& out) {
-  out += "summary: " + std::to_string(summary.right) + " right, " +
-         std::to_string(summary.wrong) + " wrong, " + std::to_string(summary.missing) +
-         " missing\n";
+  out += "summary: " + std::to_string(summary.right) + " right, " + std::to_string(summary.wrong) +
+         " wrong, " + std::to_string(summary.missing) + " missing\n";
   out += "score: " + scoreText(summary) + "\n";
   out += std::string("verdict: ") +
-         (summary.allRight() ? "right" : !summary.decided ? "not decided" : "wrong") + "\n";
+         (summary.allRight() ? "right"
+          : !summary.decided ? "not decided"
+                             : "wrong") +
+         "\n";
 }
 
 void appendClosureGrade(const RankedRecord& input, const GradeRun& run, std::string& out) {
@@ -264,9 +266,8 @@ void appendClosureGrade(const RankedRecord& input, const GradeRun& run, std::str
   if (!g.wrongWitness) out += "wrong: none\n";
   if (g.missing.empty()) out += "missing: none\n";
   if (g.wrongWitness) {
-    out += "wrong: " + namesText(input, g.wrong) +
-           ": not in the closure, whose steps never add " + (g.wrong.size() == 1 ? "it" : "them") +
-           ":\n";
+    out += "wrong: " + namesText(input, g.wrong) + ": not in the closure, whose steps never add " +
+           (g.wrong.size() == 1 ? "it" : "them") + ":\n";
     appendSteps(input, g.steps, nullptr, run, "  ", out);
     appendRows(input, *g.wrongWitness, "F", out);
   }
@@ -301,7 +302,8 @@ void appendKeysGrade(const RankedRecord& input, const GradeRun& run, std::string
         break;
       case KeyItem::Verdict::kNotMinimal:
         out += "wrong: not minimal: " + setText(input, item.smallerKey) +
-               " inside it is already a key: its closure is " + setText(input, item.smallerClosure) + "\n";
+               " inside it is already a key: its closure is " +
+               setText(input, item.smallerClosure) + "\n";
         break;
     }
   }
@@ -323,7 +325,8 @@ void appendDependencyGrade(const RankedRecord& input, const GradeRun& run, std::
   for (std::size_t i = 0; i < g.items.size(); ++i) {
     const DependencyItem& item = g.items[i];
     out += "line " + std::to_string(run.lines[i]) + ": " +
-           ruleText(input, answer.lhs(i), answer.rhs(i)) + (item.right() ? ": right\n" : ": wrong\n");
+           ruleText(input, answer.lhs(i), answer.rhs(i)) +
+           (item.right() ? ": right\n" : ": wrong\n");
     if (item.notImplied) {
       out += "  F does not imply it: the closure of " + setText(input, item.notImplied->lhs) +
              " under F is " + setText(input, item.notImplied->closure) + "\n";
@@ -355,17 +358,17 @@ void appendDependencyGrade(const RankedRecord& input, const GradeRun& run, std::
     }
     for (const DependencyItem::Redundant& r : item.redundant) {
       const Rank target[] = {r.target};
-      out += "  redundant: the other dependencies derive " + namesText(input, target) +
-             " from " + setText(input, answer.lhs(i)) + ":\n";
+      out += "  redundant: the other dependencies derive " + namesText(input, target) + " from " +
+             setText(input, answer.lhs(i)) + ":\n";
       appendSteps(input, r.why, &g, run, "    ", out);
     }
   }
   if (g.missing.empty()) out += "missing: none\n";
   for (const DependencyGrade::Missing& m : g.missing) {
     out += "missing: dependency " + std::to_string(m.dependency + 1) + " of F, " +
-           ruleText(input, m.why.lhs, m.why.rhs) + ": the answer does not imply it: the closure of " +
-           setText(input, m.why.lhs) + " under the answer is " + setText(input, m.why.closure) +
-           "\n";
+           ruleText(input, m.why.lhs, m.why.rhs) +
+           ": the answer does not imply it: the closure of " + setText(input, m.why.lhs) +
+           " under the answer is " + setText(input, m.why.closure) + "\n";
     appendRows(input, m.why, "the answer", out);
   }
 }

@@ -24,8 +24,8 @@ std::string quotedName(std::string_view name) {
 }
 
 // The ranks of `names` in U, ascending; else the message naming the first outside it.
-std::optional<RankSet> ranksOf(const RankedRecord& exercise, std::span<const std::string_view> names,
-                               std::string& message) {
+std::optional<RankSet> ranksOf(const RankedRecord& exercise,
+                               std::span<const std::string_view> names, std::string& message) {
   RankSet ranks;
   for (std::string_view name : names) {
     const auto at = std::lower_bound(exercise.names.begin(), exercise.names.end(), name);
@@ -74,8 +74,7 @@ const char* gradeKindName(GradeKind kind) {
 
 std::string gradeKindMessage(std::string_view name) {
   if (gradeKindNamed(name)) return {};
-  return "unknown kind \"" + std::string(name) + "\" (known: " + std::string(kGradeKindNames) +
-         ")";
+  return "unknown kind \"" + std::string(name) + "\" (known: " + std::string(kGradeKindNames) + ")";
 }
 
 const GradeSummary& GradeRun::summary() const {
@@ -93,8 +92,8 @@ const GradeSummary& GradeRun::summary() const {
 }
 
 std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::string_view names,
-                        std::string_view answer, std::string_view answerName,
-                        std::uint64_t budget, GradeRun& run) {
+                        std::string_view answer, std::string_view answerName, std::uint64_t budget,
+                        GradeRun& run) {
   run.kind = kind;
   run.budget = budget;
   const std::string file(answerName);
@@ -156,8 +155,8 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
         const bool noArrow = record.lhsIds(d).size() == 1 && record.rhsIds(d).size() == 1 &&
                              record.names().name(record.lhsIds(d)[0]).empty() &&
                              record.names().name(record.rhsIds(d)[0]).empty();
-        return atLine(line, noArrow ? "no dependency: the line is empty or holds no \"->\""
-                                    : message);
+        return atLine(line,
+                      noArrow ? "no dependency: the line is empty or holds no \"->\"" : message);
       }
       run.dependencies.add(*lhs, *rhs);
       run.lines.push_back(line);
@@ -170,11 +169,12 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
       run.closure = gradeClosure(exercise.dependencies, width, run.start, run.sets.front());
       break;
     case GradeKind::kKeys:
-      run.keys = gradeKeys(exercise.dependencies, width, run.sets, keysAnswer(exercise, budget).keys);
+      run.keys =
+          gradeKeys(exercise.dependencies, width, run.sets, keysAnswer(exercise, budget).keys);
       break;
     case GradeKind::kCover:
-      run.grade = gradeDependencies(DependencyKind::kCover, exercise.dependencies, width,
-                                    run.dependencies);
+      run.grade =
+          gradeDependencies(DependencyKind::kCover, exercise.dependencies, width, run.dependencies);
       break;
     case GradeKind::kCanonicalCover:
       run.grade = gradeDependencies(DependencyKind::kCanonical, exercise.dependencies, width,

@@ -27,12 +27,12 @@ std::string gradeKindMessage(std::string_view name);
 
 struct GradeRun {
   GradeKind kind = GradeKind::kClosure;
-  RankSet start;                      // closure: the set closed
+  RankSet start;                       // closure: the set closed
   std::vector<InputWarning> warnings;  // the answer's, counting its own lines
-  std::vector<std::size_t> lines;     // per answer item: its line in the answer, from 1
-  std::vector<RankSet> sets;          // closure (one) and keys: the answer's sets
-  DependencyList dependencies;        // the other kinds: the answer's dependencies
-  std::uint64_t budget = 0;           // keys: the search's work budget
+  std::vector<std::size_t> lines;      // per answer item: its line in the answer, from 1
+  std::vector<RankSet> sets;           // closure (one) and keys: the answer's sets
+  DependencyList dependencies;         // the other kinds: the answer's dependencies
+  std::uint64_t budget = 0;            // keys: the search's work budget
   ClosureGrade closure;
   KeysGrade keys;
   DependencyGrade grade;
@@ -43,7 +43,7 @@ struct GradeRun {
 /// exercise. Empty when it was graded, else the misuse message (a name outside U, an empty
 /// answer, a line of the wrong shape), naming the file and the line.
 std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::string_view names,
-                        std::string_view answer, std::string_view answerName,
-                        std::uint64_t budget, GradeRun& run);
+                        std::string_view answer, std::string_view answerName, std::uint64_t budget,
+                        GradeRun& run);
 
 }  // namespace fdp

@@ -205,9 +205,9 @@ void describe(CLI::App& app, Options& options) {
   app.fallthrough();
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done, 1 check found a requirement that fails or is not decided (grade:\n"
-      "some part of the answer is wrong or not decided),\n"
-      "2 misuse, a file error, or a BCNF synthesis beyond its budget.");
+      "Exit status: 0 done, 1 check found a requirement that fails or is not decided, or grade\n"
+      "found a part of the answer wrong or not decided, 2 misuse, a file error, or a BCNF\n"
+      "synthesis beyond its budget.");
 
   CLI::App* closure = app.add_subcommand(
       "closure", "the closure of NAMES under F and the dependencies that fired, in order");
@@ -241,7 +241,8 @@ void describe(CLI::App& app, Options& options) {
   CLI::App* grade = app.add_subcommand(
       "grade",
       "grades an answer to the exercise by meaning: per item right or wrong and why, a score");
-  grade->add_option("KIND", options.kind, std::string("one of ") + std::string(fdp::kGradeKindNames))
+  grade
+      ->add_option("KIND", options.kind, std::string("one of ") + std::string(fdp::kGradeKindNames))
       ->required();
   grade->add_option("EXERCISE", options.path, "the exercise, an input file")->required();
   grade->add_option("ANSWER", options.answerPath, "the answer, in the input file's syntax")

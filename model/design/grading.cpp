@@ -41,8 +41,8 @@ std::optional<NotImplied> notImplied(DependencyClosure& closure, std::span<const
   if (std::all_of(rhs.begin(), rhs.end(), [&closure](Rank a) { return closure.contains(a); })) {
     return std::nullopt;
   }
-  NotImplied why{RankSet(lhs.begin(), lhs.end()), RankSet(rhs.begin(), rhs.end()),
-                 sortedMembers(closure), {}};
+  NotImplied why{
+      RankSet(lhs.begin(), lhs.end()), RankSet(rhs.begin(), rhs.end()), sortedMembers(closure), {}};
   why.rows = twoRows(satisfied, why.closure, attributeCount);
   return why;
 }
@@ -122,8 +122,8 @@ KeysGrade gradeKeys(const DependencyList& f, std::size_t attributeCount,
   for (std::size_t k = 0; k < answer.size(); ++k) {
     const RankSet& key = answer[k];
     KeyItem item;
-    const auto earlier = std::find(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(k),
-                                   key);
+    const auto earlier =
+        std::find(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(k), key);
     if (earlier != answer.begin() + static_cast<std::ptrdiff_t>(k)) {
       item.verdict = KeyItem::Verdict::kRepeated;
       item.repeats = static_cast<std::size_t>(earlier - answer.begin());
@@ -134,9 +134,8 @@ KeysGrade gradeKeys(const DependencyList& f, std::size_t attributeCount,
       item.notSuperkey = NotImplied{key, difference(universe, reached), reached,
                                     twoRows(satisfied, reached, attributeCount)};
     } else {
-      RankSet smaller = shrinkWhile(key, {}, [&](const RankSet& without) {
-        return isSuperkey(closure, without, universe);
-      });
+      RankSet smaller = shrinkWhile(
+          key, {}, [&](const RankSet& without) { return isSuperkey(closure, without, universe); });
       if (smaller != key) {
         item.verdict = KeyItem::Verdict::kNotMinimal;
         closure.compute(smaller);

@@ -58,10 +58,10 @@ struct GradeSummary {
 };
 
 struct ClosureGrade {
-  RankSet closure;                     // X+ under F
-  RankSet right, wrong, missing;       // answer ∩ X+, answer less X+, X+ less answer
-  std::vector<Derivation> whyMissing;  // per missing name: the steps from X that reach it
-  Derivation steps;                    // every step of X+: none adds a wrong name
+  RankSet closure;                         // X+ under F
+  RankSet right, wrong, missing;           // answer ∩ X+, answer less X+, X+ less answer
+  std::vector<Derivation> whyMissing;      // per missing name: the steps from X that reach it
+  Derivation steps;                        // every step of X+: none adds a wrong name
   std::optional<NotImplied> wrongWitness;  // X->wrong, broken by rows agreeing on X+
   GradeSummary summary;
 };
@@ -116,8 +116,8 @@ struct DependencyItem {
     Derivation why;
   };
   std::vector<Redundant> redundant;
-  std::optional<std::size_t> repeats;        // every part already on this earlier item
-  std::optional<std::size_t> sameLeftAs;     // kCanonical: this earlier item has the left side
+  std::optional<std::size_t> repeats;     // every part already on this earlier item
+  std::optional<std::size_t> sameLeftAs;  // kCanonical: this earlier item has the left side
   bool right() const {
     return !notImplied && !severalOnRight && trivial.empty() && extraneous.empty() &&
            redundant.empty() && !repeats && !sameLeftAs;

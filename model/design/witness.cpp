@@ -15,10 +15,9 @@ bool isClosedUnder(const DependencyList& rules, std::span<const Rank> set) {
 TwoRows twoRows(std::span<const DependencyList* const> satisfied, std::span<const Rank> closed,
                 std::size_t attributeCount) {
   static_cast<void>(satisfied);  // read by the assertion alone
-  assert(std::all_of(satisfied.begin(), satisfied.end(),
-                     [closed](const DependencyList* rules) {
-                       return isClosedUnder(*rules, closed);
-                     }) &&
+  assert(std::all_of(
+             satisfied.begin(), satisfied.end(),
+             [closed](const DependencyList* rules) { return isClosedUnder(*rules, closed); }) &&
          "rows that agree on a set not closed under a list break one of its dependencies");
   TwoRows rows{std::vector<char>(attributeCount, 0), std::vector<char>(attributeCount, 1)};
   for (Rank a : closed) {

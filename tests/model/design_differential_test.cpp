@@ -882,7 +882,6 @@ TEST(DesignDifferentialTest, ClosureStepsReplayToTheClosure) {
   }
 }
 
-
 // Grading, against the definitions: right answers, in any order and of any of the many minimal
 // covers, earn full marks; mutated ones are caught exactly when the definitions say they are
 // wrong; every table and derivation behind an objection is checked again here.
@@ -939,9 +938,7 @@ void expectReplay(const Derivation& derivation, const std::vector<BitRule>& rule
   ASSERT_TRUE(reached >> target & 1);
 }
 
-Bits randomSubset(std::mt19937& random, Bits all) {
-  return static_cast<Bits>(random()) & all;
-}
+Bits randomSubset(std::mt19937& random, Bits all) { return static_cast<Bits>(random()) & all; }
 
 TEST(DesignDifferentialTest, GradedClosuresSplitExactlyAndExplainEachName) {
   std::mt19937 random(31);
@@ -1018,8 +1015,8 @@ TEST(DesignDifferentialTest, GradedKeysAreRightExactlyWhenTheyAreTheKeys) {
     answers.back().push_back(key);
     for (int i = 0; i < 2; ++i) {  // a name swapped, a random set
       std::vector<Bits> swapped = shuffled;
-      swapped.front() = i == 0 ? key ^ (Bits{1} << (random() % p.universe.size()))
-                               : randomSubset(random, all);
+      swapped.front() =
+          i == 0 ? key ^ (Bits{1} << (random() % p.universe.size())) : randomSubset(random, all);
       answers.push_back(swapped);
     }
 
@@ -1040,8 +1037,9 @@ TEST(DesignDifferentialTest, GradedKeysAreRightExactlyWhenTheyAreTheKeys) {
       }
       for (std::size_t k = 0; k < answer.size(); ++k) {
         const KeyItem& item = g.items[k];
-        const bool first = std::find(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(k),
-                                     answer[k]) == answer.begin() + static_cast<std::ptrdiff_t>(k);
+        const bool first =
+            std::find(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(k), answer[k]) ==
+            answer.begin() + static_cast<std::ptrdiff_t>(k);
         const bool isKey = std::binary_search(keys.begin(), keys.end(), answer[k]);
         const bool superkey = p.reference.closure(answer[k]) == all;
         switch (item.verdict) {
@@ -1096,7 +1094,9 @@ std::vector<BitRule> randomMinimalCover(const std::vector<BitRule>& f, std::mt19
       if (DesignReference::implies(f, {r.lhs & ~b, r.rhs})) r.lhs &= ~b;
     }
   }
-  const auto less = [](BitRule a, BitRule b) { return std::tie(a.lhs, a.rhs) < std::tie(b.lhs, b.rhs); };
+  const auto less = [](BitRule a, BitRule b) {
+    return std::tie(a.lhs, a.rhs) < std::tie(b.lhs, b.rhs);
+  };
   const auto same = [](BitRule a, BitRule b) { return a.lhs == b.lhs && a.rhs == b.rhs; };
   std::sort(simple.begin(), simple.end(), less);
   simple.erase(std::unique(simple.begin(), simple.end(), same), simple.end());
@@ -1215,13 +1215,12 @@ TEST(DesignDifferentialTest, GradedCoversAreRightExactlyWhenTheDefinitionsSaySo)
     const std::vector<BitRule>& f = p.reference.dependencies;
     const Cover ours = minimalCover(p.ranked.dependencies, p.universe.size());
     const std::vector<BitRule> theirs = randomMinimalCover(f, random);
-    otherCovers += rulesOf(ours.minimal).size() != theirs.size() ||
-                           !std::equal(theirs.begin(), theirs.end(), rulesOf(ours.minimal).begin(),
-                                       [](BitRule a, BitRule b) {
-                                         return a.lhs == b.lhs && a.rhs == b.rhs;
-                                       })
-                       ? 1
-                       : 0;
+    otherCovers +=
+        rulesOf(ours.minimal).size() != theirs.size() ||
+                !std::equal(theirs.begin(), theirs.end(), rulesOf(ours.minimal).begin(),
+                            [](BitRule a, BitRule b) { return a.lhs == b.lhs && a.rhs == b.rhs; })
+            ? 1
+            : 0;
     for (DependencyKind kind : kinds) {
       const auto shaped = [kind](const std::vector<BitRule>& cover) {
         return kind == DependencyKind::kCanonical ? merged(cover) : cover;
