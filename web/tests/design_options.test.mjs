@@ -65,6 +65,17 @@ function pageDesign(command, input, names, words) {
   };
 }
 
+// The page's status, bytes and notes are fddesign's; the notes leave out the reader's warnings on
+// the input, except those that --strict stopped at.
+function expectSame(ours, native, words) {
+  assert.equal(exitStatus[ours.status], native.status, `status ${ours.status}`);
+  assert.equal(ours.stdout.toString('latin1'), native.stdout.toString('latin1'));
+  const stderr = native.stderr.toString('latin1');
+  const expected = words.includes('--strict') ? stderr
+    : stderr.split('\n').filter((line) => !line.startsWith('warning: line ')).join('\n');
+  assert.equal(ours.notes.toString('latin1'), expected);
+}
+
 const lf = 'A,B\nB,C\n\nB->C\n';
 const crlf = 'A,B\r\nB,C\r\n\r\nA->B\r\nC->A\r\n';
 const cases = [
@@ -89,14 +100,7 @@ for (const [text, command, words, names = ''] of cases) {
     const file = path.join(work, 'in.txt');
     writeFileSync(file, input);
     const native = nativeDesign([command, ...words, file, ...(names ? [names] : [])]);
-    const ours = pageDesign(command, input, Buffer.from(names), words);
-    assert.equal(exitStatus[ours.status], native.status, `status ${ours.status}`);
-    assert.equal(ours.stdout.toString('latin1'), native.stdout.toString('latin1'));
-    // The notes leave out the reader's warnings, except those that --strict stopped at.
-    const stderr = native.stderr.toString('latin1');
-    const expected = words.includes('--strict') ? stderr
-      : stderr.split('\n').filter((line) => !line.startsWith('warning: line ')).join('\n');
-    assert.equal(ours.notes.toString('latin1'), expected);
+    expectSame(pageDesign(command, input, Buffer.from(names), words), native, words);
   });
 }
 
@@ -136,12 +140,6 @@ for (const [text, kind, answer, words, names = ''] of gradeCases) {
                                 work);
     setOption(kGradeKind, Buffer.from(kind));
     setOption(kAnswer, Buffer.from(answer));
-    const ours = pageDesign('grade', input, Buffer.from(names), words);
-    assert.equal(exitStatus[ours.status], native.status, `status ${ours.status}`);
-    assert.equal(ours.stdout.toString('latin1'), native.stdout.toString('latin1'));
-    const stderr = native.stderr.toString('latin1');
-    const expected = words.includes('--strict') ? stderr
-      : stderr.split('\n').filter((line) => !line.startsWith('warning: line ')).join('\n');
-    assert.equal(ours.notes.toString('latin1'), expected);
+    expectSame(pageDesign('grade', input, Buffer.from(names), words), native, words);
   });
 }
