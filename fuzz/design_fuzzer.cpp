@@ -1,7 +1,7 @@
 // Fuzz target: a whole input text through the design analyses. Every input checks invariants
 // that need no reference (keys are superkeys none of whose parts is one, the cover is equivalent
-// to F, every synthesis covers U); inputs of at most eight names are compared with the
-// definitions over every subset.
+// to F, every synthesis covers U, the program's own answers graded right); inputs of at most eight
+// names are compared with the definitions over every subset.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "model/closure/dependency_closure.h"
 #include "model/core/dependency_list.h"
 #include "model/design/cover.h"
+#include "model/design/grading.h"
 #include "model/design/keys.h"
 #include "model/design/normal_forms.h"
 #include "model/design/synthesis.h"
@@ -63,6 +64,18 @@ void checkWithoutReference(const fdp::RankedRecord& input, const RankSet& univer
   for (std::size_t d = 0; d < cover.minimal.size(); ++d) {
     FDP_FUZZ_CHECK(cover.minimal.rhs(d).size() == 1);
     FDP_FUZZ_CHECK(reaches(closure, cover.minimal.lhs(d), cover.minimal.rhs(d)));
+  }
+  // Graded, the program's own answers earn full marks, and F is equivalent to itself.
+  const std::size_t n = universe.size();
+  FDP_FUZZ_CHECK(
+      fdp::gradeDependencies(fdp::DependencyKind::kCover, f, n, cover.minimal).summary.allRight());
+  FDP_FUZZ_CHECK(fdp::gradeDependencies(fdp::DependencyKind::kCanonical, f, n, cover.canonical)
+                     .summary.allRight());
+  FDP_FUZZ_CHECK(
+      fdp::gradeDependencies(fdp::DependencyKind::kEquivalent, f, n, f).summary.allRight());
+  FDP_FUZZ_CHECK(fdp::gradeKeys(f, n, keys.keys, keys).summary.allRight() == keys.complete);
+  if (!keys.keys.empty()) {
+    FDP_FUZZ_CHECK(fdp::gradeClosure(f, n, keys.keys.front(), universe).summary.allRight());
   }
   for (bool boyceCodd : {false, true}) {
     const fdp::Synthesis s = boyceCodd ? fdp::synthesizeBoyceCodd(f, universe.size(), kBudget)

@@ -63,6 +63,8 @@ struct PendingOptions {
   std::string require;
   bool json = false;
   bool strict = false;
+  std::string gradeKind;
+  std::string answer;
 };
 PendingOptions pending;
 
@@ -90,6 +92,11 @@ int design(int command, const PendingOptions& options, std::string_view input,
       break;
     case kFdpCheck:
       request.command = fdp::DesignCommand::kCheck;
+      break;
+    case kFdpGrade:
+      request.command = fdp::DesignCommand::kGrade;
+      request.gradeKind = options.gradeKind;
+      request.answer = options.answer;
       break;
     default:
       return 2;
@@ -180,6 +187,12 @@ int fdp_design_option(int option, const char* value, std::size_t size) {
         return 0;
       case kFdpOptionStrict:
         pending.strict = true;
+        return 0;
+      case kFdpOptionGradeKind:
+        pending.gradeKind = std::string(text);
+        return 0;
+      case kFdpOptionAnswer:
+        pending.answer = std::string(text);
         return 0;
       default:
         return 2;

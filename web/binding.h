@@ -22,15 +22,18 @@ enum FdpDesignCommand {
   kFdpSynthesize3nf = 4,  // the result in the input format; lost dependencies in the notes
   kFdpSynthesizeBcnf = 5,
   kFdpCheck = 6,  // needs kFdpOptionRequire
+  kFdpGrade = 7,  // needs kFdpOptionGradeKind and kFdpOptionAnswer; a closure's set as names
 };
 
 /// fddesign's options, set one by one before an fdp_design run; they hold for that run only.
 enum FdpDesignOption {
-  kFdpOptionRelation = 0,  // --relation: the value is the names as on a schema line
-  kFdpOptionBudget = 1,    // --budget: the value as typed, checked as fddesign checks it
-  kFdpOptionRequire = 2,   // --require: the list as typed
-  kFdpOptionJson = 3,      // --json; the value is ignored
-  kFdpOptionStrict = 4,    // --strict; the value is ignored
+  kFdpOptionRelation = 0,   // --relation: the value is the names as on a schema line
+  kFdpOptionBudget = 1,     // --budget: the value as typed, checked as fddesign checks it
+  kFdpOptionRequire = 2,    // --require: the list as typed
+  kFdpOptionJson = 3,       // --json; the value is ignored
+  kFdpOptionStrict = 4,     // --strict; the value is ignored
+  kFdpOptionGradeKind = 5,  // grade: the kind as typed (closure, keys, cover, ...)
+  kFdpOptionAnswer = 6,     // grade: the answer's bytes, called "answer" in the messages
 };
 
 /// Room for an input of `size` bytes in the module's memory; null when memory ran out.
@@ -50,9 +53,10 @@ int fdp_design_option(int option, const char* value, std::size_t size);
 /// Runs a design command on the input with the options set since the last run (fddesign's
 /// default budget when none is set). 0 when the result is ready, 1 when memory ran out, 2 for
 /// an unknown command, 3 when a synthesis was not decided within the budget (the notes say why),
-/// 4 when the result is ready and check found a requirement that fails or is not decided (as
-/// fddesign's status 1), 5 for what fddesign calls misuse: a bad option value, a name outside
-/// the relation, or --strict and a reader's warning (the notes say which, after the warnings for
+/// 4 when the result is ready and check found a requirement that fails or is not decided, or
+/// grade a part of the answer wrong or not decided (as fddesign's status 1), 5 for what fddesign
+/// calls misuse: a bad option value, a name outside the relation, or --strict and a reader's
+/// warning (the notes say which, after the warnings for
 /// --strict). `names` is the closure's start.
 int fdp_design(int command, const char* input, std::size_t size, const char* names,
                std::size_t namesSize);

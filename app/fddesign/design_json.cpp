@@ -1,5 +1,6 @@
 #include "app/fddesign/design_json.h"
 
+#include <algorithm>
 #include <cassert>
 #include <nlohmann/json.hpp>
 
@@ -226,6 +227,157 @@ void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
   bool all = true;
   for (const RequirementAnswer& a : answers) all = all && a.holds.value_or(false);
   write(frame, input, Json{{"requirements", std::move(list)}, {"all_hold", all}}, out);
+}
+
+}  // namespace fdp
+
+namespace fdp {
+namespace {
+
+Json stepsJson(const RankedRecord& input, const Derivation& derivation,
+               const DependencyGrade* parts, const GradeRun& run) {
+  Json steps = Json::array();
+  const DependencyList& rules = parts != nullptr ? parts->parts : input.dependencies;
+  for (const Derivation::Step& step : derivation.steps) {
+    Json item = parts != nullptr ? Json{{"line", run.lines[parts->itemOf[step.rule]]}}
+                                 : Json{{"dependency", step.rule + 1}};
+    item["lhs"] = names(input, rules.lhs(step.rule));
+    item["rhs"] = names(input, rules.rhs(step.rule));
+    item["adds"] = names(input, step.adds);
+    steps.push_back(std::move(item));
+  }
+  return steps;
+}
+
+// The broken dependency, the closure the rows agree on and the rows as CSV, as members of `item`.
+void addNotImplied(const RankedRecord& input, const NotImplied& why, Json& item) {
+  item["breaks"] = Json{{"lhs", names(input, why.lhs)}, {"rhs", names(input, why.rhs)}};
+  item["closure"] = names(input, why.closure);
+  item["table"] = rowsCsv(input, why.rows);
+}
+
+Json closureGradeJson(const RankedRecord& input, const GradeRun& run) {
+  const ClosureGrade& g = run.closure;
+  Json items = Json::array();
+  for (Rank a : run.sets.front()) {
+    const bool right = std::binary_search(g.closure.begin(), g.closure.end(), a);
+    items.push_back(Json{{"name", std::string(input.names[a])},
+                         {"verdict", right ? "right" : "not_in_closure"}});
+  }
+  Json missing = Json::array();
+  for (std::size_t m = 0; m < g.missing.size(); ++m) {
+    missing.push_back(Json{{"name", std::string(input.names[g.missing[m]])},
+                           {"derivation", stepsJson(input, g.whyMissing[m], nullptr, run)}});
+  }
+  Json body{{"of", names(input, run.start)}, {"items", items}, {"missing", missing}};
+  if (g.wrongWitness) {
+    Json wrong = Json::object();
+    addNotImplied(input, *g.wrongWitness, wrong);
+    wrong["steps"] = stepsJson(input, g.steps, nullptr, run);
+    body["not_in_closure"] = std::move(wrong);
+  }
+  return body;
+}
+
+Json keysGradeJson(const RankedRecord& input, const GradeRun& run) {
+  static constexpr const char* kVerdicts[] = {"right", "not_superkey", "not_minimal", "repeated"};
+  const KeysGrade& g = run.keys;
+  Json items = Json::array();
+  for (std::size_t k = 0; k < g.items.size(); ++k) {
+    const KeyItem& item = g.items[k];
+    Json entry{{"line", run.lines[k]},
+               {"key", names(input, run.sets[k])},
+               {"verdict", kVerdicts[static_cast<int>(item.verdict)]}};
+    if (item.notSuperkey) addNotImplied(input, *item.notSuperkey, entry);
+    if (item.verdict == KeyItem::Verdict::kNotMinimal) {
+      entry["smaller_key"] = names(input, item.smallerKey);
+      entry["smaller_key_closure"] = names(input, item.smallerClosure);
+    }
+    if (item.verdict == KeyItem::Verdict::kRepeated)
+      entry["repeats_line"] = run.lines[item.repeats];
+    items.push_back(std::move(entry));
+  }
+  Json missing = Json::array();
+  for (const RankSet& key : g.missing) missing.push_back(names(input, key));
+  Json body{{"items", items}, {"missing", missing}, {"complete", g.complete}};
+  if (!g.complete) body["stopped_by"] = "work budget of " + std::to_string(run.budget);
+  return body;
+}
+
+Json dependencyGradeJson(const RankedRecord& input, const GradeRun& run) {
+  const DependencyGrade& g = run.grade;
+  const DependencyList& answer = run.dependencies;
+  Json items = Json::array();
+  for (std::size_t i = 0; i < g.items.size(); ++i) {
+    const DependencyItem& item = g.items[i];
+    Json faults = Json::array();
+    if (item.notImplied) {
+      Json fault{{"fault", "not_implied"}};
+      addNotImplied(input, *item.notImplied, fault);
+      faults.push_back(std::move(fault));
+    }
+    if (item.repeats)
+      faults.push_back(Json{{"fault", "repeats"}, {"line", run.lines[*item.repeats]}});
+    if (item.sameLeftAs) {
+      faults.push_back(Json{{"fault", "same_left_side"}, {"line", run.lines[*item.sameLeftAs]}});
+    }
+    if (item.severalOnRight) faults.push_back(Json{{"fault", "several_on_right"}});
+    if (!item.trivial.empty()) {
+      faults.push_back(Json{{"fault", "trivial"}, {"names", names(input, item.trivial)}});
+    }
+    for (const DependencyItem::Extraneous& e : item.extraneous) {
+      faults.push_back(Json{{"fault", "extraneous"},
+                            {"name", std::string(input.names[e.name])},
+                            {"target", std::string(input.names[e.target])},
+                            {"derivation", stepsJson(input, e.why, &g, run)}});
+    }
+    for (const DependencyItem::Redundant& r : item.redundant) {
+      faults.push_back(Json{{"fault", "redundant"},
+                            {"target", std::string(input.names[r.target])},
+                            {"derivation", stepsJson(input, r.why, &g, run)}});
+    }
+    items.push_back(Json{{"line", run.lines[i]},
+                         {"lhs", names(input, answer.lhs(i))},
+                         {"rhs", names(input, answer.rhs(i))},
+                         {"verdict", item.right() ? "right" : "wrong"},
+                         {"faults", std::move(faults)}});
+  }
+  Json missing = Json::array();
+  for (const DependencyGrade::Missing& m : g.missing) {
+    Json entry = dependency(input, m.dependency);
+    addNotImplied(input, m.why, entry);
+    missing.push_back(std::move(entry));
+  }
+  return Json{{"items", items}, {"missing", missing}};
+}
+
+}  // namespace
+
+void appendGradeJson(const JsonFrame& frame, const RankedRecord& input, const GradeRun& run,
+                     std::string& out) {
+  Json body{{"kind", gradeKindName(run.kind)}, {"answer_warnings", warningsJson(run.warnings)}};
+  Json graded;
+  switch (run.kind) {
+    case GradeKind::kClosure:
+      graded = closureGradeJson(input, run);
+      break;
+    case GradeKind::kKeys:
+      graded = keysGradeJson(input, run);
+      break;
+    case GradeKind::kCover:
+    case GradeKind::kCanonicalCover:
+    case GradeKind::kEquivalent:
+      graded = dependencyGradeJson(input, run);
+      break;
+  }
+  for (auto& [key, value] : graded.items()) body[key] = std::move(value);
+  const GradeSummary& summary = run.summary();
+  body["summary"] =
+      Json{{"right", summary.right}, {"wrong", summary.wrong}, {"missing", summary.missing}};
+  body["score"] = summary.score();
+  body["decided"] = summary.decided;
+  body["all_right"] = summary.allRight();
+  write(frame, input, std::move(body), out);
 }
 
 }  // namespace fdp

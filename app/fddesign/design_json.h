@@ -11,6 +11,7 @@
 #include "app/common/input_reader.h"
 #include "app/common/sql_catalog.h"
 #include "app/fddesign/design_commands.h"
+#include "app/fddesign/grade_answer.h"
 
 namespace fdp {
 
@@ -34,5 +35,8 @@ void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
                          const SynthesisAnswer& answer, std::string& out);
 void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
                      std::span<const RequirementAnswer> answers, std::string& out);
+
+void appendGradeJson(const JsonFrame& frame, const RankedRecord& input, const GradeRun& run,
+                     std::string& out);
 
 }  // namespace fdp

@@ -9,6 +9,7 @@
 #include "app/fddesign/design_json.h"
 #include "app/fddesign/design_sql.h"
 #include "app/fddesign/design_text.h"
+#include "app/fddesign/grade_answer.h"
 #include "model/design/cover.h"
 
 namespace fdp {
@@ -16,7 +17,8 @@ namespace {
 
 constexpr DesignCommand kCommands[] = {DesignCommand::kClosure,    DesignCommand::kKeys,
                                        DesignCommand::kCover,      DesignCommand::kNormalForms,
-                                       DesignCommand::kSynthesize, DesignCommand::kCheck};
+                                       DesignCommand::kSynthesize, DesignCommand::kCheck,
+                                       DesignCommand::kGrade};
 
 const char* commandName(DesignCommand command) {
   switch (command) {
@@ -32,6 +34,8 @@ const char* commandName(DesignCommand command) {
       return "synthesize";
     case DesignCommand::kCheck:
       return "check";
+    case DesignCommand::kGrade:
+      return "grade";
   }
   return "";
 }
@@ -230,6 +234,32 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
         appendCheckJson(frame, ranked, answers, out);
       } else {
         appendCheckText(answers, out);
+      }
+      break;
+    }
+    case DesignCommand::kGrade: {
+      std::string message = gradeKindMessage(request.gradeKind);
+      GradeRun graded;
+      if (message.empty()) {
+        message = gradeAnswer(ranked, *gradeKindNamed(request.gradeKind), request.names,
+                              request.answer, request.answerName, request.budget, graded);
+      }
+      // The answer's notes name its file, and come before any message about it.
+      std::string answerNotes;
+      for (const InputWarning& warning : graded.warnings) {
+        answerNotes += "warning: " + std::string(request.answerName) + ": line " +
+                       std::to_string(warning.line) + ": " + warning.message + "\n";
+      }
+      if (!message.empty()) return misuse(answerNotes + message);
+      if (request.strict && !graded.warnings.empty()) {
+        return {DesignRun::Outcome::kMisuse, {}, answerNotes + std::string(kStrictStop) + "\n"};
+      }
+      run.notes = std::move(answerNotes);
+      if (!graded.summary().allRight()) run.outcome = DesignRun::Outcome::kRequirementFails;
+      if (request.json) {
+        appendGradeJson(frame, ranked, graded, out);
+      } else {
+        appendGradeText(ranked, graded, out);
       }
       break;
     }

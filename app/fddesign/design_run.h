@@ -17,13 +17,13 @@
 
 namespace fdp {
 
-enum class DesignCommand { kClosure, kKeys, kCover, kNormalForms, kSynthesize, kCheck };
+enum class DesignCommand { kClosure, kKeys, kCover, kNormalForms, kSynthesize, kCheck, kGrade };
 
 /// The command of that name as typed (`normal-forms`), or nothing.
 std::optional<DesignCommand> designCommandNamed(std::string_view name);
 /// Every command's name, comma-separated, for the messages.
 inline constexpr std::string_view kDesignCommandNames =
-    "closure, keys, cover, normal-forms, synthesize, check";
+    "closure, keys, cover, normal-forms, synthesize, check, grade";
 
 struct DesignRequest {
   DesignCommand command = DesignCommand::kKeys;
@@ -36,6 +36,11 @@ struct DesignRequest {
   std::uint64_t budget = kDefaultBudget;
   bool sql = false;                     // synthesize: CREATE TABLE statements
   const SqlCatalog* fromSql = nullptr;  // the tables and foreign keys, when the input was SQL
+  // grade: the kind as typed, the answer's bytes and the name its messages call it by; `names`
+  // is the set a closure answer closes.
+  std::string_view gradeKind;
+  std::string_view answer;
+  std::string_view answerName = "answer";
 };
 
 /// Parses a --budget value: a whole number from 1 up. Empty when it is one, else the message.
@@ -47,7 +52,8 @@ std::string parseRequirements(std::string_view text, std::vector<Requirement>& r
 struct DesignRun {
   enum class Outcome {
     kDone,              // the answer is in `out`
-    kRequirementFails,  // check: the answer is in `out`, some requirement fails or is open
+    kRequirementFails,  // check: the answer is in `out`, some requirement fails or is open;
+                        // grade: some part of the answer is wrong or not decided
     kMisuse,            // nothing in `out`; `notes` says why
     kUndecided,         // a synthesis beyond its budget; `notes` says why
   };

@@ -1,6 +1,7 @@
 #include "app/fddesign/design_text.h"
 
 #include <cassert>
+#include <cstdio>
 
 #include "app/common/report_text.h"
 
@@ -193,6 +194,226 @@ void appendCheckText(std::span<const RequirementAnswer> answers, std::string& ou
       out += '\n';
     }
   }
+}
+
+}  // namespace fdp
+
+namespace fdp {
+namespace {
+
+std::string csvField(std::string_view name) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool quote = name.find_first_of("\"\r") != std::string_view::npos ||
+                     (!name.empty() && (blank(name.front()) || blank(name.back())));
+  if (!quote) return std::string(name);
+  std::string field = "\"";
+  for (char c : name) {
+    if (c == '"') field += '"';
+    field += c;
+  }
+  field += '"';
+  return field;
+}
+
+std::string ruleText(const RankedRecord& input, std::span<const Rank> lhs,
+                     std::span<const Rank> rhs) {
+  return namesText(input, lhs) + "->" + namesText(input, rhs);
+}
+
+// The steps, each "dependency N: X->Y adds {Z}" under F, or "line N: X->A adds {A}" under the
+// parts of a graded answer.
+void appendSteps(const RankedRecord& input, const Derivation& derivation,
+                 const DependencyGrade* parts, const GradeRun& run, std::string_view indent,
+                 std::string& out) {
+  if (derivation.steps.empty()) {
+    out += indent;
+    out += "no dependency adds a name\n";
+    return;
+  }
+  const DependencyList& rules = parts != nullptr ? parts->parts : input.dependencies;
+  for (const Derivation::Step& step : derivation.steps) {
+    out += indent;
+    out += parts != nullptr ? "line " + std::to_string(run.lines[parts->itemOf[step.rule]])
+                            : "dependency " + std::to_string(step.rule + 1);
+    out += ": " + ruleText(input, rules.lhs(step.rule), rules.rhs(step.rule)) + " adds " +
+           setText(input, step.adds) + "\n";
+  }
+}
+
+void appendRows(const RankedRecord& input, const NotImplied& why, std::string_view satisfied,
+                std::string& out) {
+  out += "  two rows that satisfy " + std::string(satisfied) + " and break " +
+         ruleText(input, why.lhs, why.rhs) + ":\n";
+  out += rowsCsv(input, why.rows);
+}
+
+void appendSummary(const GradeSummary& summary, std::string& out) {
+  out += "summary: " + std::to_string(summary.right) + " right, " + std::to_string(summary.wrong) +
+         " wrong, " + std::to_string(summary.missing) + " missing\n";
+  out += "score: " + scoreText(summary) + "\n";
+  out += std::string("verdict: ") +
+         (summary.allRight() ? "right"
+          : !summary.decided ? "not decided"
+                             : "wrong") +
+         "\n";
+}
+
+void appendClosureGrade(const RankedRecord& input, const GradeRun& run, std::string& out) {
+  const ClosureGrade& g = run.closure;
+  out += "closure of " + setText(input, run.start) + ", answer " +
+         setText(input, run.sets.front()) + "\n";
+  out += "right: " + listText(input, g.right) + "\n";
+  if (!g.wrongWitness) out += "wrong: none\n";
+  if (g.missing.empty()) out += "missing: none\n";
+  if (g.wrongWitness) {
+    out += "wrong: " + namesText(input, g.wrong) + ": not in the closure, whose steps never add " +
+           (g.wrong.size() == 1 ? "it" : "them") + ":\n";
+    appendSteps(input, g.steps, nullptr, run, "  ", out);
+    appendRows(input, *g.wrongWitness, "F", out);
+  }
+  for (std::size_t m = 0; m < g.missing.size(); ++m) {
+    const Rank name[] = {g.missing[m]};
+    out += "missing: " + namesText(input, name);
+    if (g.whyMissing[m].steps.empty()) {
+      out += ": in " + setText(input, run.start) + " itself\n";
+      continue;
+    }
+    out += ": derived from " + setText(input, run.start) + ":\n";
+    appendSteps(input, g.whyMissing[m], nullptr, run, "  ", out);
+  }
+}
+
+void appendKeysGrade(const RankedRecord& input, const GradeRun& run, std::string& out) {
+  const KeysGrade& g = run.keys;
+  for (std::size_t k = 0; k < g.items.size(); ++k) {
+    const KeyItem& item = g.items[k];
+    out += "line " + std::to_string(run.lines[k]) + ": " + setText(input, run.sets[k]) + ": ";
+    switch (item.verdict) {
+      case KeyItem::Verdict::kKey:
+        out += "right: a key\n";
+        break;
+      case KeyItem::Verdict::kRepeated:
+        out += "wrong: repeats line " + std::to_string(run.lines[item.repeats]) + "\n";
+        break;
+      case KeyItem::Verdict::kNotSuperkey:
+        out += "wrong: not a superkey: its closure is " +
+               setText(input, item.notSuperkey->closure) + "\n";
+        appendRows(input, *item.notSuperkey, "F", out);
+        break;
+      case KeyItem::Verdict::kNotMinimal:
+        out += "wrong: not minimal: " + setText(input, item.smallerKey) +
+               " inside it is already a key: its closure is " +
+               setText(input, item.smallerClosure) + "\n";
+        break;
+    }
+  }
+  const std::string budget = "the search for keys used up its work budget of " +
+                             std::to_string(run.budget) + std::string(kRaiseBudget);
+  if (g.missing.empty()) {
+    out += g.complete ? "missing: none\n" : "missing: not decided: " + budget + "\n";
+    return;
+  }
+  const std::size_t count = g.missing.size();
+  out += std::string("missing: ") + (g.complete ? "" : "at least ") + std::to_string(count) +
+         (count == 1 ? " key" : " keys") + ", for instance " + setText(input, g.missing.front());
+  out += g.complete ? "\n" : ": " + budget + "\n";
+}
+
+void appendDependencyGrade(const RankedRecord& input, const GradeRun& run, std::string& out) {
+  const DependencyGrade& g = run.grade;
+  const DependencyList& answer = run.dependencies;
+  for (std::size_t i = 0; i < g.items.size(); ++i) {
+    const DependencyItem& item = g.items[i];
+    out += "line " + std::to_string(run.lines[i]) + ": " +
+           ruleText(input, answer.lhs(i), answer.rhs(i)) +
+           (item.right() ? ": right\n" : ": wrong\n");
+    if (item.notImplied) {
+      out += "  F does not imply it: the closure of " + setText(input, item.notImplied->lhs) +
+             " under F is " + setText(input, item.notImplied->closure) + "\n";
+      appendRows(input, *item.notImplied, "F", out);
+    }
+    if (item.repeats) {
+      out += "  it repeats line " + std::to_string(run.lines[*item.repeats]) + "\n";
+    }
+    if (item.sameLeftAs) {
+      out += "  line " + std::to_string(run.lines[*item.sameLeftAs]) +
+             " has the same left side: a canonical cover has each left side once\n";
+    }
+    if (item.severalOnRight) {
+      out += "  " + std::to_string(answer.rhs(i).size()) +
+             " names on the right: a minimal cover has one on each right side\n";
+    }
+    if (!item.trivial.empty()) {
+      out += "  trivial: " + namesText(input, item.trivial) + " on both sides\n";
+    }
+    for (const DependencyItem::Extraneous& e : item.extraneous) {
+      const Rank name[] = {e.name}, target[] = {e.target};
+      RankSet rest;
+      for (Rank a : answer.lhs(i)) {
+        if (a != e.name) rest.push_back(a);
+      }
+      out += "  " + namesText(input, name) + " is extraneous on the left: the closure of " +
+             setText(input, rest) + " under the answer holds " + namesText(input, target) + ":\n";
+      appendSteps(input, e.why, &g, run, "    ", out);
+    }
+    for (const DependencyItem::Redundant& r : item.redundant) {
+      const Rank target[] = {r.target};
+      out += "  redundant: the other dependencies derive " + namesText(input, target) + " from " +
+             setText(input, answer.lhs(i)) + ":\n";
+      appendSteps(input, r.why, &g, run, "    ", out);
+    }
+  }
+  if (g.missing.empty()) out += "missing: none\n";
+  for (const DependencyGrade::Missing& m : g.missing) {
+    out += "missing: dependency " + std::to_string(m.dependency + 1) + " of F, " +
+           ruleText(input, m.why.lhs, m.why.rhs) +
+           ": the answer does not imply it: the closure of " + setText(input, m.why.lhs) +
+           " under the answer is " + setText(input, m.why.closure) + "\n";
+    appendRows(input, m.why, "the answer", out);
+  }
+}
+
+}  // namespace
+
+std::string rowsCsv(const RankedRecord& input, const TwoRows& rows) {
+  std::string text;
+  for (std::size_t a = 0; a < input.names.size(); ++a) {
+    if (a != 0) text += ',';
+    text += csvField(input.names[a]);
+  }
+  text += '\n';
+  for (const std::vector<char>* row : {&rows.first, &rows.second}) {
+    for (std::size_t a = 0; a < row->size(); ++a) {
+      if (a != 0) text += ',';
+      text += (*row)[a] != 0 ? '1' : '0';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string scoreText(const GradeSummary& summary) {
+  const std::size_t items = summary.right + summary.wrong + summary.missing;
+  char rounded[16];
+  std::snprintf(rounded, sizeof rounded, "%.3f", summary.score());
+  return std::to_string(summary.right) + "/" + std::to_string(items) + " = " + rounded;
+}
+
+void appendGradeText(const RankedRecord& input, const GradeRun& run, std::string& out) {
+  switch (run.kind) {
+    case GradeKind::kClosure:
+      appendClosureGrade(input, run, out);
+      break;
+    case GradeKind::kKeys:
+      appendKeysGrade(input, run, out);
+      break;
+    case GradeKind::kCover:
+    case GradeKind::kCanonicalCover:
+    case GradeKind::kEquivalent:
+      appendDependencyGrade(input, run, out);
+      break;
+  }
+  appendSummary(run.summary(), out);
 }
 
 }  // namespace fdp

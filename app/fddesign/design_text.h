@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/fddesign/design_commands.h"
+#include "app/fddesign/grade_answer.h"
 
 namespace fdp {
 
@@ -29,6 +30,15 @@ void appendCheckText(std::span<const RequirementAnswer> answers, std::string& ou
 /// What left a projection or a schema's form open, without the hint to raise the budget.
 std::string projectionStopText(const Projection& projection);
 std::string formStopText(const SchemaAnalysis& analysis);
+
+/// grade: one line per answer item, right or wrong with each reason under it (derivations, the
+/// two-row tables as CSV lines), the missing items, the summary, the score and the verdict.
+void appendGradeText(const RankedRecord& input, const GradeRun& run, std::string& out);
+/// Two rows as CSV: a header of U's names, then the rows; a name holding a quote, a carriage
+/// return or a blank at either end is quoted.
+std::string rowsCsv(const RankedRecord& input, const TwoRows& rows);
+/// "4/6 = 0.667": right over all items, then rounded.
+std::string scoreText(const GradeSummary& summary);
 
 /// The hint after every budget that ran out.
 inline constexpr std::string_view kRaiseBudget = " (raise it with --budget)";

@@ -1,10 +1,10 @@
 // fddesign COMMAND [--json] [--budget N] [--relation NAMES] [--strict] INFILE ...: the rest of the
 // design workflow over an fdpreserv input: closures, keys, covers, normal forms, synthesis and
-// grading.
+// grading, of a decomposition (check) and of an answer to one of those questions (grade).
 //
 // Exit statuses:
-//   0  the answer was written (check: every requirement holds)
-//   1  check: some requirement fails or is not decided
+//   0  the answer was written (check: every requirement holds; grade: the whole answer is right)
+//   1  check: some requirement fails or is not decided; grade: some part is wrong or not decided
 //   2  misuse, the input cannot be opened or read, the output cannot be written, memory ran
 //      out, a BCNF synthesis that its budget cannot finish, or --strict and a reader's warning;
 //      one line on standard error (after the warnings)
@@ -27,6 +27,7 @@
 #include "app/common/process_boundary.h"
 #include "app/common/sql_catalog.h"
 #include "app/fddesign/design_run.h"
+#include "app/fddesign/grade_answer.h"
 #include "model/decomposition.h"
 
 namespace {
@@ -50,6 +51,9 @@ struct Options {
   std::string require;                 // check
   std::optional<std::string> fromSql;  // instead of INFILE
   bool sql = false;                    // synthesize: CREATE TABLE statements
+  std::string kind;                    // grade
+  std::string answerPath;
+  std::optional<std::string> gradeNames;
 };
 
 int fail(std::string_view message, std::string_view path = {}) {
@@ -70,6 +74,10 @@ std::string usageOf(std::string_view command) {
   if (command == "check") {
     return "usage: fddesign check --require preserving,lossless,2nf,3nf,bcnf [--json] "
            "[--budget N] infile.txt";
+  }
+  if (command == "grade") {
+    return "usage: fddesign grade closure|keys|cover|canonical-cover|equivalent [--json] "
+           "[--budget N] exercise.txt answer.txt [names]";
   }
   if (command.empty()) return std::string(kUsage);
   return "usage: fddesign " + std::string(command) + " [--json] [--budget N] infile.txt";
@@ -111,22 +119,36 @@ int writeAnswer(const fdp::DesignRequest& request, const fdp::Decomposition& rec
   return status;
 }
 
-// --from-sql: the tables of an SQL text instead of INFILE. Its foreign keys are notes on standard
-// error, or under "foreign_keys" in JSON.
-int answerFromSql(fdp::DesignRequest& request, const std::string& path) {
+// The bytes of a whole file, line by line as the reader sees them; else the message.
+std::optional<std::string> readWhole(const std::string& path, std::string& message) {
   int error = 0;
-  const std::optional<fdp::InputFile> input = fdp::InputFile::open(path.c_str(), &error);
-  if (!input) return fail("cannot open this file: ", path + ": " + fdp::openFailure(error));
-  fdp::LineReader reader = fdp::LineReader::fromDescriptor(input->fd());
+  const std::optional<fdp::InputFile> file = fdp::InputFile::open(path.c_str(), &error);
+  if (!file) {
+    message = "cannot open this file: " + path + ": " + fdp::openFailure(error);
+    return std::nullopt;
+  }
+  fdp::LineReader reader = fdp::LineReader::fromDescriptor(file->fd());
   std::string text;
-  text.reserve(input->sizeHint());
+  text.reserve(file->sizeHint());
   for (std::string_view line; reader.next(line);) {
     text += line;
     text += '\n';
   }
-  if (reader.failed()) return fail("cannot read this file: ", path);
+  if (reader.failed()) {
+    message = "cannot read this file: " + path;
+    return std::nullopt;
+  }
+  return text;
+}
+
+// --from-sql: the tables of an SQL text instead of INFILE. Its foreign keys are notes on standard
+// error, or under "foreign_keys" in JSON.
+int answerFromSql(fdp::DesignRequest& request, const std::string& path) {
+  std::string failure;
+  const std::optional<std::string> text = readWhole(path, failure);
+  if (!text) return fail(failure);
   fdp::SqlCatalog catalog;
-  const std::string message = fdp::readSqlCatalog(text, catalog);
+  const std::string message = fdp::readSqlCatalog(*text, catalog);
   if (!message.empty()) return fail("cannot read this SQL: ", path + ": " + message);
   request.fromSql = &catalog;
   if (!request.json) fdp::writeError(fdp::foreignKeyNotes(catalog.foreignKeys));
@@ -154,6 +176,17 @@ int run(const Options& options) {
     return fail(usageOf("synthesize"));
   }
   request.boyceCodd = options.boyceCodd;
+  if (request.command == fdp::DesignCommand::kGrade) {
+    const std::string message = fdp::gradeKindMessage(options.kind);
+    if (!message.empty()) return fail(message);
+    const bool closure = options.kind == "closure";
+    if (closure && !options.gradeNames) return fail(usageOf("grade"));
+    if (!closure && options.gradeNames) {
+      return fail("unexpected argument \"" + *options.gradeNames + "\"; " + usageOf("grade"));
+    }
+    request.gradeKind = options.kind;
+    if (options.gradeNames) request.names = *options.gradeNames;
+  }
   request.sql = options.sql;
   if (options.sql && options.json) return fail("--sql and --json: give one of them");
   if (options.fromSql) return answerFromSql(request, *options.fromSql);
@@ -167,6 +200,14 @@ int run(const Options& options) {
   std::vector<fdp::InputWarning> warnings;
   if (!fdp::readInput(reader, record, &warnings)) {
     return fail("cannot read this file: ", options.path);
+  }
+  std::optional<std::string> answerText;
+  if (request.command == fdp::DesignCommand::kGrade) {
+    std::string failure;
+    answerText = readWhole(options.answerPath, failure);
+    if (!answerText) return fail(failure);
+    request.answer = *answerText;
+    request.answerName = options.answerPath;
   }
   // Before the answer, which may take long.
   fdp::writeError(fdp::warningText(warnings));
@@ -188,8 +229,9 @@ void describe(CLI::App& app, Options& options) {
   app.fallthrough();
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done, 1 check found a requirement that fails or is not decided,\n"
-      "2 misuse, a file error, or a BCNF synthesis beyond its budget.");
+      "Exit status: 0 done, 1 check found a requirement that fails or is not decided, or grade\n"
+      "found a part of the answer wrong or not decided, 2 misuse, a file error, or a BCNF\n"
+      "synthesis beyond its budget.");
 
   CLI::App* closure = app.add_subcommand(
       "closure", "the closure of NAMES under F and the dependencies that fired, in order");
@@ -220,8 +262,18 @@ void describe(CLI::App& app, Options& options) {
   for (CLI::App* command : {keys, cover, forms, synthesize, check}) {
     command->add_option("INFILE", options.path, "the input file")->required();
   }
+  CLI::App* grade = app.add_subcommand(
+      "grade",
+      "grades an answer to the exercise by meaning: per item right or wrong and why, a score");
+  grade
+      ->add_option("KIND", options.kind, std::string("one of ") + std::string(fdp::kGradeKindNames))
+      ->required();
+  grade->add_option("EXERCISE", options.path, "the exercise, an input file")->required();
+  grade->add_option("ANSWER", options.answerPath, "the answer, in the input file's syntax")
+      ->required();
+  grade->add_option("NAMES", options.gradeNames, "closure: the set closed, as on a schema line");
   // Also after the command, and listed in its help.
-  for (CLI::App* command : {closure, keys, cover, forms, synthesize, check}) {
+  for (CLI::App* command : {closure, keys, cover, forms, synthesize, check, grade}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");
     if (command != closure && command != cover) {
       command->add_option("--budget", options.budget, "work a search may spend")->type_name("UINT");
@@ -238,6 +290,8 @@ void describeSql(CLI::App& app, Options& options) {
   const std::string help = "read the tables of CREATE TABLE statements instead of INFILE";
   app.add_option("--from-sql", options.fromSql, help)->type_name("FILE.sql");
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    // An exercise to grade is an input file; its answer could not be SQL anyway.
+    if (command->get_name() == "grade") continue;
     command->add_option("--from-sql", options.fromSql, help)->type_name("FILE.sql");
     for (const char* operand : {"INFILE", "NAMES"}) {
       if (CLI::Option* option = command->get_option_no_throw(operand)) option->required(false);
@@ -256,6 +310,10 @@ std::string placeOperands(const CLI::App& command, Options& options) {
     const CLI::Option* option = command.get_option_no_throw(operand);
     return option != nullptr && option->count() != 0;
   };
+  if (options.command == "grade") {
+    return options.fromSql ? "--from-sql: grade reads its exercise from an input file, not SQL"
+                           : std::string();
+  }
   const bool closure = options.command == "closure";
   bool path = given("INFILE"), names = given("NAMES");
   if (!options.fromSql) {

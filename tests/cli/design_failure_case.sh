@@ -11,7 +11,7 @@ printf 'A,B\n\nA->B\n' > in.txt
 case $scenario in
   no_arguments)    expect 2 "$usage" -- ;;
   unknown_command)
-    commands="closure, keys, cover, normal-forms, synthesize, check"
+    commands="closure, keys, cover, normal-forms, synthesize, check, grade"
     expect 2 "unknown command \"keyz\"; the commands are $commands" -- keyz in.txt
     expect 2 "unknown command \"bogus\"; the commands are $commands" -- --json bogus in.txt ;;
   unknown_option)
@@ -206,5 +206,64 @@ TABLE
     "$tool" synthesize --bcnf --sql nul.txt >stdout 2>stderr || status=$?
     printf -- '--sql: the name "A\0B" holds a NUL byte, which no SQL identifier can hold\n' >want
     [[ $status -eq 2 && ! -s stdout ]] && cmp -s want stderr || fail "NUL: status $status, $(cat -A stderr)" ;;
+  grade_misuse)
+    # A wrong kind, the set a closure needs, and arguments out of place: nothing read, status 2.
+    grade="usage: fddesign grade closure|keys|cover|canonical-cover|equivalent [--json] [--budget N] exercise.txt answer.txt [names]"
+    printf 'A\n' > key.txt
+    expect 2 'unknown kind "kes" (known: closure, keys, cover, canonical-cover, equivalent)' \
+      -- grade kes in.txt key.txt
+    expect 2 'unknown kind "" (known: closure, keys, cover, canonical-cover, equivalent)' \
+      -- grade "" missing.txt key.txt
+    expect 2 "$grade" -- grade closure in.txt key.txt
+    expect 2 "$grade" -- grade keys in.txt
+    expect 2 "unexpected argument \"A\"; $grade" -- grade keys in.txt key.txt A
+    expect 2 "cannot open this file: missing.txt: no such file" -- grade keys in.txt missing.txt
+    expect 2 "cannot open this file: missing.txt: no such file" -- grade keys missing.txt key.txt
+    mkdir dir
+    expect 2 "cannot open this file: dir: is a directory" -- grade keys in.txt dir
+    expect 2 "cannot read this file: /proc/self/mem" -- grade keys in.txt /proc/self/mem ;;
+  grade_bad_answers)
+    # Each message names the answer's file and, where there is one, its line.
+    # answer bytes | kind | the set closed | message
+    while IFS='|' read -r bytes kind names message; do
+      printf "$bytes" > answer.txt
+      # shellcheck disable=SC2086
+      expect 2 "$message" -- grade $kind in.txt answer.txt $names
+      # shellcheck disable=SC2086
+      expect 2 "$message" -- grade --json $kind in.txt answer.txt $names
+    done <<'TABLE'
+|keys||answer.txt: the answer is empty
+\n|cover||answer.txt: the answer is empty
+\n\n|keys||answer.txt: the answer is empty
+A\nC\n|keys||answer.txt: line 2: the name "C" is not in U
+A,B,Z\n|closure|A|answer.txt: line 1: the name "Z" is not in U
+A\nB\n|closure|A|answer.txt: line 2: the closure is one line of names
+A\n\nA->B\n|keys||answer.txt: line 3: the keys are sets of names, one on each line, with no empty line
+A->B\nB->Z\n|equivalent||answer.txt: line 2: the name "Z" is not in U
+\nA->B\nB->Z\n|cover||answer.txt: line 3: the name "Z" is not in U
+A->B\n\nB->A\n|canonical-cover||answer.txt: line 2: no dependency: the line is empty or holds no "->"
+A->B,\n|cover||answer.txt: line 1: the empty name is not in U
+TABLE
+    expect 2 'the set to close: the name "Z" is not in U' -- grade closure in.txt in.txt A,Z ;;
+  grade_answer_warnings)
+    # The answer's notes name its file, before the message they explain or the answer.
+    printf 'A, B\n' > spaced.txt
+    expect 2 "$(printf '%s\n' 'warning: spaced.txt: line 1: the name " B" starts or ends with a blank or a tab, which is part of the name' \
+      'spaced.txt: line 1: the name " B" is not in U')" -- grade keys in.txt spaced.txt
+    printf 'A->B\n\n\n' > deps.txt
+    expect 2 "$(printf '%s\n' 'warning: deps.txt: line 2: 2 empty lines at the end of the file read as dependencies "->"' \
+      'deps.txt: line 2: no dependency: the line is empty or holds no "->"')" -- grade cover in.txt deps.txt
+    printf 'A=>B\n' > arrow.txt
+    expect 2 "$(printf '%s\n' 'warning: arrow.txt: line 1: no "->" in this dependency line, but "=>" looks like an arrow; the line reads as the dependency "->"' \
+      'arrow.txt: line 1: no dependency: the line is empty or holds no "->"')" -- grade equivalent in.txt arrow.txt
+    # A note on a line that still reads as meant: the answer is graded and the note kept;
+    # --strict stops at it, with nothing on standard output.
+    printf 'A-,B\n\nB->A-\n' > dash.txt
+    printf 'B->A-\nA-->B\n' > dashed.txt
+    note='warning: dashed.txt: line 2: the left side ends in "-", which is part of the name "A-" (as "A-->B" reads)'
+    expect_output 1 "$(printf 'line 1: B->A-: right\nline 2: A-->B: wrong\n  F does not imply it: the closure of {A-} under F is {A-}\n  two rows that satisfy F and break A-->B:\nA-,B\n0,0\n0,1\nmissing: none\nsummary: 1 right, 1 wrong, 0 missing\nscore: 1/2 = 0.500\nverdict: wrong')" \
+      "$note" -- grade equivalent dash.txt dashed.txt
+    expect 2 "$note"$'\n''--strict: stopped at the warnings above' \
+      -- grade equivalent --strict dash.txt dashed.txt ;;
   *) fail "unknown scenario" ;;
 esac

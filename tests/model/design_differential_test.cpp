@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/common/report_text.h"
@@ -14,6 +15,7 @@
 #include "model/core/dependency_list.h"
 #include "model/design/cover.h"
 #include "model/design/design_checks.h"
+#include "model/design/grading.h"
 #include "model/design/keys.h"
 #include "model/design/normal_forms.h"
 #include "model/design/schema_keys.h"
@@ -878,6 +880,409 @@ TEST(DesignDifferentialTest, ClosureStepsReplayToTheClosure) {
     }
     EXPECT_EQ(reached, bitsOf(members));
   }
+}
+
+// Grading, against the definitions: right answers, in any order and of any of the many minimal
+// covers, earn full marks; mutated ones are caught exactly when the definitions say they are
+// wrong; every table and derivation behind an objection is checked again here.
+
+RankSet ranksOf(Bits bits) {
+  RankSet ranks;
+  for (Rank r = 0; bits >> r != 0; ++r) {
+    if (bits >> r & 1) ranks.push_back(r);
+  }
+  return ranks;
+}
+
+DependencyList listOf(const std::vector<BitRule>& rules) {
+  DependencyList list;
+  for (const BitRule& r : rules) list.add(ranksOf(r.lhs), ranksOf(r.rhs));
+  return list;
+}
+
+// Where the two rows agree, read from the rows themselves.
+Bits agreement(const TwoRows& rows) {
+  Bits agree = 0;
+  for (std::size_t a = 0; a < rows.first.size(); ++a) {
+    if (rows.first[a] == rows.second[a]) agree |= Bits{1} << a;
+  }
+  return agree;
+}
+
+bool satisfiedBy(Bits agree, BitRule rule) {
+  return (rule.lhs & ~agree) != 0 || (rule.rhs & ~agree) == 0;
+}
+
+// The rows satisfy every rule of `holds` and break the objection's dependency, and they agree
+// exactly on the closure of its left side under `holds`.
+void expectTable(const NotImplied& why, const std::vector<BitRule>& holds) {
+  const Bits agree = agreement(why.rows);
+  for (const BitRule& r : holds) ASSERT_TRUE(satisfiedBy(agree, r));
+  const BitRule broken{bitsOf(why.lhs), bitsOf(why.rhs)};
+  ASSERT_FALSE(satisfiedBy(agree, broken));
+  ASSERT_EQ(agree, reference::closureUnder(holds, broken.lhs));
+  ASSERT_EQ(bitsOf(why.closure), agree);
+}
+
+// Each step fires a rule whose left side is already reached and adds only its right side; the
+// replay reaches `target`.
+void expectReplay(const Derivation& derivation, const std::vector<BitRule>& rules, Bits start,
+                  Rank target) {
+  Bits reached = start;
+  for (const Derivation::Step& step : derivation.steps) {
+    ASSERT_LT(step.rule, rules.size());
+    ASSERT_EQ(rules[step.rule].lhs & ~reached, 0u);
+    ASSERT_EQ(bitsOf(step.adds) & ~rules[step.rule].rhs, 0u);
+    reached |= bitsOf(step.adds);
+  }
+  ASSERT_TRUE(reached >> target & 1);
+}
+
+Bits randomSubset(std::mt19937& random, Bits all) { return static_cast<Bits>(random()) & all; }
+
+TEST(DesignDifferentialTest, GradedClosuresSplitExactlyAndExplainEachName) {
+  std::mt19937 random(31);
+  int caughtWrong = 0, caughtMissing = 0;
+  for (const std::string& input : inputs(12, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    if (p.universe.empty()) continue;  // no name to drop, add or swap
+    const Bits all = p.reference.all();
+    const Bits x = randomSubset(random, all);
+    const Bits closed = p.reference.closure(x);
+    // The right answer, then one with a name dropped and a name added at random.
+    Bits answers[] = {closed, closed ^ (Bits{1} << (random() % p.universe.size())),
+                      randomSubset(random, all)};
+    for (Bits answer : answers) {
+      const ClosureGrade g =
+          gradeClosure(p.ranked.dependencies, p.universe.size(), ranksOf(x), ranksOf(answer));
+      ASSERT_EQ(bitsOf(g.right), answer & closed);
+      ASSERT_EQ(bitsOf(g.wrong), answer & ~closed);
+      ASSERT_EQ(bitsOf(g.missing), closed & ~answer);
+      ASSERT_EQ(g.summary.allRight(), answer == closed);
+      if (answer == closed) {
+        ASSERT_EQ(g.summary.score(), 1.0);
+      }
+      ASSERT_EQ(g.whyMissing.size(), g.missing.size());
+      for (std::size_t m = 0; m < g.missing.size(); ++m) {
+        expectReplay(g.whyMissing[m], p.reference.dependencies, x, g.missing[m]);
+        ++caughtMissing;
+      }
+      ASSERT_EQ(g.wrongWitness.has_value(), !g.wrong.empty());
+      if (g.wrongWitness) {
+        expectTable(*g.wrongWitness, p.reference.dependencies);
+        // The steps replay to the closure and never add a wrong name.
+        Bits reached = x;
+        for (const Derivation::Step& step : g.steps.steps) reached |= bitsOf(step.adds);
+        ASSERT_EQ(reached, closed);
+        ++caughtWrong;
+      }
+    }
+  }
+  EXPECT_GT(caughtWrong, 1000);
+  EXPECT_GT(caughtMissing, 1000);
+}
+
+TEST(DesignDifferentialTest, GradedKeysAreRightExactlyWhenTheyAreTheKeys) {
+  std::mt19937 random(32);
+  int mutated = 0;
+  for (const std::string& input : inputs(13, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    if (p.universe.empty()) continue;  // no name to drop, add or swap
+    const Bits all = p.reference.all();
+    const std::vector<Bits> keys = p.reference.keys(all);
+    DependencyClosure closure(p.ranked.dependencies, p.universe.size());
+    WorkBudget budget{kDefaultBudget, 0};
+    const KeyList search = findKeys(p.ranked.dependencies, closure, p.universe, budget);
+    ASSERT_TRUE(search.complete);
+
+    std::vector<std::vector<Bits>> answers;
+    std::vector<Bits> shuffled = keys;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    answers.push_back(shuffled);
+    if (keys.size() > 1) {  // a key dropped
+      answers.push_back(std::vector<Bits>(shuffled.begin() + 1, shuffled.end()));
+    }
+    const Bits key = shuffled.front();
+    if (key != all) {  // a superkey added: a key and one more name
+      Bits more = 0;
+      while (more == 0) more = (Bits{1} << (random() % p.universe.size())) & ~key;
+      answers.push_back(shuffled);
+      answers.back().push_back(key | more);
+    }
+    answers.push_back(shuffled);  // a key repeated
+    answers.back().push_back(key);
+    for (int i = 0; i < 2; ++i) {  // a name swapped, a random set
+      std::vector<Bits> swapped = shuffled;
+      swapped.front() =
+          i == 0 ? key ^ (Bits{1} << (random() % p.universe.size())) : randomSubset(random, all);
+      answers.push_back(swapped);
+    }
+
+    for (const std::vector<Bits>& answer : answers) {
+      std::vector<RankSet> sets;
+      for (Bits b : answer) sets.push_back(ranksOf(b));
+      const KeysGrade g = gradeKeys(p.ranked.dependencies, p.universe.size(), sets, search);
+      std::vector<Bits> distinct = answer;
+      std::sort(distinct.begin(), distinct.end());
+      const bool repeats = std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end();
+      distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+      const bool right = !repeats && distinct == keys;
+      ASSERT_EQ(g.summary.allRight(), right);
+      if (answer != shuffled) {
+        mutated += right ? 0 : 1;
+      } else {
+        ASSERT_EQ(g.summary.score(), 1.0);
+      }
+      for (std::size_t k = 0; k < answer.size(); ++k) {
+        const KeyItem& item = g.items[k];
+        const bool first =
+            std::find(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(k), answer[k]) ==
+            answer.begin() + static_cast<std::ptrdiff_t>(k);
+        const bool isKey = std::binary_search(keys.begin(), keys.end(), answer[k]);
+        const bool superkey = p.reference.closure(answer[k]) == all;
+        switch (item.verdict) {
+          case KeyItem::Verdict::kKey:
+            ASSERT_TRUE(first && isKey);
+            break;
+          case KeyItem::Verdict::kRepeated:
+            ASSERT_FALSE(first);
+            ASSERT_EQ(answer[item.repeats], answer[k]);
+            break;
+          case KeyItem::Verdict::kNotSuperkey:
+            ASSERT_TRUE(first && !superkey);
+            expectTable(*item.notSuperkey, p.reference.dependencies);
+            ASSERT_EQ(bitsOf(item.notSuperkey->rhs), all & ~p.reference.closure(answer[k]));
+            break;
+          case KeyItem::Verdict::kNotMinimal: {
+            ASSERT_TRUE(first && superkey && !isKey);
+            const Bits smaller = bitsOf(item.smallerKey);
+            ASSERT_TRUE(std::binary_search(keys.begin(), keys.end(), smaller));
+            ASSERT_EQ(smaller & ~answer[k], 0u);
+            ASSERT_EQ(bitsOf(item.smallerClosure), all);
+            break;
+          }
+        }
+      }
+      std::vector<Bits> missing;
+      for (const RankSet& m : g.missing) missing.push_back(bitsOf(m));
+      std::vector<Bits> expected;
+      for (Bits k : keys) {
+        if (std::find(answer.begin(), answer.end(), k) == answer.end()) expected.push_back(k);
+      }
+      ASSERT_EQ(missing, expected);
+    }
+  }
+  EXPECT_GT(mutated, 5000);
+}
+
+// A minimal cover built from the definitions in a random order: another of F's minimal covers.
+std::vector<BitRule> randomMinimalCover(const std::vector<BitRule>& f, std::mt19937& random) {
+  std::vector<BitRule> simple;
+  for (const BitRule& r : f) {
+    for (Bits rest = r.rhs & ~r.lhs; rest != 0; rest &= rest - 1) {
+      simple.push_back({r.lhs, rest & -rest});
+    }
+  }
+  std::shuffle(simple.begin(), simple.end(), random);
+  for (BitRule& r : simple) {
+    std::vector<Bits> names;
+    for (Bits rest = r.lhs; rest != 0; rest &= rest - 1) names.push_back(rest & -rest);
+    std::shuffle(names.begin(), names.end(), random);
+    for (Bits b : names) {
+      if (DesignReference::implies(f, {r.lhs & ~b, r.rhs})) r.lhs &= ~b;
+    }
+  }
+  const auto less = [](BitRule a, BitRule b) {
+    return std::tie(a.lhs, a.rhs) < std::tie(b.lhs, b.rhs);
+  };
+  const auto same = [](BitRule a, BitRule b) { return a.lhs == b.lhs && a.rhs == b.rhs; };
+  std::sort(simple.begin(), simple.end(), less);
+  simple.erase(std::unique(simple.begin(), simple.end(), same), simple.end());
+  std::shuffle(simple.begin(), simple.end(), random);
+  for (std::size_t i = 0; i < simple.size();) {
+    std::vector<BitRule> others = simple;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+    if (DesignReference::implies(others, simple[i])) {
+      simple = others;
+    } else {
+      ++i;
+    }
+  }
+  return simple;
+}
+
+std::vector<BitRule> merged(const std::vector<BitRule>& rules) {
+  std::vector<BitRule> out;
+  for (const BitRule& r : rules) {
+    auto at = std::find_if(out.begin(), out.end(), [&r](BitRule o) { return o.lhs == r.lhs; });
+    if (at == out.end()) {
+      out.push_back(r);
+    } else {
+      at->rhs |= r.rhs;
+    }
+  }
+  return out;
+}
+
+// The definitions: a minimal cover is equivalent to F, has one name on each right side, no
+// trivial or repeated part, no part that the others imply and no left-side name that the answer
+// lets go; a canonical one is such a cover merged, each left side once.
+bool referenceVerdict(DependencyKind kind, const std::vector<BitRule>& answer,
+                      const std::vector<BitRule>& f) {
+  if (!equivalent(answer, f)) return false;
+  if (kind == DependencyKind::kEquivalent) return true;
+  std::vector<BitRule> parts;
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    const BitRule& r = answer[i];
+    if ((r.lhs & r.rhs) != 0) return false;
+    if (kind == DependencyKind::kCover && std::popcount(r.rhs) != 1) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kind == DependencyKind::kCanonical && answer[j].lhs == r.lhs) return false;
+    }
+    for (Bits rest = r.rhs; rest != 0; rest &= rest - 1) parts.push_back({r.lhs, rest & -rest});
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::vector<BitRule> others = parts;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+    if (DesignReference::implies(others, parts[i])) return false;
+    for (Bits rest = parts[i].lhs; rest != 0; rest &= rest - 1) {
+      if (DesignReference::implies(parts, {parts[i].lhs & ~(rest & -rest), parts[i].rhs})) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Every objection of the grade, checked again against the definitions.
+void expectObjectionsHold(const DependencyGrade& g, const std::vector<BitRule>& answer,
+                          const std::vector<BitRule>& f) {
+  const std::vector<BitRule> parts = rulesOf(g.parts);
+  ASSERT_TRUE(equivalent(parts, answer));
+  for (std::size_t i = 0; i < g.items.size(); ++i) {
+    const DependencyItem& item = g.items[i];
+    ASSERT_EQ(item.notImplied.has_value(), !DesignReference::implies(f, answer[i]));
+    if (item.notImplied) expectTable(*item.notImplied, f);
+    for (const DependencyItem::Extraneous& e : item.extraneous) {
+      ASSERT_TRUE(answer[i].lhs >> e.name & 1);
+      ASSERT_TRUE(answer[i].rhs >> e.target & 1);
+      expectReplay(e.why, parts, answer[i].lhs & ~(Bits{1} << e.name), e.target);
+    }
+    for (const DependencyItem::Redundant& r : item.redundant) {
+      ASSERT_TRUE(answer[i].rhs >> r.target & 1);
+      // Derived by the others: no step fires this very part.
+      for (const Derivation::Step& step : r.why.steps) {
+        ASSERT_FALSE(g.itemOf[step.rule] == i && parts[step.rule].rhs == Bits{1} << r.target);
+      }
+      expectReplay(r.why, parts, answer[i].lhs, r.target);
+    }
+    if (item.repeats) {
+      // Every part of it came on an earlier item, the one named among them.
+      ASSERT_LT(*item.repeats, i);
+      ASSERT_EQ(answer[*item.repeats].lhs, answer[i].lhs);
+      Bits before = 0;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (answer[j].lhs == answer[i].lhs) before |= answer[j].rhs;
+      }
+      ASSERT_EQ(answer[i].rhs & ~before & ~answer[i].lhs, 0u);
+    }
+    if (item.sameLeftAs) {
+      ASSERT_EQ(answer[*item.sameLeftAs].lhs, answer[i].lhs);
+    }
+  }
+  std::size_t missing = 0;
+  for (std::size_t d = 0; d < f.size(); ++d) {
+    if (DesignReference::implies(parts, f[d])) continue;
+    ASSERT_LT(missing, g.missing.size());
+    ASSERT_EQ(g.missing[missing].dependency, d);
+    expectTable(g.missing[missing].why, parts);
+    ++missing;
+  }
+  ASSERT_EQ(missing, g.missing.size());
+}
+
+TEST(DesignDifferentialTest, GradedCoversAreRightExactlyWhenTheDefinitionsSaySo) {
+  std::mt19937 random(33);
+  int caught = 0, otherCovers = 0;
+  const DependencyKind kinds[] = {DependencyKind::kCover, DependencyKind::kCanonical,
+                                  DependencyKind::kEquivalent};
+  for (const std::string& input : inputs(14, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    if (p.universe.empty()) continue;  // no name to drop, add or swap
+    const std::vector<BitRule>& f = p.reference.dependencies;
+    const Cover ours = minimalCover(p.ranked.dependencies, p.universe.size());
+    const std::vector<BitRule> theirs = randomMinimalCover(f, random);
+    otherCovers +=
+        rulesOf(ours.minimal).size() != theirs.size() ||
+                !std::equal(theirs.begin(), theirs.end(), rulesOf(ours.minimal).begin(),
+                            [](BitRule a, BitRule b) { return a.lhs == b.lhs && a.rhs == b.rhs; })
+            ? 1
+            : 0;
+    for (DependencyKind kind : kinds) {
+      const auto shaped = [kind](const std::vector<BitRule>& cover) {
+        return kind == DependencyKind::kCanonical ? merged(cover) : cover;
+      };
+      // Right answers: our cover, another one, and F itself when only equivalence is asked.
+      std::vector<std::vector<BitRule>> right = {shaped(rulesOf(ours.minimal)), shaped(theirs)};
+      if (kind == DependencyKind::kEquivalent) right.push_back(f);
+      for (const std::vector<BitRule>& answer : right) {
+        const DependencyGrade g =
+            gradeDependencies(kind, p.ranked.dependencies, p.universe.size(), listOf(answer));
+        ASSERT_TRUE(g.summary.allRight()) << "a right answer of kind " << static_cast<int>(kind);
+        ASSERT_EQ(g.summary.score(), 1.0);
+        expectObjectionsHold(g, answer, f);
+      }
+      // Mutations of the other cover; those marked must always be caught.
+      const std::vector<BitRule> base = shaped(theirs);
+      std::vector<std::pair<std::vector<BitRule>, bool>> mutants;
+      const Bits all = p.reference.all();
+      const auto pick = [&random](std::size_t n) { return random() % n; };
+      if (!base.empty()) {
+        std::vector<BitRule> m = base;
+        m.erase(m.begin() + static_cast<std::ptrdiff_t>(pick(m.size())));
+        mutants.emplace_back(m, kind != DependencyKind::kEquivalent || !equivalent(m, f));
+        m = base;
+        m.push_back(base[pick(base.size())]);
+        mutants.emplace_back(m, kind != DependencyKind::kEquivalent);
+        m = base;
+        BitRule& widened = m[pick(m.size())];
+        const Bits extra = (Bits{1} << pick(p.universe.size())) & ~widened.lhs & ~widened.rhs;
+        widened.lhs |= extra;
+        mutants.emplace_back(m, extra != 0 && kind != DependencyKind::kEquivalent);
+        m = base;
+        BitRule& swapped = m[pick(m.size())];
+        Bits& side = random() % 2 == 0 ? swapped.lhs : swapped.rhs;
+        side ^= (Bits{1} << pick(p.universe.size())) | (side & -side);
+        mutants.emplace_back(m, false);
+      }
+      const Bits x = randomSubset(random, all);
+      const Bits derived = p.reference.closure(x) & ~x;
+      if (derived != 0) {  // an implied dependency added: redundant, unless only equivalence
+        std::vector<BitRule> m = base;
+        m.push_back({x, derived & -derived});
+        mutants.emplace_back(m, kind != DependencyKind::kEquivalent);
+      }
+      std::vector<BitRule> m = base;
+      m.push_back({randomSubset(random, all), randomSubset(random, all) | 1});
+      mutants.emplace_back(m, false);
+      for (const auto& [answer, mustCatch] : mutants) {
+        const DependencyGrade g =
+            gradeDependencies(kind, p.ranked.dependencies, p.universe.size(), listOf(answer));
+        const bool expected = referenceVerdict(kind, answer, f);
+        ASSERT_EQ(g.summary.allRight(), expected) << "kind " << static_cast<int>(kind);
+        if (mustCatch) {
+          ASSERT_FALSE(expected);
+        }
+        caught += expected ? 0 : 1;
+        expectObjectionsHold(g, answer, f);
+      }
+    }
+  }
+  EXPECT_GT(otherCovers, 300);
+  EXPECT_GT(caught, 10000);
 }
 
 }  // namespace

@@ -178,6 +178,10 @@ function designOptions(command) {
     const chosen = kRequirements.filter((name) => $(`require-${name}`).checked);
     options.push(['require', encoder.encode(chosen.join(','))]);
   }
+  if (command === 'grade') {
+    options.push(['gradeKind', encoder.encode($('grade-kind').value)]);
+    options.push(['answer', encoder.encode($('grade-answer').value)]);
+  }
   if ($('design-strict').checked) options.push(['strict', new Uint8Array(0)]);
   return options;
 }
@@ -187,8 +191,12 @@ function askDesign() {
   designDebounce = 0;
   const command = $('design-command').value;
   const section = $('design-section');
-  $('design-names-field').hidden = command !== 'closure';
+  const grading = command === 'grade';
+  $('design-names-field').hidden =
+    command !== 'closure' && !(grading && $('grade-kind').value === 'closure');
   $('design-require').hidden = command !== 'check';
+  $('grade-kind-field').hidden = !grading;
+  $('grade-answer-field').hidden = !grading;
   if (!command) {
     for (const id of ['design-result', 'design-notes', 'design-load', 'design-outcome']) $(id).hidden = true;
     section.setAttribute('aria-busy', 'false');
@@ -233,6 +241,9 @@ function showDesign({ id, status, bytes, notes }) {
   let outcome = kDesignOutcome[status] ?? '';
   if (command === 'check' && answered) {
     outcome = status === 0 ? 'Every requirement holds.' : 'Not every requirement holds.';
+  }
+  if (command === 'grade' && answered) {
+    outcome = status === 0 ? 'The answer is right.' : 'The answer is not right, or not decided.';
   }
   $('design-outcome').hidden = outcome === '';
   if ($('design-outcome').textContent !== outcome) $('design-outcome').textContent = outcome;
@@ -549,7 +560,8 @@ function wire() {
   });
   $('cancel').addEventListener('click', cancel);
   $('design-command').addEventListener('change', askDesign);
-  for (const id of ['design-names', 'design-relation', 'design-budget']) {
+  $('grade-kind').addEventListener('change', askDesign);
+  for (const id of ['design-names', 'design-relation', 'design-budget', 'grade-answer']) {
     $(id).addEventListener('input', askDesignSoon);
   }
   for (const id of ['design-strict', ...kRequirements.map((name) => `require-${name}`)]) {

@@ -6,9 +6,13 @@
   const Task = Object.freeze({ report: 0, explanationText: 1, explanationJson: 2 });
   const Design = Object.freeze({
     closure: 0, keys: 1, cover: 2, normalForms: 3, synthesize3nf: 4, synthesizeBcnf: 5, check: 6,
+    grade: 7,
   });
   // fddesign's options, each given before the command it holds for.
-  const DesignOption = Object.freeze({ relation: 0, budget: 1, require: 2, json: 3, strict: 4 });
+  // grade takes its kind and the answer's bytes as options.
+  const DesignOption = Object.freeze({
+    relation: 0, budget: 1, require: 2, json: 3, strict: 4, gradeKind: 5, answer: 6,
+  });
 
   // Wraps an instantiated module. run() returns {ok, bytes}; ok is false when memory ran out.
   function coreOf(module) {
@@ -26,7 +30,7 @@
     }
     // fddesign's text for a command: {status, bytes, notes}; status 0 done, 1 out of memory,
     // 3 a synthesis not decided within the budget, 4 a check that finds a requirement failing
-    // or open, 5 misuse (a bad option value, a name outside the relation, --strict stopping);
+    // or open, or a graded answer with a part wrong or open, 5 misuse (a bad option value, a name outside the relation, --strict stopping);
     // the notes say why. options: [[DesignOption, bytes], ...].
     function design(command, input, names = new Uint8Array(0), options = []) {
       const outOfMemory = { status: 1, bytes: new Uint8Array(0), notes: new Uint8Array(0) };

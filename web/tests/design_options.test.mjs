@@ -12,8 +12,11 @@ import { siteDir } from './core_in_node.mjs';
 import { nativeDesign } from './native.mjs';
 
 const require = createRequire(import.meta.url);
-const Command = { closure: 0, keys: 1, cover: 2, 'normal-forms': 3, check: 6 };
+const Command = { closure: 0, keys: 1, cover: 2, 'normal-forms': 3, check: 6, grade: 7 };
 const Option = { '--relation': 0, '--budget': 1, '--require': 2, '--json': 3, '--strict': 4 };
+// grade's kind and answer, which the command line gives as arguments.
+const kGradeKind = 5;
+const kAnswer = 6;
 // fddesign's exit status for each page status: done, check fails, synthesis open, misuse.
 const exitStatus = { 0: 0, 4: 1, 3: 2, 5: 2 };
 
@@ -37,6 +40,12 @@ function copy(data, size) {
   return Buffer.from(module.HEAPU8.slice(data >>> 0, (data >>> 0) + (size >>> 0)));
 }
 
+function setOption(option, value) {
+  const at = put(value);
+  assert.equal(module._fdp_design_option(option, at, value.length), 0);
+  module._fdp_free(at);
+}
+
 // Runs the command with fddesign's option words: [--budget, 5, --strict, ...].
 function pageDesign(command, input, names, words) {
   for (let i = 0; i < words.length; ++i) {
@@ -54,6 +63,17 @@ function pageDesign(command, input, names, words) {
     stdout: copy(module._fdp_result_data(), module._fdp_result_size()),
     notes: copy(module._fdp_notes_data(), module._fdp_notes_size()),
   };
+}
+
+// The page's status, bytes and notes are fddesign's; the notes leave out the reader's warnings on
+// the input, except those that --strict stopped at.
+function expectSame(ours, native, words) {
+  assert.equal(exitStatus[ours.status], native.status, `status ${ours.status}`);
+  assert.equal(ours.stdout.toString('latin1'), native.stdout.toString('latin1'));
+  const stderr = native.stderr.toString('latin1');
+  const expected = words.includes('--strict') ? stderr
+    : stderr.split('\n').filter((line) => !line.startsWith('warning: line ')).join('\n');
+  assert.equal(ours.notes.toString('latin1'), expected);
 }
 
 const lf = 'A,B\nB,C\n\nB->C\n';
@@ -80,14 +100,7 @@ for (const [text, command, words, names = ''] of cases) {
     const file = path.join(work, 'in.txt');
     writeFileSync(file, input);
     const native = nativeDesign([command, ...words, file, ...(names ? [names] : [])]);
-    const ours = pageDesign(command, input, Buffer.from(names), words);
-    assert.equal(exitStatus[ours.status], native.status, `status ${ours.status}`);
-    assert.equal(ours.stdout.toString('latin1'), native.stdout.toString('latin1'));
-    // The notes leave out the reader's warnings, except those that --strict stopped at.
-    const stderr = native.stderr.toString('latin1');
-    const expected = words.includes('--strict') ? stderr
-      : stderr.split('\n').filter((line) => !line.startsWith('warning: line ')).join('\n');
-    assert.equal(ours.notes.toString('latin1'), expected);
+    expectSame(pageDesign(command, input, Buffer.from(names), words), native, words);
   });
 }
 
@@ -99,3 +112,34 @@ test('options hold for one run only', () => {
   assert.equal(next.stdout.toString(), '1 key of 3 attributes\nkey 1: {A,B}\nprime: A,B\n' +
     'in every key: A,B\nin no key: C\n');
 });
+
+// grade through the page: the answer's bytes as an option, called "answer" in the messages, as
+// fddesign calls a file of that name.
+const design = 'A,B,C,D,E\n\nA->B,C\nB->A\nB->C\nA,D->C,E\nC,D->A\nE->D\n';
+const gradeCases = [
+  // input, kind, answer, option words, closure names
+  [design, 'cover', 'B->A\nA->C\nA->B\nB,D->E\nC,D->B\nE->D\n', []],
+  [design, 'cover', 'A->B,C\nB->A\nA,B->C\nA,D->E\nC->A\nA->B\n', ['--json']],
+  [design, 'canonical-cover', 'A->B\nA->C\nB->A\nA,D->E,D\nC,D->A\nE->D\n', []],
+  [design, 'equivalent', '\nA->B\nB->A\nC->A\nD->E\nE->D\n', ['--json']],
+  [design, 'keys', 'A,C\nB\nA,C,D\nC,A\nD,E\n', []],
+  [design, 'keys', 'A,D\nB,D\nA,E\nB,E\n', ['--budget', '20']],
+  [design, 'closure', 'A,B,C\n', [], 'A'],
+  [design, 'closure', 'A,B,Z\n', [], 'A'],
+  [design, 'cover', 'A->B\n\n', ['--strict']],
+  [design, 'bogus', 'A->B\n', []],
+  ['A, B\n\nA-> B\n', 'keys', 'A, B\n', []],
+];
+
+for (const [text, kind, answer, words, names = ''] of gradeCases) {
+  test(`grade ${kind} ${JSON.stringify(answer)} ${words.join(' ')}`, () => {
+    const input = Buffer.from(text);
+    writeFileSync(path.join(work, 'in.txt'), input);
+    writeFileSync(path.join(work, 'answer'), answer);
+    const native = nativeDesign(['grade', kind, ...words, 'in.txt', 'answer', ...(names ? [names] : [])],
+                                work);
+    setOption(kGradeKind, Buffer.from(kind));
+    setOption(kAnswer, Buffer.from(answer));
+    expectSame(pageDesign('grade', input, Buffer.from(names), words), native, words);
+  });
+}

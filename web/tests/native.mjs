@@ -43,11 +43,11 @@ export function nativeExplanation(inputPath, json, options = []) {
 }
 
 /// fddesign's standard output, standard error and status for a command (its arguments after the
-/// command name, the input path among them).
-export function nativeDesign(args) {
+/// command name, the input path among them), run in `cwd` when it is given.
+export function nativeDesign(args, cwd = undefined) {
   const program = path.join(nativeDir(), 'fddesign');
   if (!existsSync(program)) throw new Error(`${program} is missing: build the native programs first`);
-  const run = spawnSync(program, args, { maxBuffer: 1 << 30 });
+  const run = spawnSync(program, args, { maxBuffer: 1 << 30, cwd });
   return { stdout: run.stdout, stderr: run.stderr, status: run.status };
 }
 

@@ -216,6 +216,27 @@ describe('design questions', () => {
     // The question stays chosen and follows the new input.
     assert.equal(await page.$eval('#design-command', (node) => node.value), 'synthesize3nf');
   });
+
+  test('check my answer grades a cover by meaning, as fddesign does', async () => {
+    const page = await openPage();
+    const example = path.join(examplesDir, 'explain.txt');
+    const cover = nativeDesign(['cover', example]).stdout.toString('utf8');
+    const minimal = cover.split('\n\n')[0].split('\n').slice(1);
+    // The cover in another order is right; without its first line it is not.
+    const answers = [[...minimal].reverse().join('\n') + '\n', minimal.slice(1).join('\n') + '\n'];
+    await page.select('#design-command', 'grade');
+    await page.select('#grade-kind', 'cover');
+    for (const [i, answer] of answers.entries()) {
+      writeFileSync(path.join(scratch, 'answer'), answer);
+      const native = nativeDesign(['grade', 'cover', example, 'answer'], scratch);
+      assert.equal(native.status, i);
+      await setField(page, '#grade-answer', answer);
+      await designSettled(page);
+      assert.equal(await text(page, '#design-result'), native.stdout.toString('utf8'));
+      assert.equal(await text(page, '#design-outcome'),
+                   i === 0 ? 'The answer is right.' : 'The answer is not right, or not decided.');
+    }
+  });
 });
 
 // Waits until the design part shows the answer to the last question its controls asked.

@@ -1,0 +1,191 @@
+#include "app/fddesign/grade_answer.h"
+
+#include <algorithm>
+
+#include "app/common/line_parser.h"
+#include "app/fddesign/design_commands.h"
+
+namespace fdp {
+namespace {
+
+constexpr GradeKind kKinds[] = {GradeKind::kClosure, GradeKind::kKeys, GradeKind::kCover,
+                                GradeKind::kCanonicalCover, GradeKind::kEquivalent};
+
+bool isDependencyKind(GradeKind kind) {
+  return kind != GradeKind::kClosure && kind != GradeKind::kKeys;
+}
+
+std::string quotedName(std::string_view name) {
+  if (name.empty()) return "the empty name";
+  std::string text = "the name \"";
+  text += name;
+  text += '"';
+  return text;
+}
+
+// The ranks of `names` in U, ascending; else the message naming the first outside it.
+std::optional<RankSet> ranksOf(const RankedRecord& exercise,
+                               std::span<const std::string_view> names, std::string& message) {
+  RankSet ranks;
+  for (std::string_view name : names) {
+    const auto at = std::lower_bound(exercise.names.begin(), exercise.names.end(), name);
+    if (at == exercise.names.end() || *at != name) {
+      message = quotedName(name) + " is not in U";
+      return std::nullopt;
+    }
+    ranks.push_back(static_cast<Rank>(at - exercise.names.begin()));
+  }
+  std::sort(ranks.begin(), ranks.end());
+  ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+  return ranks;
+}
+
+template <class Ids>
+std::vector<std::string_view> namesOf(const Decomposition& record, Ids ids) {
+  std::vector<std::string_view> names;
+  for (AttributeId id : ids) names.push_back(record.names().name(id));
+  return names;
+}
+
+}  // namespace
+
+std::optional<GradeKind> gradeKindNamed(std::string_view name) {
+  for (GradeKind kind : kKinds) {
+    if (name == gradeKindName(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
+const char* gradeKindName(GradeKind kind) {
+  switch (kind) {
+    case GradeKind::kClosure:
+      return "closure";
+    case GradeKind::kKeys:
+      return "keys";
+    case GradeKind::kCover:
+      return "cover";
+    case GradeKind::kCanonicalCover:
+      return "canonical-cover";
+    case GradeKind::kEquivalent:
+      return "equivalent";
+  }
+  return "";
+}
+
+std::string gradeKindMessage(std::string_view name) {
+  if (gradeKindNamed(name)) return {};
+  return "unknown kind \"" + std::string(name) + "\" (known: " + std::string(kGradeKindNames) + ")";
+}
+
+const GradeSummary& GradeRun::summary() const {
+  switch (kind) {
+    case GradeKind::kClosure:
+      return closure.summary;
+    case GradeKind::kKeys:
+      return keys.summary;
+    case GradeKind::kCover:
+    case GradeKind::kCanonicalCover:
+    case GradeKind::kEquivalent:
+      break;
+  }
+  return grade.summary;
+}
+
+std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::string_view names,
+                        std::string_view answer, std::string_view answerName, std::uint64_t budget,
+                        GradeRun& run) {
+  run.kind = kind;
+  run.budget = budget;
+  const std::string file(answerName);
+  const auto atLine = [&file](std::size_t line, const std::string& what) {
+    return file + ": line " + std::to_string(line) + ": " + what;
+  };
+  std::string message;
+  if (kind == GradeKind::kClosure) {
+    std::vector<std::string_view> start;
+    LineParser().splitNames(names, start);
+    std::optional<RankSet> ranks = ranksOf(exercise, start, message);
+    if (!ranks) return "the set to close: " + message;
+    run.start = std::move(*ranks);
+  }
+  if (answer.find_first_not_of('\n') == std::string_view::npos) {
+    return file + ": the answer is empty";
+  }
+  // Dependencies need no empty line before them: without one, the answer reads as if it began
+  // with it, and the lines keep their own numbers.
+  const bool dependencies = isDependencyKind(kind);
+  std::string shifted;
+  std::size_t shift = 0;
+  if (dependencies && !answer.starts_with('\n')) {
+    shifted.reserve(answer.size() + 1);
+    shifted += '\n';
+    shifted += answer;
+    answer = shifted;
+    shift = 1;
+  }
+  const Decomposition record = readInputText(answer, &run.warnings);
+  for (InputWarning& warning : run.warnings) warning.line -= shift;
+  const std::size_t schemas = record.schemaCount();
+  const std::size_t firstDependencyLine = schemas + 2 - shift;
+  if (schemas == 0 && record.dependencyCount() == 0) return file + ": the answer is empty";
+
+  if (!dependencies) {
+    if (record.dependencyCount() != 0) {
+      return atLine(firstDependencyLine,
+                    kind == GradeKind::kClosure
+                        ? "the closure is one line of names"
+                        : "the keys are sets of names, one on each line, with no empty line");
+    }
+    if (kind == GradeKind::kClosure && schemas > 1) {
+      return atLine(2, "the closure is one line of names");
+    }
+    for (std::size_t s = 0; s < schemas; ++s) {
+      std::optional<RankSet> set = ranksOf(exercise, namesOf(record, record.schemaIds(s)), message);
+      if (!set) return atLine(s + 1, message);
+      run.sets.push_back(std::move(*set));
+      run.lines.push_back(s + 1);
+    }
+  } else {
+    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+      const std::size_t line = firstDependencyLine + d;
+      std::optional<RankSet> lhs = ranksOf(exercise, namesOf(record, record.lhsIds(d)), message);
+      std::optional<RankSet> rhs =
+          lhs ? ranksOf(exercise, namesOf(record, record.rhsIds(d)), message) : std::nullopt;
+      if (!rhs) {
+        const bool noArrow = record.lhsIds(d).size() == 1 && record.rhsIds(d).size() == 1 &&
+                             record.names().name(record.lhsIds(d)[0]).empty() &&
+                             record.names().name(record.rhsIds(d)[0]).empty();
+        return atLine(line,
+                      noArrow ? "no dependency: the line is empty or holds no \"->\"" : message);
+      }
+      run.dependencies.add(*lhs, *rhs);
+      run.lines.push_back(line);
+    }
+  }
+
+  const std::size_t width = exercise.names.size();
+  switch (kind) {
+    case GradeKind::kClosure:
+      run.closure = gradeClosure(exercise.dependencies, width, run.start, run.sets.front());
+      break;
+    case GradeKind::kKeys:
+      run.keys =
+          gradeKeys(exercise.dependencies, width, run.sets, keysAnswer(exercise, budget).keys);
+      break;
+    case GradeKind::kCover:
+      run.grade =
+          gradeDependencies(DependencyKind::kCover, exercise.dependencies, width, run.dependencies);
+      break;
+    case GradeKind::kCanonicalCover:
+      run.grade = gradeDependencies(DependencyKind::kCanonical, exercise.dependencies, width,
+                                    run.dependencies);
+      break;
+    case GradeKind::kEquivalent:
+      run.grade = gradeDependencies(DependencyKind::kEquivalent, exercise.dependencies, width,
+                                    run.dependencies);
+      break;
+  }
+  return {};
+}
+
+}  // namespace fdp

@@ -1,0 +1,49 @@
+// fddesign grade: an answer file read with the same reader as every input, its names taken as
+// attributes of the exercise's U, and graded by the model.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/common/input_reader.h"
+#include "model/core/dependency_list.h"
+#include "model/design/grading.h"
+
+namespace fdp {
+
+enum class GradeKind { kClosure, kKeys, kCover, kCanonicalCover, kEquivalent };
+
+/// The kind of that name as typed (`canonical-cover`), or nothing.
+std::optional<GradeKind> gradeKindNamed(std::string_view name);
+const char* gradeKindName(GradeKind kind);
+inline constexpr std::string_view kGradeKindNames =
+    "closure, keys, cover, canonical-cover, equivalent";
+/// Empty when `name` is a kind, else the message naming it.
+std::string gradeKindMessage(std::string_view name);
+
+struct GradeRun {
+  GradeKind kind = GradeKind::kClosure;
+  RankSet start;                       // closure: the set closed
+  std::vector<InputWarning> warnings;  // the answer's, counting its own lines
+  std::vector<std::size_t> lines;      // per answer item: its line in the answer, from 1
+  std::vector<RankSet> sets;           // closure (one) and keys: the answer's sets
+  DependencyList dependencies;         // the other kinds: the answer's dependencies
+  std::uint64_t budget = 0;            // keys: the search's work budget
+  ClosureGrade closure;
+  KeysGrade keys;
+  DependencyGrade grade;
+  const GradeSummary& summary() const;
+};
+
+/// Reads `answer` (the bytes of the file called `answerName`) and grades it against the
+/// exercise. Empty when it was graded, else the misuse message (a name outside U, an empty
+/// answer, a line of the wrong shape), naming the file and the line.
+std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::string_view names,
+                        std::string_view answer, std::string_view answerName, std::uint64_t budget,
+                        GradeRun& run);
+
+}  // namespace fdp
