@@ -15,7 +15,8 @@ namespace {
 
 constexpr DesignCommand kCommands[] = {DesignCommand::kClosure,    DesignCommand::kKeys,
                                        DesignCommand::kCover,      DesignCommand::kNormalForms,
-                                       DesignCommand::kSynthesize, DesignCommand::kCheck};
+                                       DesignCommand::kSynthesize, DesignCommand::kCheck,
+                                       DesignCommand::kValidate};
 
 const char* commandName(DesignCommand command) {
   switch (command) {
@@ -31,6 +32,8 @@ const char* commandName(DesignCommand command) {
       return "synthesize";
     case DesignCommand::kCheck:
       return "check";
+    case DesignCommand::kValidate:
+      return "validate";
   }
   return "";
 }
@@ -89,6 +92,10 @@ DesignRun misuse(std::string message) {
 }
 
 }  // namespace
+
+const char* designCommandName(DesignCommand command) { return commandName(command); }
+
+DesignRun designMisuse(std::string message) { return misuse(std::move(message)); }
 
 std::optional<DesignCommand> designCommandNamed(std::string_view name) {
   for (DesignCommand command : kCommands) {
@@ -226,6 +233,8 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
       }
       break;
     }
+    case DesignCommand::kValidate:
+      return misuse("validate reads a table besides the input; run it through runValidate");
   }
   return run;
 }

@@ -16,13 +16,21 @@
 
 namespace fdp {
 
-enum class DesignCommand { kClosure, kKeys, kCover, kNormalForms, kSynthesize, kCheck };
+enum class DesignCommand {
+  kClosure,
+  kKeys,
+  kCover,
+  kNormalForms,
+  kSynthesize,
+  kCheck,
+  kValidate,  // reads a table too: runValidate, in validate_run.h
+};
 
 /// The command of that name as typed (`normal-forms`), or nothing.
 std::optional<DesignCommand> designCommandNamed(std::string_view name);
 /// Every command's name, comma-separated, for the messages.
 inline constexpr std::string_view kDesignCommandNames =
-    "closure, keys, cover, normal-forms, synthesize, check";
+    "closure, keys, cover, normal-forms, synthesize, check, validate";
 
 struct DesignRequest {
   DesignCommand command = DesignCommand::kKeys;
@@ -33,6 +41,7 @@ struct DesignRequest {
   bool json = false;
   bool strict = false;  // a reader's warning stops the run
   std::uint64_t budget = kDefaultBudget;
+  EmptyFields empty = EmptyFields::kEqual;  // validate
 };
 
 /// Parses a --budget value: a whole number from 1 up. Empty when it is one, else the message.
@@ -56,6 +65,11 @@ struct DesignRun {
 /// Runs the request over the record that the reader built with these warnings.
 DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
                     std::span<const InputWarning> warnings);
+
+/// The command's name as typed.
+const char* designCommandName(DesignCommand command);
+/// A run that stops before any answer, `message` its one line.
+DesignRun designMisuse(std::string message);
 
 /// fddesign's exit status for an outcome.
 int exitStatusOf(DesignRun::Outcome outcome);

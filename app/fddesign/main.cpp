@@ -1,10 +1,10 @@
 // fddesign COMMAND [--json] [--budget N] [--relation NAMES] [--strict] INFILE ...: the rest of the
-// design workflow over an fdpreserv input: closures, keys, covers, normal forms, synthesis and
-// grading.
+// design workflow over an fdpreserv input: closures, keys, covers, normal forms, synthesis,
+// grading, and checking the dependencies against a table's rows.
 //
 // Exit statuses:
 //   0  the answer was written (check: every requirement holds)
-//   1  check: some requirement fails or is not decided
+//   1  check: some requirement fails or is not decided; validate: some dependency fails
 //   2  misuse, the input cannot be opened or read, the output cannot be written, memory ran
 //      out, a BCNF synthesis that its budget cannot finish, or --strict and a reader's warning;
 //      one line on standard error (after the warnings)
@@ -26,6 +26,7 @@
 #include "app/common/output_file.h"
 #include "app/common/process_boundary.h"
 #include "app/fddesign/design_run.h"
+#include "app/fddesign/validate_run.h"
 #include "model/decomposition.h"
 
 namespace {
@@ -47,6 +48,8 @@ struct Options {
   bool third = false;  // synthesize
   bool boyceCodd = false;
   std::string require;  // check
+  std::string table;    // validate
+  bool nullDistinct = false;
 };
 
 int fail(std::string_view message, std::string_view path = {}) {
@@ -67,6 +70,9 @@ std::string usageOf(std::string_view command) {
   if (command == "check") {
     return "usage: fddesign check --require preserving,lossless,2nf,3nf,bcnf [--json] "
            "[--budget N] infile.txt";
+  }
+  if (command == "validate") {
+    return "usage: fddesign validate [--json] [--null-distinct] table.csv infile.txt";
   }
   if (command.empty()) return std::string(kUsage);
   return "usage: fddesign " + std::string(command) + " [--json] [--budget N] infile.txt";
@@ -114,6 +120,7 @@ int run(const Options& options) {
     return fail(usageOf("synthesize"));
   }
   request.boyceCodd = options.boyceCodd;
+  if (options.nullDistinct) request.empty = fdp::EmptyFields::kDistinct;
 
   int error = 0;
   const std::optional<fdp::InputFile> input = fdp::InputFile::open(options.path.c_str(), &error);
@@ -128,7 +135,17 @@ int run(const Options& options) {
   // Before the answer, which may take long.
   fdp::writeError(fdp::warningText(warnings));
 
-  const fdp::DesignRun answer = fdp::runDesign(request, record, warnings);
+  fdp::DesignRun answer;
+  if (request.command == fdp::DesignCommand::kValidate) {
+    const std::optional<fdp::InputFile> table = fdp::InputFile::open(options.table.c_str(), &error);
+    if (!table) {
+      return fail("cannot open this file: ", options.table + ": " + fdp::openFailure(error));
+    }
+    fdp::CsvTableReader rows(fdp::LineReader::descriptorSource(table->fd()));
+    answer = fdp::runValidate(request, record, warnings, rows, options.table);
+  } else {
+    answer = fdp::runDesign(request, record, warnings);
+  }
   fdp::writeError(answer.notes);
   const int status = fdp::exitStatusOf(answer.outcome);
   if (answer.outcome == fdp::DesignRun::Outcome::kMisuse ||
@@ -156,7 +173,8 @@ void describe(CLI::App& app, Options& options) {
   app.fallthrough();
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done, 1 check found a requirement that fails or is not decided,\n"
+      "Exit status: 0 done, 1 check found a requirement that fails or is not decided, or\n"
+      "validate a dependency that fails,\n"
       "2 misuse, a file error, or a BCNF synthesis beyond its budget.");
 
   CLI::App* closure = app.add_subcommand(
@@ -188,6 +206,17 @@ void describe(CLI::App& app, Options& options) {
   for (CLI::App* command : {keys, cover, forms, synthesize, check}) {
     command->add_option("INFILE", options.path, "the input file")->required();
   }
+  CLI::App* validate = app.add_subcommand(
+      "validate",
+      "whether each dependency of INFILE holds in the rows of a CSV table whose header names "
+      "the columns");
+  validate->add_option("TABLE", options.table, "the table: CSV with a header row")->required();
+  validate->add_option("INFILE", options.path, "the input file (its dependencies)")->required();
+  validate->add_flag("--null-distinct", options.nullDistinct,
+                     "an empty field equals nothing, not even another empty field (by default "
+                     "empty fields equal each other)");
+  validate->add_flag("--json", options.json, "write one JSON document instead of text");
+  validate->add_flag("--strict", options.strict, "a warning about the input fails the run");
   // Also after the command, and listed in its help.
   for (CLI::App* command : {closure, keys, cover, forms, synthesize, check}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");
