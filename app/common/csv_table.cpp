@@ -112,7 +112,19 @@ void CsvTableReader::failAt(CsvError::Kind kind, std::uint64_t line, std::string
 bool CsvTableReader::fill() {
   if (atEnd_ || afterPending_) return false;
   if (pending_->delivered == pending_->rows.size()) pending_->compact();
-  const std::ptrdiff_t got = source_(std::span(chunk_.get(), kChunk));
+  std::ptrdiff_t got = source_(std::span(chunk_.get(), kChunk));
+  // A byte-order mark may come in pieces.
+  while (
+      first_ && got > 0 && static_cast<std::size_t>(got) < kByteOrderMark.size() &&
+      kByteOrderMark.starts_with(std::string_view(chunk_.get(), static_cast<std::size_t>(got)))) {
+    const std::ptrdiff_t more =
+        source_(std::span(chunk_.get() + got, kChunk - static_cast<std::size_t>(got)));
+    if (more <= 0) {
+      if (more < 0) got = more;
+      break;
+    }
+    got += more;
+  }
   if (got < 0) {
     failAt(CsvError::Kind::kReadFailed, lineFeedsBefore_ + 1, "the table cannot be read");
     return false;
