@@ -366,9 +366,14 @@ std::string validateRules(const RankedRecord& input, std::span<const std::string
     }
   }
   if (!unknown.empty()) {
+    // Quoted, since the empty name is a name too.
     std::string message =
-        unknown.size() == 1 ? "not a column of the table: " : "not columns of the table: ";
-    appendNamesText(unknown, message);
+        unknown.size() == 1 ? "not a column of the table:" : "not columns of the table:";
+    for (std::string_view name : unknown) {
+      message += " \"";
+      message += name;
+      message += '"';
+    }
     return message;
   }
   rules.clear();

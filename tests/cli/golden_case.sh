@@ -5,7 +5,8 @@
 #   fdexplain  text, then --json, on standard output: EXPECTED.txt and EXPECTED.json; status 1
 #              when the text ends in the lost verdict, else 0; standard error EXPECTED.stderr in
 #              both forms when that file exists, else nothing.
-#   fddesign   the arguments in EXPECTED.args (INFILE stands for INPUT), text, then --json:
+#   fddesign   the arguments in EXPECTED.args (INFILE stands for INPUT, TABLE for EXPECTED.csv,
+#              named from its own folder so that messages show no path), text, then --json:
 #              EXPECTED.txt and EXPECTED.json; status EXPECTED.status, else 0; standard error
 #              EXPECTED.stderr for text and EXPECTED.json.stderr for JSON when they exist, else
 #              nothing.
@@ -58,7 +59,9 @@ case $program in
     read -r -a args <"$expected.args"
     for i in "${!args[@]}"; do
       [[ ${args[$i]} == INFILE ]] && args[$i]=$input
+      [[ ${args[$i]} == TABLE ]] && args[$i]=$(basename "$expected").csv
     done
+    cd "$(dirname "$expected")"
     want=0
     [[ -f $expected.status ]] && want=$(cat "$expected.status")
     for form in txt json; do
