@@ -16,6 +16,11 @@ void appendCsvField(std::string_view field, std::string& out) {
 }
 
 void appendCsvRow(std::span<const std::string_view> fields, std::string& out) {
+  // An empty line would read back as a row of no field, or as no header at all.
+  if (fields.size() == 1 && fields[0].empty()) {
+    out += "\"\"";
+    return;
+  }
   for (std::size_t f = 0; f < fields.size(); ++f) {
     if (f > 0) out += ',';
     appendCsvField(fields[f], out);

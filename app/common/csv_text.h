@@ -12,7 +12,8 @@ namespace fdp {
 /// quoted with its quotes doubled. Empty stays empty.
 void appendCsvField(std::string_view field, std::string& out);
 
-/// Appends the fields as one CSV row, comma-separated, without a line ending.
+/// Appends the fields as one CSV row, comma-separated, without a line ending. A row of one empty
+/// field is written `""`, so that it is not an empty line.
 void appendCsvRow(std::span<const std::string_view> fields, std::string& out);
 
 }  // namespace fdp

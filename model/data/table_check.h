@@ -50,11 +50,12 @@ class TableCheck {
   /// Takes one row of as many fields as there are columns; `line` names it in the verdicts.
   void addRow(std::span<const std::string_view> fields, std::uint64_t line);
   std::uint64_t rows() const { return rows_; }
-  /// Every rule's verdict, in the rules' order.
-  std::vector<RuleVerdict> verdicts() const;
+  /// Every rule's verdict, in the rules' order, over every row taken so far.
+  std::vector<RuleVerdict> verdicts();
 
  private:
   struct State;
+  void checkBuffered();
   std::unique_ptr<State> state_;
   std::uint64_t rows_ = 0;
 };

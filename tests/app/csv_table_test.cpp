@@ -175,6 +175,16 @@ TEST(CsvTableTest, WritesFieldsThatReadBack) {
     appendCsvField(field, out);
     EXPECT_EQ(out, written) << field;
   }
+  // A header of one empty name read back: an empty line would be no header.
+  const std::vector<std::string_view> rows[] = {{""}, {"", "b"}, {"a", ""}};
+  for (const std::vector<std::string_view>& row : rows) {
+    std::string text;
+    appendCsvRow(row, text);
+    text += '\n';
+    const Read read = readAll(text, 1);
+    ASSERT_FALSE(read.error.has_value()) << text;
+    EXPECT_EQ(read.header, std::vector<std::string>(row.begin(), row.end()));
+  }
 }
 
 // Random tables, odd values included, written with both line endings, read back in pieces of
