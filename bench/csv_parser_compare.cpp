@@ -40,7 +40,7 @@ int readWithLibcsv(const char* path, Counts& counts) {
 int readWithLibfccp(const char* path, Counts& counts) {
   io::CSVReader<10, io::trim_chars<>, io::double_quote_escape<',', '"'>> in(path);
   in.read_header(io::ignore_no_column, "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9");
-  char* f[10];
+  char* f[10] = {};
   while (in.read_row(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9])) {
     for (char* field : f) counts.bytes += std::strlen(field);
     ++counts.rows;
