@@ -42,6 +42,7 @@ struct DesignRequest {
   bool strict = false;  // a reader's warning stops the run
   std::uint64_t budget = kDefaultBudget;
   EmptyFields empty = EmptyFields::kEqual;  // validate
+  std::size_t threads = 0;                  // validate: checks run at once; 0 picks up to 4
 };
 
 /// Parses a --budget value: a whole number from 1 up. Empty when it is one, else the message.
