@@ -1,12 +1,14 @@
 #include "app/fddesign/validate_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -76,31 +78,7 @@ bool checkSharded(CsvTableReader& table, std::size_t columns, const std::vector<
   std::size_t count = 0;  // batches published
   bool finished = false;
   std::vector<std::size_t> done(shards, 0);
-  bool failed = false;
-  std::vector<std::thread> workers;
-  for (std::size_t s = 0; s < shards; ++s) {
-    workers.emplace_back([&, s] {
-      std::vector<std::string_view> scratch;
-      for (std::size_t n = 0;; ++n) {
-        {
-          std::unique_lock lock(mutex);
-          published.wait(lock, [&] { return count > n || finished; });
-          if (count == n) return;
-        }
-        try {
-          if (!failed) batches[n % 2].feed(*checks[s], columns, scratch);
-        } catch (const std::bad_alloc&) {
-          const std::lock_guard lock(mutex);
-          failed = true;
-        }
-        {
-          const std::lock_guard lock(mutex);
-          done[s] = n + 1;
-        }
-        taken.notify_one();
-      }
-    });
-  }
+  std::atomic<bool> failed = false;  // a check ran out of memory: the others skip the rest
   const auto publish = [&](bool last) {
     {
       const std::lock_guard lock(mutex);
@@ -112,23 +90,71 @@ bool checkSharded(CsvTableReader& table, std::size_t columns, const std::vector<
     }
     published.notify_all();
   };
-  bool more = true;
-  for (std::size_t n = 0; more; ++n) {
-    // The slot was last filled with batch n - 2: every check must be past it.
-    {
-      std::unique_lock lock(mutex);
-      taken.wait(lock, [&] {
-        return std::all_of(done.begin(), done.end(), [&](std::size_t d) { return d + 2 >= n + 1; });
+  std::vector<std::thread> workers;
+  // Every thread is joined before anything is thrown on.
+  const auto stop = [&] {
+    publish(true);
+    for (std::thread& worker : workers) worker.join();
+  };
+  bool threaded = true;
+  try {
+    for (std::size_t s = 0; s < shards; ++s) {
+      workers.emplace_back([&, s] {
+        std::vector<std::string_view> scratch;
+        for (std::size_t n = 0;; ++n) {
+          {
+            std::unique_lock lock(mutex);
+            published.wait(lock, [&] { return count > n || finished; });
+            if (count == n) return;
+          }
+          try {
+            if (!failed) batches[n % 2].feed(*checks[s], columns, scratch);
+          } catch (const std::bad_alloc&) {
+            failed = true;
+          }
+          {
+            const std::lock_guard lock(mutex);
+            done[s] = n + 1;
+          }
+          taken.notify_one();
+        }
       });
     }
-    RowBatch& batch = batches[n % 2];
-    batch.clear();
-    CsvRow row;
-    while (batch.lines.size() < RowBatch::kRows && (more = table.next(row))) batch.add(row);
-    if (!batch.lines.empty()) publish(false);
+  } catch (const std::system_error&) {
+    // No more threads to be had: this one feeds every check.
+    stop();
+    workers.clear();
+    threaded = false;
   }
-  publish(true);
-  for (std::thread& worker : workers) worker.join();
+  if (!threaded) {
+    CsvRow row;
+    while (table.next(row)) {
+      for (const std::unique_ptr<TableCheck>& check : checks) check->addRow(row.fields, row.line);
+    }
+  } else {
+    try {
+      bool more = true;
+      for (std::size_t n = 0; more; ++n) {
+        // The slot was last filled with batch n - 2: every check must be past it.
+        {
+          std::unique_lock lock(mutex);
+          taken.wait(lock, [&] {
+            return std::all_of(done.begin(), done.end(),
+                               [&](std::size_t d) { return d + 2 >= n + 1; });
+          });
+        }
+        RowBatch& batch = batches[n % 2];
+        batch.clear();
+        CsvRow row;
+        while (batch.lines.size() < RowBatch::kRows && (more = table.next(row))) batch.add(row);
+        if (!batch.lines.empty()) publish(false);
+      }
+    } catch (...) {
+      stop();
+      throw;
+    }
+    stop();
+  }
   if (failed) throw std::bad_alloc();
   if (table.error()) return false;
   rows = table.rows();
