@@ -18,13 +18,15 @@ constexpr std::size_t kChunk = std::size_t{64} * 1024;
 LineReader::LineReader(Source source)
     : source_(std::move(source)), buffer_(new char[kChunk]), capacity_(kChunk) {}
 
-LineReader LineReader::fromDescriptor(int fd) {
-  return LineReader([fd](std::span<char> buffer) -> std::ptrdiff_t {
+LineReader LineReader::fromDescriptor(int fd) { return LineReader(descriptorSource(fd)); }
+
+LineReader::Source LineReader::descriptorSource(int fd) {
+  return [fd](std::span<char> buffer) -> std::ptrdiff_t {
     for (;;) {
       const ssize_t got = ::read(fd, buffer.data(), buffer.size());
       if (got >= 0 || errno != EINTR) return got;
     }
-  });
+  };
 }
 
 bool LineReader::fill() {

@@ -18,6 +18,8 @@ class LineReader {
   explicit LineReader(Source source);
   /// Reads from an open descriptor, retrying interrupted reads.
   static LineReader fromDescriptor(int fd);
+  /// The source that fromDescriptor reads through, for other readers of a descriptor.
+  static Source descriptorSource(int fd);
 
   /// The next line without its line feed; the last line needs none. The view stays valid until
   /// the next call. False at the end of input and after a read error.

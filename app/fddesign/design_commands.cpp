@@ -337,4 +337,60 @@ std::vector<RequirementAnswer> checkAnswer(const Decomposition& input, const Ran
   return answers;
 }
 
+std::string validateRules(const RankedRecord& input, std::span<const std::string_view> header,
+                          std::vector<ColumnRule>& rules,
+                          std::vector<std::vector<std::string_view>>& over) {
+  // Header names are distinct (the reader refuses repeats), so each names one column.
+  std::vector<std::pair<std::string_view, std::uint32_t>> columns;
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    columns.emplace_back(header[c], static_cast<std::uint32_t>(c));
+  }
+  std::sort(columns.begin(), columns.end());
+  // Only F's names matter: a name that only a schema line uses is no column of any rule.
+  std::vector<char> usedByF(input.names.size(), 0);
+  for (std::size_t d = 0; d < input.dependencies.size(); ++d) {
+    for (Rank r : input.dependencies.lhs(d)) usedByF[r] = 1;
+    for (Rank r : input.dependencies.rhs(d)) usedByF[r] = 1;
+  }
+  std::vector<std::uint32_t> columnOf(input.names.size());
+  std::vector<std::string_view> unknown;
+  for (std::size_t r = 0; r < input.names.size(); ++r) {
+    if (usedByF[r] == 0) continue;
+    const auto at = std::lower_bound(
+        columns.begin(), columns.end(), input.names[r],
+        [](const auto& column, std::string_view name) { return column.first < name; });
+    if (at == columns.end() || at->first != input.names[r]) {
+      unknown.push_back(input.names[r]);
+    } else {
+      columnOf[r] = at->second;
+    }
+  }
+  if (!unknown.empty()) {
+    // Quoted, since the empty name is a name too.
+    std::string message =
+        unknown.size() == 1 ? "not a column of the table:" : "not columns of the table:";
+    for (std::string_view name : unknown) {
+      message += " \"";
+      message += name;
+      message += '"';
+    }
+    return message;
+  }
+  rules.clear();
+  over.clear();
+  for (std::size_t d = 0; d < input.dependencies.size(); ++d) {
+    ColumnRule rule;
+    for (Rank r : input.dependencies.lhs(d)) rule.lhs.push_back(columnOf[r]);
+    for (Rank r : input.dependencies.rhs(d)) rule.rhs.push_back(columnOf[r]);
+    std::sort(rule.lhs.begin(), rule.lhs.end());
+    std::sort(rule.rhs.begin(), rule.rhs.end());
+    std::vector<std::string_view> names;
+    for (std::uint32_t c : rule.lhs) names.push_back(header[c]);
+    for (std::uint32_t c : rule.rhs) names.push_back(header[c]);
+    rules.push_back(std::move(rule));
+    over.push_back(std::move(names));
+  }
+  return {};
+}
+
 }  // namespace fdp

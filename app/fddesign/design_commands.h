@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/core/dependency_list.h"
+#include "model/data/table_check.h"
 #include "model/decomposition.h"
 #include "model/design/cover.h"
 #include "model/design/keys.h"
@@ -89,5 +90,23 @@ RankSet namesInNoSchema(const RankedRecord& input);
 /// Renderings shared by the text and the check reasons.
 std::string namesText(const RankedRecord& input, std::span<const Rank> ranks);
 std::string violationText(const RankedRecord& input, const Violation& violation);
+
+/// validate: F checked against the rows of a table.
+struct ValidateAnswer {
+  std::uint64_t rows = 0;
+  std::size_t columns = 0;
+  EmptyFields empty = EmptyFields::kEqual;
+  /// Per dependency, in input order: the names its rows' values are shown over (its left side,
+  /// then its right side, each in the table's column order), and its verdict.
+  std::vector<std::vector<std::string_view>> over;
+  std::vector<RuleVerdict> verdicts;
+};
+
+/// F over the table's columns, one rule per dependency in input order, with the names each
+/// rule's values are shown over. Empty when every name of F is a column, else the message naming
+/// those that are not.
+std::string validateRules(const RankedRecord& input, std::span<const std::string_view> header,
+                          std::vector<ColumnRule>& rules,
+                          std::vector<std::vector<std::string_view>>& over);
 
 }  // namespace fdp

@@ -229,6 +229,38 @@ void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
   write(frame, input, Json{{"requirements", std::move(list)}, {"all_hold", all}}, out);
 }
 
+void appendValidateJson(const JsonFrame& frame, const RankedRecord& input,
+                        const ValidateAnswer& answer, std::string& out) {
+  const auto strings = [](std::span<const std::string_view> values) {
+    Json list = Json::array();
+    for (std::string_view v : values) list.push_back(std::string(v));
+    return list;
+  };
+  Json list = Json::array();
+  bool all = true;
+  for (std::size_t d = 0; d < answer.verdicts.size(); ++d) {
+    const RuleVerdict& v = answer.verdicts[d];
+    Json item = dependency(input, d);
+    item["holds"] = v.holds;
+    all = all && v.holds;
+    if (!v.holds) {
+      item["rows_involved"] = v.rowsInvolved;
+      item["over"] = strings(answer.over[d]);
+      item["rows"] =
+          Json::array({Json{{"line", v.firstLine}, {"values", strings(v.firstValues)}},
+                       Json{{"line", v.secondLine}, {"values", strings(v.secondValues)}}});
+    }
+    list.push_back(std::move(item));
+  }
+  write(frame, input,
+        Json{{"rows", answer.rows},
+             {"columns", answer.columns},
+             {"empty_fields", answer.empty == EmptyFields::kEqual ? "equal" : "distinct"},
+             {"dependencies", std::move(list)},
+             {"all_hold", all}},
+        out);
+}
+
 }  // namespace fdp
 
 namespace fdp {

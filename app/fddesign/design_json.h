@@ -35,6 +35,8 @@ void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
                          const SynthesisAnswer& answer, std::string& out);
 void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
                      std::span<const RequirementAnswer> answers, std::string& out);
+void appendValidateJson(const JsonFrame& frame, const RankedRecord& input,
+                        const ValidateAnswer& answer, std::string& out);
 
 void appendGradeJson(const JsonFrame& frame, const RankedRecord& input, const GradeRun& run,
                      std::string& out);

@@ -18,7 +18,7 @@ namespace {
 constexpr DesignCommand kCommands[] = {DesignCommand::kClosure,    DesignCommand::kKeys,
                                        DesignCommand::kCover,      DesignCommand::kNormalForms,
                                        DesignCommand::kSynthesize, DesignCommand::kCheck,
-                                       DesignCommand::kGrade};
+                                       DesignCommand::kGrade,      DesignCommand::kValidate};
 
 const char* commandName(DesignCommand command) {
   switch (command) {
@@ -36,6 +36,8 @@ const char* commandName(DesignCommand command) {
       return "check";
     case DesignCommand::kGrade:
       return "grade";
+    case DesignCommand::kValidate:
+      return "validate";
   }
   return "";
 }
@@ -94,6 +96,10 @@ DesignRun misuse(std::string message) {
 }
 
 }  // namespace
+
+const char* designCommandName(DesignCommand command) { return commandName(command); }
+
+DesignRun designMisuse(std::string message) { return misuse(std::move(message)); }
 
 std::optional<DesignCommand> designCommandNamed(std::string_view name) {
   for (DesignCommand command : kCommands) {
@@ -263,6 +269,8 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
       }
       break;
     }
+    case DesignCommand::kValidate:
+      return misuse("validate reads a table besides the input; run it through runValidate");
   }
   return run;
 }

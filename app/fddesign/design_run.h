@@ -17,13 +17,22 @@
 
 namespace fdp {
 
-enum class DesignCommand { kClosure, kKeys, kCover, kNormalForms, kSynthesize, kCheck, kGrade };
+enum class DesignCommand {
+  kClosure,
+  kKeys,
+  kCover,
+  kNormalForms,
+  kSynthesize,
+  kCheck,
+  kGrade,
+  kValidate,  // reads a table too: runValidate, in validate_run.h
+};
 
 /// The command of that name as typed (`normal-forms`), or nothing.
 std::optional<DesignCommand> designCommandNamed(std::string_view name);
 /// Every command's name, comma-separated, for the messages.
 inline constexpr std::string_view kDesignCommandNames =
-    "closure, keys, cover, normal-forms, synthesize, check, grade";
+    "closure, keys, cover, normal-forms, synthesize, check, grade, validate";
 
 struct DesignRequest {
   DesignCommand command = DesignCommand::kKeys;
@@ -41,6 +50,8 @@ struct DesignRequest {
   std::string_view gradeKind;
   std::string_view answer;
   std::string_view answerName = "answer";
+  EmptyFields empty = EmptyFields::kEqual;  // validate
+  std::size_t threads = 0;                  // validate: checks run at once; 0 picks up to 4
 };
 
 /// Parses a --budget value: a whole number from 1 up. Empty when it is one, else the message.
@@ -65,6 +76,11 @@ struct DesignRun {
 /// Runs the request over the record that the reader built with these warnings.
 DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
                     std::span<const InputWarning> warnings);
+
+/// The command's name as typed.
+const char* designCommandName(DesignCommand command);
+/// A run that stops before any answer, `message` its one line.
+DesignRun designMisuse(std::string message);
 
 /// fddesign's exit status for an outcome.
 int exitStatusOf(DesignRun::Outcome outcome);

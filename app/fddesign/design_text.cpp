@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 
+#include "app/common/csv_text.h"
 #include "app/common/report_text.h"
 
 namespace fdp {
@@ -193,6 +194,34 @@ void appendCheckText(std::span<const RequirementAnswer> answers, std::string& ou
       out += reason;
       out += '\n';
     }
+  }
+}
+
+void appendValidateText(const RankedRecord& input, const ValidateAnswer& answer, std::string& out) {
+  const DependencyList& f = input.dependencies;
+  out += std::to_string(answer.rows) + (answer.rows == 1 ? " row, " : " rows, ") +
+         std::to_string(answer.columns) + (answer.columns == 1 ? " column, " : " columns, ") +
+         std::to_string(f.size()) + (f.size() == 1 ? " dependency" : " dependencies") +
+         (answer.empty == EmptyFields::kEqual ? "; an empty field equals an empty field\n"
+                                              : "; an empty field equals nothing\n");
+  for (std::size_t d = 0; d < f.size(); ++d) {
+    const RuleVerdict& v = answer.verdicts[d];
+    out += "dependency " + std::to_string(d + 1) + ": " + namesText(input, f.lhs(d)) + "->" +
+           namesText(input, f.rhs(d));
+    if (v.holds) {
+      out += ": holds\n";
+      continue;
+    }
+    out +=
+        ": fails: " + std::to_string(v.rowsInvolved) + " rows in left-side groups that disagree\n";
+    // The values as CSV, so that a comma or a line feed inside one cannot shift the others.
+    out += "  over: ";
+    appendNamesText(answer.over[d], out);
+    out += "\n  line " + std::to_string(v.firstLine) + ": ";
+    appendCsvRow(v.firstValues, out);
+    out += "\n  line " + std::to_string(v.secondLine) + ": ";
+    appendCsvRow(v.secondValues, out);
+    out += '\n';
   }
 }
 

@@ -26,6 +26,7 @@ void appendLostText(const Decomposition& record, std::span<const std::size_t> lo
                     std::string& out);
 /// One line per reason of every requirement: "NAME: holds|fails|not decided: REASON".
 void appendCheckText(std::span<const RequirementAnswer> answers, std::string& out);
+void appendValidateText(const RankedRecord& input, const ValidateAnswer& answer, std::string& out);
 
 /// What left a projection or a schema's form open, without the hint to raise the budget.
 std::string projectionStopText(const Projection& projection);

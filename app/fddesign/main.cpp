@@ -1,10 +1,12 @@
 // fddesign COMMAND [--json] [--budget N] [--relation NAMES] [--strict] INFILE ...: the rest of the
-// design workflow over an fdpreserv input: closures, keys, covers, normal forms, synthesis and
-// grading, of a decomposition (check) and of an answer to one of those questions (grade).
+// design workflow over an fdpreserv input: closures, keys, covers, normal forms, synthesis,
+// grading, of a decomposition (check) and of an answer to one of those questions (grade), and
+// checking the dependencies against a table's rows (validate).
 //
 // Exit statuses:
 //   0  the answer was written (check: every requirement holds; grade: the whole answer is right)
-//   1  check: some requirement fails or is not decided; grade: some part is wrong or not decided
+//   1  check: some requirement fails or is not decided; grade: some part is wrong or not decided;
+//      validate: some dependency fails
 //   2  misuse, the input cannot be opened or read, the output cannot be written, memory ran
 //      out, a BCNF synthesis that its budget cannot finish, or --strict and a reader's warning;
 //      one line on standard error (after the warnings)
@@ -28,6 +30,7 @@
 #include "app/common/sql_catalog.h"
 #include "app/fddesign/design_run.h"
 #include "app/fddesign/grade_answer.h"
+#include "app/fddesign/validate_run.h"
 #include "model/decomposition.h"
 
 namespace {
@@ -54,6 +57,8 @@ struct Options {
   std::string kind;                    // grade
   std::string answerPath;
   std::optional<std::string> gradeNames;
+  std::string table;  // validate
+  bool nullDistinct = false;
 };
 
 int fail(std::string_view message, std::string_view path = {}) {
@@ -78,6 +83,9 @@ std::string usageOf(std::string_view command) {
   if (command == "grade") {
     return "usage: fddesign grade closure|keys|cover|canonical-cover|equivalent [--json] "
            "[--budget N] exercise.txt answer.txt [names]";
+  }
+  if (command == "validate") {
+    return "usage: fddesign validate [--json] [--null-distinct] table.csv infile.txt";
   }
   if (command.empty()) return std::string(kUsage);
   return "usage: fddesign " + std::string(command) + " [--json] [--budget N] infile.txt";
@@ -105,8 +113,19 @@ std::string misuse(const CLI::App& app) {
 }
 
 int writeAnswer(const fdp::DesignRequest& request, const fdp::Decomposition& record,
-                std::span<const fdp::InputWarning> warnings) {
-  const fdp::DesignRun answer = fdp::runDesign(request, record, warnings);
+                std::span<const fdp::InputWarning> warnings, const Options& options) {
+  fdp::DesignRun answer;
+  if (request.command == fdp::DesignCommand::kValidate) {
+    int error = 0;
+    const std::optional<fdp::InputFile> table = fdp::InputFile::open(options.table.c_str(), &error);
+    if (!table) {
+      return fail("cannot open this file: ", options.table + ": " + fdp::openFailure(error));
+    }
+    fdp::CsvTableReader rows(fdp::LineReader::descriptorSource(table->fd()));
+    answer = fdp::runValidate(request, record, warnings, rows, options.table);
+  } else {
+    answer = fdp::runDesign(request, record, warnings);
+  }
   fdp::writeError(answer.notes);
   const int status = fdp::exitStatusOf(answer.outcome);
   if (answer.outcome == fdp::DesignRun::Outcome::kMisuse ||
@@ -143,7 +162,8 @@ std::optional<std::string> readWhole(const std::string& path, std::string& messa
 
 // --from-sql: the tables of an SQL text instead of INFILE. Its foreign keys are notes on standard
 // error, or under "foreign_keys" in JSON.
-int answerFromSql(fdp::DesignRequest& request, const std::string& path) {
+int answerFromSql(fdp::DesignRequest& request, const Options& options) {
+  const std::string& path = *options.fromSql;
   std::string failure;
   const std::optional<std::string> text = readWhole(path, failure);
   if (!text) return fail(failure);
@@ -152,7 +172,7 @@ int answerFromSql(fdp::DesignRequest& request, const std::string& path) {
   if (!message.empty()) return fail("cannot read this SQL: ", path + ": " + message);
   request.fromSql = &catalog;
   if (!request.json) fdp::writeError(fdp::foreignKeyNotes(catalog.foreignKeys));
-  return writeAnswer(request, catalog.record, {});
+  return writeAnswer(request, catalog.record, {}, options);
 }
 
 int run(const Options& options) {
@@ -176,6 +196,7 @@ int run(const Options& options) {
     return fail(usageOf("synthesize"));
   }
   request.boyceCodd = options.boyceCodd;
+  if (options.nullDistinct) request.empty = fdp::EmptyFields::kDistinct;
   if (request.command == fdp::DesignCommand::kGrade) {
     const std::string message = fdp::gradeKindMessage(options.kind);
     if (!message.empty()) return fail(message);
@@ -189,7 +210,7 @@ int run(const Options& options) {
   }
   request.sql = options.sql;
   if (options.sql && options.json) return fail("--sql and --json: give one of them");
-  if (options.fromSql) return answerFromSql(request, *options.fromSql);
+  if (options.fromSql) return answerFromSql(request, options);
 
   int error = 0;
   const std::optional<fdp::InputFile> input = fdp::InputFile::open(options.path.c_str(), &error);
@@ -211,7 +232,7 @@ int run(const Options& options) {
   }
   // Before the answer, which may take long.
   fdp::writeError(fdp::warningText(warnings));
-  return writeAnswer(request, record, warnings);
+  return writeAnswer(request, record, warnings, options);
 }
 
 // The options and subcommands, each with its help line.
@@ -229,9 +250,9 @@ void describe(CLI::App& app, Options& options) {
   app.fallthrough();
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done, 1 check found a requirement that fails or is not decided, or grade\n"
-      "found a part of the answer wrong or not decided, 2 misuse, a file error, or a BCNF\n"
-      "synthesis beyond its budget.");
+      "Exit status: 0 done, 1 check found a requirement that fails or is not decided, grade\n"
+      "found a part of the answer wrong or not decided, or validate a dependency that fails,\n"
+      "2 misuse, a file error, or a BCNF synthesis beyond its budget.");
 
   CLI::App* closure = app.add_subcommand(
       "closure", "the closure of NAMES under F and the dependencies that fired, in order");
@@ -272,6 +293,17 @@ void describe(CLI::App& app, Options& options) {
   grade->add_option("ANSWER", options.answerPath, "the answer, in the input file's syntax")
       ->required();
   grade->add_option("NAMES", options.gradeNames, "closure: the set closed, as on a schema line");
+  CLI::App* validate = app.add_subcommand(
+      "validate",
+      "whether each dependency of INFILE holds in the rows of a CSV table whose header names "
+      "the columns");
+  validate->add_option("TABLE", options.table, "the table: CSV with a header row")->required();
+  validate->add_option("INFILE", options.path, "the input file (its dependencies)")->required();
+  validate->add_flag("--null-distinct", options.nullDistinct,
+                     "an empty field equals nothing, not even another empty field (by default "
+                     "empty fields equal each other)");
+  validate->add_flag("--json", options.json, "write one JSON document instead of text");
+  validate->add_flag("--strict", options.strict, "a warning about the input fails the run");
   // Also after the command, and listed in its help.
   for (CLI::App* command : {closure, keys, cover, forms, synthesize, check, grade}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");

@@ -108,6 +108,10 @@ void NameTable::internAll(std::span<const std::string_view> names, std::span<Att
   }
 }
 
+void NameTable::prefetch(std::string_view name) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hashOf(name) & (slots_.size() - 1)]);
+}
+
 std::string_view NameTable::store(std::string_view name) {
   if (name.empty()) return {};
   if (name.size() > freeSize_) {

@@ -26,6 +26,9 @@ class NameTable {
   void internAll(std::span<const std::string_view> names, std::span<AttributeId> ids,
                  std::span<std::uint64_t> prefixes);
   std::optional<AttributeId> find(std::string_view name) const;
+  /// Starts loading the slot of the name, so that interning it next waits less; a caller with
+  /// several tables to look up in lets their cache misses overlap.
+  void prefetch(std::string_view name) const;
   /// Stays valid for the table's lifetime.
   std::string_view name(AttributeId id) const { return names_[id]; }
   std::size_t size() const { return names_.size(); }

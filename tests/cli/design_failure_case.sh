@@ -11,7 +11,7 @@ printf 'A,B\n\nA->B\n' > in.txt
 case $scenario in
   no_arguments)    expect 2 "$usage" -- ;;
   unknown_command)
-    commands="closure, keys, cover, normal-forms, synthesize, check, grade"
+    commands="closure, keys, cover, normal-forms, synthesize, check, grade, validate"
     expect 2 "unknown command \"keyz\"; the commands are $commands" -- keyz in.txt
     expect 2 "unknown command \"bogus\"; the commands are $commands" -- --json bogus in.txt ;;
   unknown_option)
@@ -265,5 +265,26 @@ TABLE
       "$note" -- grade equivalent dash.txt dashed.txt
     expect 2 "$note"$'\n''--strict: stopped at the warnings above' \
       -- grade equivalent --strict dash.txt dashed.txt ;;
+  validate_misuse)
+    printf 'A,B\n1,2\n' > table.csv
+    printf 'A,B\n1,2\n\x00\n' > nul.csv
+    validate="usage: fddesign validate [--json] [--null-distinct] table.csv infile.txt"
+    expect 2 "$validate" -- validate table.csv
+    expect 2 "unexpected argument \"more\"; $validate" -- validate table.csv in.txt more
+    expect 2 "cannot open this file: missing.csv: no such file" -- validate missing.csv in.txt
+    expect 2 "cannot open this file: missing.txt: no such file" -- validate table.csv missing.txt
+    expect 2 "nul.csv: line 3: a NUL byte: this is not a text table" -- validate nul.csv in.txt
+    : >empty.csv
+    expect 2 "empty.csv: line 1: the file is empty: no header row" -- validate --json empty.csv in.txt
+    printf 'A,B,A\n' > twice.csv
+    expect 2 'twice.csv: line 1: columns 1 and 3 are both named "A"' -- validate twice.csv in.txt
+    # The table's fault comes after the reader's warnings, and --strict stops before the table.
+    printf 'A,B\n\nA->B \n' > blank.txt
+    note='warning: line 3: the name "B " starts or ends with a blank or a tab, which is part of the name'
+    expect 2 "$note"$'\n''table.csv: not a column of the table: "B "' -- validate table.csv blank.txt
+    expect 2 "$note"$'\n'"--strict: stopped at the warnings above" -- validate --strict table.csv blank.txt
+    status=0
+    "$tool" validate --help >stdout 2>stderr || status=$?
+    [[ $status -eq 0 ]] && grep -q -- "--null-distinct" stdout || fail "validate --help: $(cat stdout)" ;;
   *) fail "unknown scenario" ;;
 esac

@@ -13,6 +13,7 @@ examples=(
   "synthesize --bcnf examples/teaching.txt"
   "check --require preserving,lossless,3nf,bcnf examples/design.txt"
   "keys --json examples/teaching.txt"
+  "validate examples/timetable.csv examples/design.txt"
 )
 text=$(cat "$readme")
 for example in "${examples[@]}"; do

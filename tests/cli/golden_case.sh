@@ -6,7 +6,8 @@
 #              when the text ends in the lost verdict, else 0; standard error EXPECTED.stderr in
 #              both forms when that file exists, else nothing.
 #   fddesign   the arguments in EXPECTED.args (INFILE stands for INPUT, ANSWER for EXPECTED.answer,
-#              named from its own folder so that messages do not show where it lies), text, then --json:
+#              TABLE for EXPECTED.csv, each named from its own folder so that messages show no
+#              path), text, then --json:
 #              EXPECTED.txt and EXPECTED.json; status EXPECTED.status, else 0; standard error
 #              EXPECTED.stderr for text and EXPECTED.json.stderr for JSON when they exist, else
 #              nothing. Arguments with --sql (SQL, never JSON) run as text only.
@@ -60,6 +61,7 @@ case $program in
     for i in "${!args[@]}"; do
       [[ ${args[$i]} == INFILE ]] && args[$i]=$input
       [[ ${args[$i]} == ANSWER ]] && args[$i]=$(basename "$expected").answer
+      [[ ${args[$i]} == TABLE ]] && args[$i]=$(basename "$expected").csv
     done
     cd "$(dirname "$expected")"
     want=0

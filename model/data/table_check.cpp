@@ -1,0 +1,350 @@
+#include "model/data/table_check.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "model/core/internal/large_allocator.h"
+#include "model/core/name_table.h"
+
+namespace fdp {
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr int kEmptySet = -1;
+// Rows are numbered as they come and checked this many at a time, so that the look-ups of the
+// whole batch overlap their cache misses.
+constexpr std::size_t kBatch = 32;
+
+// Numbers pairs of numbers densely: linear probing over a power-of-two array, half full at most.
+// Nearly every look-up of a long table finds its pair, so the probe is short.
+class PairNumbers {
+ public:
+  /// Starts loading the pair's first slot, so that several tables' misses overlap.
+  void prefetch(std::uint64_t pair) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[slotFor(pair)]);
+  }
+  /// The pair's number, `next` when it is new.
+  std::uint32_t numberOf(std::uint64_t pair, std::uint32_t next) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = slotFor(pair);; slot = (slot + 1) & mask) {
+      Slot& s = slots_[slot];
+      if (s.number == kNone) {
+        s = {pair, next};
+        ++size_;
+        return next;
+      }
+      if (s.pair == pair) return s.number;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t pair = 0;
+    std::uint32_t number = kNone;
+  };
+  std::size_t slotFor(std::uint64_t pair) const {
+    return static_cast<std::size_t>((pair * 0x9e3779b97f4a7c15ULL) >> shift_);
+  }
+  void grow() {
+    LargeVector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    shift_ = 64;
+    for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
+    size_ = 0;
+    for (const Slot& s : old) {
+      if (s.number != kNone) numberOf(s.pair, s.number);
+    }
+  }
+  // In huge pages where the kernel offers them: look-ups land anywhere in a large table, and
+  // with small pages nearly each one also misses the TLB.
+  LargeVector<Slot> slots_;
+  std::size_t size_ = 0;
+  int shift_ = 64;
+};
+
+// A set of columns in ascending order: one column, or a shorter set (its prefix) and one more.
+struct TupleSet {
+  int prefix = kEmptySet;
+  std::uint32_t last = 0;
+  PairNumbers numbers;  // (prefix tuple, last value) -> tuple, for two columns and more
+  LargeVector<std::pair<std::uint32_t, std::uint32_t>> parts;  // tuple -> that pair
+};
+
+// A left-side tuple of one rule: its rows and the first row's right side. Sixteen bytes, read
+// by every row; the first row's line, read only for the answer, is kept apart.
+struct Group {
+  std::uint64_t rows = 0;
+  std::uint32_t firstRhs = 0;
+  bool firstHasEmpty = false;
+  bool disagrees = false;
+};
+
+struct RuleState {
+  int lhs = kEmptySet;
+  int rhs = kEmptySet;
+  LargeVector<Group> groups;              // by left-side tuple
+  LargeVector<std::uint64_t> firstLines;  // by left-side tuple
+  bool failed = false;
+  std::uint64_t secondLine = 0;
+  std::uint32_t lhsTuple = 0;            // of the first disagreement
+  std::vector<std::uint32_t> secondRhs;  // the second row's values, one per right-side column
+};
+
+}  // namespace
+
+struct TableCheck::State {
+  EmptyFields empty = EmptyFields::kEqual;
+  std::vector<ColumnRule> rules;
+  std::vector<std::unique_ptr<NameTable>> values;  // by column, for the columns rules use
+  std::vector<std::uint32_t> used;                 // those columns, ascending
+  std::vector<TupleSet> sets;                      // every prefix before its longer sets
+  std::vector<std::size_t> levelEnds;              // sets of 1, 2, ... columns end here
+  std::map<std::vector<std::uint32_t>, int> setOf;
+  std::vector<RuleState> ruleStates;
+  // The rows taken but not yet checked, at most kBatch.
+  std::size_t buffered = 0;
+  std::vector<std::uint64_t> lines;    // by row
+  std::vector<std::uint32_t> valueOf;  // by row, then column
+  std::vector<char> isEmpty;           // by row, then column
+  std::vector<std::uint32_t> tupleOf;  // by row, then set
+  std::vector<char> hasEmpty;          // by row, then set, under kDistinct
+
+  int setFor(const std::vector<std::uint32_t>& columns) {
+    if (columns.empty()) return kEmptySet;
+    if (const auto it = setOf.find(columns); it != setOf.end()) return it->second;
+    TupleSet set;
+    set.last = columns.back();
+    if (columns.size() > 1) set.prefix = setFor({columns.begin(), columns.end() - 1});
+    sets.push_back(std::move(set));
+    const int index = static_cast<int>(sets.size() - 1);
+    setOf.emplace(columns, index);
+    return index;
+  }
+
+  // Renumbers the sets shortest first, so that each length's look-ups can be issued together:
+  // a set's prefix is one column shorter, so it is numbered by then.
+  void orderByLength() {
+    std::vector<std::size_t> length(sets.size());
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      length[i] =
+          sets[i].prefix == kEmptySet ? 1 : length[static_cast<std::size_t>(sets[i].prefix)] + 1;
+    }
+    std::vector<int> order(sets.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return length[static_cast<std::size_t>(a)] < length[static_cast<std::size_t>(b)];
+    });
+    std::vector<int> newIndex(sets.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+      newIndex[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+    std::vector<TupleSet> sorted;
+    for (int old : order) {
+      TupleSet set = std::move(sets[static_cast<std::size_t>(old)]);
+      if (set.prefix != kEmptySet) set.prefix = newIndex[static_cast<std::size_t>(set.prefix)];
+      sorted.push_back(std::move(set));
+    }
+    sets = std::move(sorted);
+    for (RuleState& rule : ruleStates) {
+      if (rule.lhs != kEmptySet) rule.lhs = newIndex[static_cast<std::size_t>(rule.lhs)];
+      if (rule.rhs != kEmptySet) rule.rhs = newIndex[static_cast<std::size_t>(rule.rhs)];
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::size_t l = length[static_cast<std::size_t>(order[i])];
+      if (levelEnds.size() < l) levelEnds.resize(l, i);
+      levelEnds[l - 1] = i + 1;
+    }
+  }
+
+  std::uint32_t& value(std::size_t row, std::uint32_t column) {
+    return valueOf[row * values.size() + column];
+  }
+  char& fieldEmpty(std::size_t row, std::uint32_t column) {
+    return isEmpty[row * values.size() + column];
+  }
+  std::uint32_t& tupleAt(std::size_t row, std::size_t set) {
+    return tupleOf[row * sets.size() + set];
+  }
+  char& emptyAt(std::size_t row, std::size_t set) { return hasEmpty[row * sets.size() + set]; }
+  std::uint32_t tuple(std::size_t row, int set) {
+    return set == kEmptySet ? 0 : tupleAt(row, static_cast<std::size_t>(set));
+  }
+  bool tupleHasEmpty(std::size_t row, int set) {
+    return set != kEmptySet && emptyAt(row, static_cast<std::size_t>(set)) != 0;
+  }
+
+  // The values of a tuple of `set`, one per column, in column order.
+  void valuesOf(int set, std::uint32_t tuple, std::vector<std::uint32_t>& out) const {
+    if (set == kEmptySet) return;
+    const TupleSet& s = sets[set];
+    if (s.prefix == kEmptySet) {
+      out.push_back(tuple);
+      return;
+    }
+    valuesOf(s.prefix, s.parts[tuple].first, out);
+    out.push_back(s.parts[tuple].second);
+  }
+};
+
+TableCheck::TableCheck(std::size_t columns, std::vector<ColumnRule> rules, EmptyFields empty)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.empty = empty;
+  s.values.resize(columns);
+  s.lines.assign(kBatch, 0);
+  s.valueOf.assign(kBatch * columns, 0);
+  s.isEmpty.assign(kBatch * columns, 0);
+  for (const ColumnRule& rule : rules) {
+    for (const std::vector<std::uint32_t>* side : {&rule.lhs, &rule.rhs}) {
+      for (std::uint32_t c : *side) {
+        assert(c < columns && "a rule names a column of the table");
+        if (!s.values[c]) s.values[c] = std::make_unique<NameTable>();
+      }
+    }
+    RuleState state;
+    state.lhs = s.setFor(rule.lhs);
+    state.rhs = s.setFor(rule.rhs);
+    s.ruleStates.push_back(std::move(state));
+  }
+  for (std::uint32_t c = 0; c < columns; ++c) {
+    if (s.values[c]) s.used.push_back(c);
+  }
+  s.orderByLength();
+  s.tupleOf.assign(kBatch * s.sets.size(), 0);
+  s.hasEmpty.assign(kBatch * s.sets.size(), 0);
+  s.rules = std::move(rules);
+}
+
+TableCheck::~TableCheck() = default;
+
+void TableCheck::addRow(std::span<const std::string_view> fields, std::uint64_t line) {
+  State& s = *state_;
+  assert(fields.size() == s.values.size() && "a row has a field per column");
+  ++rows_;
+  const bool distinct = s.empty == EmptyFields::kDistinct;
+  const std::size_t row = s.buffered++;
+  s.lines[row] = line;
+  for (std::uint32_t c : s.used) s.values[c]->prefetch(fields[c]);
+  for (std::uint32_t c : s.used) {
+    s.value(row, c) = s.values[c]->intern(fields[c]);
+    s.fieldEmpty(row, c) = distinct && fields[c].empty() ? 1 : 0;
+  }
+  if (s.buffered == kBatch) checkBuffered();
+}
+
+// Each stage first issues the loads of the whole batch's look-ups, then does them in row order:
+// a long table's tuple and group tables are far larger than the caches.
+void TableCheck::checkBuffered() {
+  State& s = *state_;
+  const std::size_t rows = s.buffered;
+  s.buffered = 0;
+  std::size_t begin = 0;
+  for (std::size_t end : s.levelEnds) {
+    for (std::size_t row = 0; row < rows; ++row) {
+      for (std::size_t i = begin; i < end; ++i) {
+        const TupleSet& set = s.sets[i];
+        if (set.prefix == kEmptySet) continue;
+        const std::uint32_t prefix = s.tupleAt(row, static_cast<std::size_t>(set.prefix));
+        set.numbers.prefetch((std::uint64_t{prefix} << 32) | s.value(row, set.last));
+      }
+    }
+    for (std::size_t row = 0; row < rows; ++row) {
+      for (std::size_t i = begin; i < end; ++i) {
+        TupleSet& set = s.sets[i];
+        const std::uint32_t value = s.value(row, set.last);
+        if (set.prefix == kEmptySet) {
+          s.tupleAt(row, i) = value;
+          s.emptyAt(row, i) = s.fieldEmpty(row, set.last);
+          continue;
+        }
+        const auto p = static_cast<std::size_t>(set.prefix);
+        const std::uint32_t prefix = s.tupleAt(row, p);
+        const auto next = static_cast<std::uint32_t>(set.parts.size());
+        const std::uint32_t tuple =
+            set.numbers.numberOf((std::uint64_t{prefix} << 32) | value, next);
+        if (tuple == next) set.parts.emplace_back(prefix, value);
+        s.tupleAt(row, i) = tuple;
+        s.emptyAt(row, i) = static_cast<char>(s.emptyAt(row, p) | s.fieldEmpty(row, set.last));
+      }
+    }
+    begin = end;
+  }
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (RuleState& rule : s.ruleStates) {
+      const std::uint32_t lhs = s.tuple(row, rule.lhs);
+      if (lhs < rule.groups.size()) __builtin_prefetch(&rule.groups[lhs]);
+    }
+  }
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t r = 0; r < s.ruleStates.size(); ++r) {
+      RuleState& rule = s.ruleStates[r];
+      // An empty field on the left side agrees with no other row.
+      if (s.tupleHasEmpty(row, rule.lhs)) continue;
+      const std::uint32_t lhs = s.tuple(row, rule.lhs);
+      if (lhs >= rule.groups.size()) {
+        rule.groups.resize(std::size_t{lhs} + 1);
+        rule.firstLines.resize(std::size_t{lhs} + 1);
+      }
+      Group& group = rule.groups[lhs];
+      const std::uint32_t rhs = s.tuple(row, rule.rhs);
+      const bool rhsEmpty = s.tupleHasEmpty(row, rule.rhs);
+      if (group.rows++ == 0) {
+        rule.firstLines[lhs] = s.lines[row];
+        group.firstRhs = rhs;
+        group.firstHasEmpty = rhsEmpty;
+        continue;
+      }
+      if (group.disagrees || (rhs == group.firstRhs && !rhsEmpty && !group.firstHasEmpty)) {
+        continue;
+      }
+      group.disagrees = true;
+      if (rule.failed) continue;
+      rule.failed = true;
+      rule.secondLine = s.lines[row];
+      rule.lhsTuple = lhs;
+      for (std::uint32_t c : s.rules[r].rhs) rule.secondRhs.push_back(s.value(row, c));
+    }
+  }
+}
+
+std::vector<RuleVerdict> TableCheck::verdicts() {
+  checkBuffered();
+  const State& s = *state_;
+  std::vector<RuleVerdict> verdicts;
+  std::vector<std::uint32_t> lhsValues, rhsValues;
+  for (std::size_t r = 0; r < s.ruleStates.size(); ++r) {
+    const RuleState& rule = s.ruleStates[r];
+    const ColumnRule& columns = s.rules[r];
+    RuleVerdict verdict;
+    verdict.holds = !rule.failed;
+    for (const Group& group : rule.groups) {
+      if (group.disagrees) verdict.rowsInvolved += group.rows;
+    }
+    if (rule.failed) {
+      const Group& group = rule.groups[rule.lhsTuple];
+      verdict.firstLine = rule.firstLines[rule.lhsTuple];
+      verdict.secondLine = rule.secondLine;
+      lhsValues.clear();
+      rhsValues.clear();
+      s.valuesOf(rule.lhs, rule.lhsTuple, lhsValues);
+      s.valuesOf(rule.rhs, group.firstRhs, rhsValues);
+      for (std::size_t i = 0; i < columns.lhs.size(); ++i) {
+        const std::string_view value = s.values[columns.lhs[i]]->name(lhsValues[i]);
+        verdict.firstValues.push_back(value);
+        verdict.secondValues.push_back(value);
+      }
+      for (std::size_t i = 0; i < columns.rhs.size(); ++i) {
+        const NameTable& table = *s.values[columns.rhs[i]];
+        verdict.firstValues.push_back(table.name(rhsValues[i]));
+        verdict.secondValues.push_back(table.name(rule.secondRhs[i]));
+      }
+    }
+    verdicts.push_back(std::move(verdict));
+  }
+  return verdicts;
+}
+
+}  // namespace fdp

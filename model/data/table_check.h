@@ -1,0 +1,63 @@
+// Whether dependencies hold in a table, in one pass over its rows. Each column's values are
+// numbered as they come (a value stored once), each column set's tuples of those numbers are
+// numbered in turn, one set from its prefix and its last column, and each dependency keeps, for
+// every distinct left-side tuple, the first row's right-side tuple. Memory grows with the distinct
+// values, never with the rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace fdp {
+
+/// How empty fields compare. kEqual: an empty field equals an empty field (nulls equal nulls).
+/// kDistinct: an empty field equals nothing, not even another empty field, so a row with an
+/// empty field on a left side agrees with no row there, and one on a right side disagrees with
+/// every row of its group.
+enum class EmptyFields { kEqual, kDistinct };
+
+/// A dependency over the table's columns, by number from 0: each side ascending, no repeats.
+struct ColumnRule {
+  std::vector<std::uint32_t> lhs;
+  std::vector<std::uint32_t> rhs;
+};
+
+/// A dependency's answer over the rows seen.
+struct RuleVerdict {
+  bool holds = true;
+  /// The rows whose left-side group holds two rows that disagree on the right side.
+  std::uint64_t rowsInvolved = 0;
+  /// When it fails: the first row of the group that disagrees first, and the first row after it
+  /// that disagrees with it, by the lines given with the rows; their values over the left side
+  /// and then the right side. The views stay valid while the check lives.
+  std::uint64_t firstLine = 0;
+  std::uint64_t secondLine = 0;
+  std::vector<std::string_view> firstValues;
+  std::vector<std::string_view> secondValues;
+};
+
+class TableCheck {
+ public:
+  TableCheck(std::size_t columns, std::vector<ColumnRule> rules, EmptyFields empty);
+  TableCheck(const TableCheck&) = delete;
+  TableCheck& operator=(const TableCheck&) = delete;
+  ~TableCheck();
+
+  /// Takes one row of as many fields as there are columns; `line` names it in the verdicts.
+  void addRow(std::span<const std::string_view> fields, std::uint64_t line);
+  std::uint64_t rows() const { return rows_; }
+  /// Every rule's verdict, in the rules' order, over every row taken so far.
+  std::vector<RuleVerdict> verdicts();
+
+ private:
+  struct State;
+  void checkBuffered();
+  std::unique_ptr<State> state_;
+  std::uint64_t rows_ = 0;
+};
+
+}  // namespace fdp
