@@ -13,10 +13,14 @@ namespace fdp {
 
 /// Writes the message, the path and a line feed to standard error and flushes. Allocates
 /// nothing, so that it can also report running out of memory. Returns `status`.
-int failWith(int status, std::string_view message, std::string_view path = {});
+int failWith(int status, std::string_view message, std::string_view path = {}) noexcept;
+
+/// For the catch (...) around a program's run: writes one line for the exception being handled
+/// ("out of memory" for std::bad_alloc) as failWith does, and returns `status`.
+int failWithCurrentException(int status) noexcept;
 
 /// Writes whole lines to standard error as they are and flushes.
-void writeError(std::string_view lines);
+void writeError(std::string_view lines) noexcept;
 
 /// Why opening `path` failed, from the error number that open or fstat left: "no such file",
 /// "is a directory", ...

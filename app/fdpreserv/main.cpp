@@ -8,8 +8,6 @@
 //   -3  input cannot be read, report cannot be written, or memory ran out (253)
 // Every failure writes one line to standard error; nothing else goes to the console.
 
-#include <new>
-
 #include "app/common/line_reader.h"
 #include "app/common/output_file.h"
 #include "app/common/process_boundary.h"
@@ -51,7 +49,7 @@ int main(int argc, char** argv) {
   fdp::ignoreFileSizeLimit();
   try {
     return run(argv[1], argv[2]);
-  } catch (const std::bad_alloc&) {
-    return fdp::failWith(kCannotComplete, "out of memory");
+  } catch (...) {
+    return fdp::failWithCurrentException(kCannotComplete);
   }
 }
