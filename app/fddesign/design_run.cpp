@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <functional>
 
 #include "app/common/line_parser.h"
 #include "app/common/report_text.h"
+#include "app/common/word_table.h"
 #include "app/fddesign/design_json.h"
 #include "app/fddesign/design_text.h"
 #include "model/design/cover.h"
@@ -13,27 +15,10 @@
 namespace fdp {
 namespace {
 
-constexpr DesignCommand kCommands[] = {DesignCommand::kClosure,    DesignCommand::kKeys,
-                                       DesignCommand::kCover,      DesignCommand::kNormalForms,
-                                       DesignCommand::kSynthesize, DesignCommand::kCheck};
-
-const char* commandName(DesignCommand command) {
-  switch (command) {
-    case DesignCommand::kClosure:
-      return "closure";
-    case DesignCommand::kKeys:
-      return "keys";
-    case DesignCommand::kCover:
-      return "cover";
-    case DesignCommand::kNormalForms:
-      return "normal-forms";
-    case DesignCommand::kSynthesize:
-      return "synthesize";
-    case DesignCommand::kCheck:
-      return "check";
-  }
-  return "";
-}
+constexpr Word<DesignCommand> kCommandWords[] = {
+    {DesignCommand::kClosure, "closure"},       {DesignCommand::kKeys, "keys"},
+    {DesignCommand::kCover, "cover"},           {DesignCommand::kNormalForms, "normal-forms"},
+    {DesignCommand::kSynthesize, "synthesize"}, {DesignCommand::kCheck, "check"}};
 
 // Names as on a schema line, in name order without repeats, viewing `text`.
 std::vector<std::string_view> sortedNames(std::string_view text) {
@@ -91,10 +76,7 @@ DesignRun misuse(std::string message) {
 }  // namespace
 
 std::optional<DesignCommand> designCommandNamed(std::string_view name) {
-  for (DesignCommand command : kCommands) {
-    if (name == commandName(command)) return command;
-  }
-  return std::nullopt;
+  return valueOf(kCommandWords, name, std::equal_to<std::string_view>());
 }
 
 std::string parseBudget(std::string_view text, std::uint64_t& budget) {
@@ -146,7 +128,7 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
     std::string message = stateRelation(*request.relation, ranked);
     if (!message.empty()) return misuse(std::move(message));
   }
-  const JsonFrame frame{commandName(request.command), warnings};
+  const JsonFrame frame{wordOf(kCommandWords, request.command), warnings};
   DesignRun run;
   std::string& out = run.out;
   switch (request.command) {
