@@ -35,10 +35,10 @@ int failWith(int status, std::string_view message, std::string_view path) noexce
   return status;
 }
 
-int failWithCurrentException(int status) noexcept {
-  // Rethrown only to tell its type; each handler writes fixed text or the exception's own.
+int runCatching(int (*body)(int argc, char** argv), int argc, char** argv, int status) noexcept {
+  // Each handler writes fixed text or the exception's own, and so throws nothing itself.
   try {
-    throw;
+    return body(argc, argv);
   } catch (const std::bad_alloc&) {
     return failWith(status, "out of memory");
   } catch (const std::exception& error) {

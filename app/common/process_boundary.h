@@ -15,9 +15,9 @@ namespace fdp {
 /// nothing, so that it can also report running out of memory. Returns `status`.
 int failWith(int status, std::string_view message, std::string_view path = {}) noexcept;
 
-/// For the catch (...) around a program's run: writes one line for the exception being handled
-/// ("out of memory" for std::bad_alloc) as failWith does, and returns `status`.
-int failWithCurrentException(int status) noexcept;
+/// A program's main: returns what `body` returns, or, for an exception that leaves it, writes one
+/// line as failWith does ("out of memory" for std::bad_alloc) and returns `status`.
+int runCatching(int (*body)(int argc, char** argv), int argc, char** argv, int status) noexcept;
 
 /// Writes whole lines to standard error as they are and flushes.
 void writeError(std::string_view lines) noexcept;

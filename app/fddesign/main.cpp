@@ -224,10 +224,4 @@ int design(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    return design(argc, argv);
-  } catch (...) {
-    return fdp::failWithCurrentException(kFailure);
-  }
-}
+int main(int argc, char** argv) { return fdp::runCatching(design, argc, argv, kFailure); }

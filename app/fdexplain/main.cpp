@@ -147,10 +147,4 @@ int explain(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    return explain(argc, argv);
-  } catch (...) {
-    return fdp::failWithCurrentException(kFailure);
-  }
-}
+int main(int argc, char** argv) { return fdp::runCatching(explain, argc, argv, kFailure); }

@@ -42,14 +42,12 @@ int run(const char* inputPath, const char* outputPath) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int preserve(int argc, char** argv) {
   if (argc != 3) return fdp::failWith(kUsage, "usage: fdpreserv.exe infile.txt outfile.txt");
   fdp::ignoreFileSizeLimit();
-  try {
-    return run(argv[1], argv[2]);
-  } catch (...) {
-    return fdp::failWithCurrentException(kCannotComplete);
-  }
+  return run(argv[1], argv[2]);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return fdp::runCatching(preserve, argc, argv, kCannotComplete); }
