@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace fdp {
 namespace {
@@ -25,7 +27,7 @@ std::size_t writePosition(int fd, const struct stat& status) {
 
 }  // namespace
 
-int failWith(int status, std::string_view message, std::string_view path) {
+int failWith(int status, std::string_view message, std::string_view path) noexcept {
   for (std::string_view part : {message, path, std::string_view("\n")}) {
     if (!part.empty()) std::fwrite(part.data(), 1, part.size(), stderr);
   }
@@ -33,7 +35,20 @@ int failWith(int status, std::string_view message, std::string_view path) {
   return status;
 }
 
-void writeError(std::string_view lines) {
+int runCatching(int (*body)(int argc, char** argv), int argc, char** argv, int status) noexcept {
+  // Each handler writes fixed text or the exception's own, and so throws nothing itself.
+  try {
+    return body(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return failWith(status, "out of memory");
+  } catch (const std::exception& error) {
+    return failWith(status, "internal error: ", error.what());
+  } catch (...) {
+    return failWith(status, "internal error");
+  }
+}
+
+void writeError(std::string_view lines) noexcept {
   if (!lines.empty()) std::fwrite(lines.data(), 1, lines.size(), stderr);
   std::fflush(stderr);
 }

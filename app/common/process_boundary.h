@@ -13,10 +13,14 @@ namespace fdp {
 
 /// Writes the message, the path and a line feed to standard error and flushes. Allocates
 /// nothing, so that it can also report running out of memory. Returns `status`.
-int failWith(int status, std::string_view message, std::string_view path = {});
+int failWith(int status, std::string_view message, std::string_view path = {}) noexcept;
+
+/// A program's main: returns what `body` returns, or, for an exception that leaves it, writes one
+/// line as failWith does ("out of memory" for std::bad_alloc) and returns `status`.
+int runCatching(int (*body)(int argc, char** argv), int argc, char** argv, int status) noexcept;
 
 /// Writes whole lines to standard error as they are and flushes.
-void writeError(std::string_view lines);
+void writeError(std::string_view lines) noexcept;
 
 /// Why opening `path` failed, from the error number that open or fstat left: "no such file",
 /// "is a directory", ...

@@ -12,6 +12,17 @@ void appendIdsText(const Decomposition& record, std::span<const AttributeId> ids
       ids.size(), [&](std::size_t i) { return names.name(ids[i]); }, out);
 }
 
+// Each of `count` entries of the record on its own line, as `append` writes one.
+std::string linesText(const Decomposition& record, std::size_t count,
+                      void (*append)(const Decomposition&, std::size_t, std::string&)) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    append(record, i, text);
+    text += '\n';
+  }
+  return text;
+}
+
 }  // namespace
 
 void appendNamesText(std::span<const std::string_view> names, std::string& out) {
@@ -41,21 +52,11 @@ std::string dependencyText(const FunctionalDependency& dependency) {
 }
 
 std::string schemasText(const Decomposition& record) {
-  std::string text;
-  for (std::size_t i = 0; i < record.schemaCount(); ++i) {
-    appendSchemaText(record, i, text);
-    text += '\n';
-  }
-  return text;
+  return linesText(record, record.schemaCount(), appendSchemaText);
 }
 
 std::string dependenciesText(const Decomposition& record) {
-  std::string text;
-  for (std::size_t i = 0; i < record.dependencyCount(); ++i) {
-    appendDependencyText(record, i, text);
-    text += '\n';
-  }
-  return text;
+  return linesText(record, record.dependencyCount(), appendDependencyText);
 }
 
 }  // namespace fdp

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "app/common/report_text.h"
+#include "app/common/word_table.h"
 #include "app/fddesign/design_text.h"
 #include "model/closure/dependency_closure.h"
 #include "model/design/design_checks.h"
@@ -153,36 +154,30 @@ std::string splitText(const RankedRecord& input, const SchemaSplit& split) {
   return text;
 }
 
+namespace {
+
+constexpr Word<Requirement> kRequirementWords[] = {
+    {Requirement::kRelation, "relation"}, {Requirement::kPreserving, "preserving"},
+    {Requirement::kLossless, "lossless"}, {Requirement::kSecond, "2nf"},
+    {Requirement::kThird, "3nf"},         {Requirement::kBoyceCodd, "bcnf"}};
+
+}  // namespace
+
 std::optional<Requirement> requirementNamed(std::string_view name) {
-  const auto sameLetters = [](std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) ==
-             std::tolower(static_cast<unsigned char>(y));
-    });
-  };
-  for (Requirement r : {Requirement::kPreserving, Requirement::kLossless, Requirement::kSecond,
-                        Requirement::kThird, Requirement::kBoyceCodd}) {
-    if (sameLetters(name, requirementName(r))) return r;
-  }
-  return std::nullopt;
+  const std::optional<Requirement> named =
+      valueOf(kRequirementWords, name, [](std::string_view a, std::string_view b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+          return std::tolower(static_cast<unsigned char>(x)) ==
+                 std::tolower(static_cast<unsigned char>(y));
+        });
+      });
+  // The relation is checked whenever it is stated, never asked for by name.
+  if (named == Requirement::kRelation) return std::nullopt;
+  return named;
 }
 
 const char* requirementName(Requirement requirement) {
-  switch (requirement) {
-    case Requirement::kRelation:
-      return "relation";
-    case Requirement::kPreserving:
-      return "preserving";
-    case Requirement::kLossless:
-      return "lossless";
-    case Requirement::kSecond:
-      return "2nf";
-    case Requirement::kThird:
-      return "3nf";
-    case Requirement::kBoyceCodd:
-      return "bcnf";
-  }
-  return "";
+  return wordOf(kRequirementWords, requirement);
 }
 
 RankSet namesInNoSchema(const RankedRecord& input) {

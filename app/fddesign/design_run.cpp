@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <functional>
 
 #include "app/common/line_parser.h"
 #include "app/common/report_text.h"
+#include "app/common/word_table.h"
 #include "app/fddesign/design_json.h"
 #include "app/fddesign/design_sql.h"
 #include "app/fddesign/design_text.h"
@@ -15,32 +17,11 @@
 namespace fdp {
 namespace {
 
-constexpr DesignCommand kCommands[] = {DesignCommand::kClosure,    DesignCommand::kKeys,
-                                       DesignCommand::kCover,      DesignCommand::kNormalForms,
-                                       DesignCommand::kSynthesize, DesignCommand::kCheck,
-                                       DesignCommand::kGrade,      DesignCommand::kValidate};
-
-const char* commandName(DesignCommand command) {
-  switch (command) {
-    case DesignCommand::kClosure:
-      return "closure";
-    case DesignCommand::kKeys:
-      return "keys";
-    case DesignCommand::kCover:
-      return "cover";
-    case DesignCommand::kNormalForms:
-      return "normal-forms";
-    case DesignCommand::kSynthesize:
-      return "synthesize";
-    case DesignCommand::kCheck:
-      return "check";
-    case DesignCommand::kGrade:
-      return "grade";
-    case DesignCommand::kValidate:
-      return "validate";
-  }
-  return "";
-}
+constexpr Word<DesignCommand> kCommandWords[] = {
+    {DesignCommand::kClosure, "closure"},       {DesignCommand::kKeys, "keys"},
+    {DesignCommand::kCover, "cover"},           {DesignCommand::kNormalForms, "normal-forms"},
+    {DesignCommand::kSynthesize, "synthesize"}, {DesignCommand::kCheck, "check"},
+    {DesignCommand::kGrade, "grade"},           {DesignCommand::kValidate, "validate"}};
 
 // Names as on a schema line, in name order without repeats, viewing `text`.
 std::vector<std::string_view> sortedNames(std::string_view text) {
@@ -97,15 +78,12 @@ DesignRun misuse(std::string message) {
 
 }  // namespace
 
-const char* designCommandName(DesignCommand command) { return commandName(command); }
+const char* designCommandName(DesignCommand command) { return wordOf(kCommandWords, command); }
 
 DesignRun designMisuse(std::string message) { return misuse(std::move(message)); }
 
 std::optional<DesignCommand> designCommandNamed(std::string_view name) {
-  for (DesignCommand command : kCommands) {
-    if (name == commandName(command)) return command;
-  }
-  return std::nullopt;
+  return valueOf(kCommandWords, name, std::equal_to<std::string_view>());
 }
 
 std::string parseBudget(std::string_view text, std::uint64_t& budget) {
@@ -157,7 +135,7 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
     std::string message = stateRelation(*request.relation, ranked);
     if (!message.empty()) return misuse(std::move(message));
   }
-  const JsonFrame frame{commandName(request.command), warnings, request.fromSql};
+  const JsonFrame frame{wordOf(kCommandWords, request.command), warnings, request.fromSql};
   DesignRun run;
   std::string& out = run.out;
   switch (request.command) {

@@ -17,7 +17,6 @@
 #include <CLI/CLI.hpp>
 #include <cassert>
 #include <cstdint>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -361,34 +360,32 @@ std::string placeOperands(const CLI::App& command, Options& options) {
   return closure && !names ? usageOf(options.command) : std::string();
 }
 
+int design(int argc, char** argv) {
+  fdp::ignoreFileSizeLimit();
+  Options options;
+  CLI::App app{
+      "Answers the design questions about an fdpreserv input (schema lines, an empty line,\n"
+      "dependency lines). U is every name of the schemas and dependencies, F the dependencies.",
+      "fddesign"};
+  describe(app, options);
+  describeSql(app, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return print(app.help());
+  } catch (const CLI::CallForAllHelp&) {
+    return print(app.help("", CLI::AppFormatMode::All));
+  } catch (const CLI::CallForVersion&) {
+    return print(std::string("fddesign ") + FDDESIGN_VERSION + "\n");
+  } catch (const CLI::ParseError&) {
+    return fail(misuse(app));
+  }
+  options.command = app.get_subcommands().front()->get_name();
+  const std::string misplaced = placeOperands(*app.get_subcommands().front(), options);
+  if (!misplaced.empty()) return fail(misplaced);
+  return run(options);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  fdp::ignoreFileSizeLimit();
-  try {
-    Options options;
-    CLI::App app{
-        "Answers the design questions about an fdpreserv input (schema lines, an empty line,\n"
-        "dependency lines). U is every name of the schemas and dependencies, F the dependencies.",
-        "fddesign"};
-    describe(app, options);
-    describeSql(app, options);
-    try {
-      app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-      return print(app.help());
-    } catch (const CLI::CallForAllHelp&) {
-      return print(app.help("", CLI::AppFormatMode::All));
-    } catch (const CLI::CallForVersion&) {
-      return print(std::string("fddesign ") + FDDESIGN_VERSION + "\n");
-    } catch (const CLI::ParseError&) {
-      return fail(misuse(app));
-    }
-    options.command = app.get_subcommands().front()->get_name();
-    const std::string misplaced = placeOperands(*app.get_subcommands().front(), options);
-    if (!misplaced.empty()) return fail(misplaced);
-    return run(options);
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
-  }
-}
+int main(int argc, char** argv) { return fdp::runCatching(design, argc, argv, kFailure); }

@@ -13,7 +13,6 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,9 +101,7 @@ int run(const std::string& inputPath, bool json, bool strict, std::size_t chaseM
   return explainer.preserved() ? kAllPreserved : kSomeLost;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int explain(int argc, char** argv) {
   bool json = false;
   bool strict = false;
   std::optional<std::string> chaseMemoryText;
@@ -121,33 +118,33 @@ int main(int argc, char** argv) {
   app.add_option("INFILE", paths);
   fdp::ignoreFileSizeLimit();
   try {
-    try {
-      app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-      return print(kHelp);
-    } catch (const CLI::CallForVersion&) {
-      return print("fdexplain " FDEXPLAIN_VERSION "\n");
-    } catch (const CLI::ParseError&) {
-      const std::vector<std::string> extras = app.remaining();
-      if (extras.empty()) return fail(kUsage);
-      return fail("unknown option \"" + extras.front() + "\"; " + std::string(kUsage));
-    }
-    std::size_t chaseMemory = fdp::kDefaultChaseMemory;
-    if (chaseMemoryText) {
-      const std::optional<std::size_t> bytes = chaseMemoryOf(*chaseMemoryText);
-      if (!bytes) {
-        return fail("--chase-memory " + *chaseMemoryText +
-                    ": the chase's memory is a whole number of megabytes from 1 to " +
-                    std::to_string(kMostChaseMegabytes));
-      }
-      chaseMemory = *bytes;
-    }
-    if (paths.size() > 1) {
-      return fail("unexpected argument \"" + paths[1] + "\"; " + std::string(kUsage));
-    }
-    if (paths.empty()) return fail(kUsage);
-    return run(paths.front(), json, strict, chaseMemory);
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return print(kHelp);
+  } catch (const CLI::CallForVersion&) {
+    return print("fdexplain " FDEXPLAIN_VERSION "\n");
+  } catch (const CLI::ParseError&) {
+    const std::vector<std::string> extras = app.remaining();
+    if (extras.empty()) return fail(kUsage);
+    return fail("unknown option \"" + extras.front() + "\"; " + std::string(kUsage));
   }
+  std::size_t chaseMemory = fdp::kDefaultChaseMemory;
+  if (chaseMemoryText) {
+    const std::optional<std::size_t> bytes = chaseMemoryOf(*chaseMemoryText);
+    if (!bytes) {
+      return fail("--chase-memory " + *chaseMemoryText +
+                  ": the chase's memory is a whole number of megabytes from 1 to " +
+                  std::to_string(kMostChaseMegabytes));
+    }
+    chaseMemory = *bytes;
+  }
+  if (paths.size() > 1) {
+    return fail("unexpected argument \"" + paths[1] + "\"; " + std::string(kUsage));
+  }
+  if (paths.empty()) return fail(kUsage);
+  return run(paths.front(), json, strict, chaseMemory);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return fdp::runCatching(explain, argc, argv, kFailure); }

@@ -8,8 +8,6 @@
 //   -3  input cannot be read, report cannot be written, or memory ran out (253)
 // Every failure writes one line to standard error; nothing else goes to the console.
 
-#include <new>
-
 #include "app/common/line_reader.h"
 #include "app/common/output_file.h"
 #include "app/common/process_boundary.h"
@@ -44,14 +42,12 @@ int run(const char* inputPath, const char* outputPath) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int preserve(int argc, char** argv) {
   if (argc != 3) return fdp::failWith(kUsage, "usage: fdpreserv.exe infile.txt outfile.txt");
   fdp::ignoreFileSizeLimit();
-  try {
-    return run(argv[1], argv[2]);
-  } catch (const std::bad_alloc&) {
-    return fdp::failWith(kCannotComplete, "out of memory");
-  }
+  return run(argv[1], argv[2]);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return fdp::runCatching(preserve, argc, argv, kCannotComplete); }

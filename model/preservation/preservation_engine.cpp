@@ -174,93 +174,127 @@ void PreservationEngine::computeBound() {
   }
 }
 
-void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>* steps) {
-  const auto members = record_.schemaIds(schema);
-  // Without a bound every attribute of the schema outside Z may be gained.
-  const auto inBound = [this](AttributeId a) { return !boundReady_ || leftClosure_->contains(a); };
+bool PreservationEngine::inBound(AttributeId attribute) const {
+  // Without a bound every attribute of a schema outside Z may be gained.
+  return !boundReady_ || leftClosure_->contains(attribute);
+}
+
+PreservationEngine::StepStart PreservationEngine::startStep(std::span<const AttributeId> members) {
   stepSet_.clear();
   from_.clear();
-  std::uint32_t wanted = 0;
-  const bool rememberable = StepClosures::fits(members.size());
-  std::uint64_t fromBits = 0;
+  StepStart start;
+  start.rememberable = StepClosures::fits(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
     const AttributeId a = members[i];
     stepSet_.insert(a);
     if (inZ(a)) {
       from_.push_back(a);
-      if (rememberable) fromBits |= std::uint64_t{1} << i;
+      if (start.rememberable) start.fromBits |= std::uint64_t{1} << i;
     } else if (inBound(a)) {
-      ++wanted;
+      ++start.wanted;
     }
   }
-  if (wanted == 0) return;
+  assert(!from_.empty() && "a schema is stepped only once Z holds one of its attributes");
+  return start;
+}
+
+void PreservationEngine::gainKnown(std::span<const AttributeId> members, std::uint64_t known,
+                                   std::vector<AttributeId>& gained) const {
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if ((known >> i & 1) != 0 && !inZ(members[i])) {
+      assert(inBound(members[i]) && "the closure of a part of Z stays inside the bound");
+      gained.push_back(members[i]);
+    }
+  }
+}
+
+bool PreservationEngine::keepLongClosure(const StepWalk& walk) {
+  if (walk.memoAnswered && from_.size() <= memo_.start.size()) {
+    // The remembered closure lies in this start's closure too; the smaller start is reached
+    // sooner by the next steps.
+    memo_.setStart(from_);
+  } else if (!walk.memoAnswered && walk.walked > longClosure_) {
+    // Long walks are worth a bound: later steps stop once they found what it allows.
+    if (!boundReady_) computeBound();
+    if (!walk.complete) stepClosure_->compute(from_);
+    memo_.setMembers(stepClosure_->members());
+    memo_.setStart(from_);
+    // The new memo is this start's own closure, now all in stepClosure_.
+    return false;
+  }
+  return walk.memoReached;
+}
+
+std::uint64_t PreservationEngine::collectGained(std::span<const AttributeId> members,
+                                                const StepStart& start, bool memoReached,
+                                                std::vector<AttributeId>& gained) const {
+  // The closure of the start meets the schema in the start and in what it gains: the rest of
+  // the schema lies outside the bound, or was wanted and not found.
+  std::uint64_t closureBits = start.fromBits;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const AttributeId a = members[i];
+    if (!inZ(a) && (stepClosure_->contains(a) || (memoReached && memo_.members.contains(a)))) {
+      assert(inBound(a) && "the closure of a part of Z stays inside the bound");
+      gained.push_back(a);
+      if (start.rememberable) closureBits |= std::uint64_t{1} << i;
+    }
+  }
+  assert(gained.size() <= start.wanted && "a step gains only wanted attributes");
+  return closureBits;
+}
+
+void PreservationEngine::finishStep(std::size_t schema, std::vector<AttributeId> gained,
+                                    std::vector<SchemaStep>* steps) {
+  for (AttributeId a : gained) addToZ(a);
+  if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
+}
+
+void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>* steps) {
+  const auto members = record_.schemaIds(schema);
+  const StepStart start = startStep(members);
+  if (start.wanted == 0) return;
   std::vector<AttributeId> gained;
-  const auto finish = [&] {
-    for (AttributeId a : gained) addToZ(a);
-    if (steps != nullptr && !gained.empty()) steps->push_back({schema, from_, std::move(gained)});
-  };
   // The same start in the same schema gains the same names in every growth that steps it.
   const auto schemaIndex = static_cast<std::uint32_t>(schema);
-  if (rememberable) {
-    if (const std::uint64_t* known = stepClosures_.find(schemaIndex, fromBits)) {
-      for (std::size_t i = 0; i < members.size(); ++i) {
-        if ((*known >> i & 1) != 0 && !inZ(members[i])) gained.push_back(members[i]);
-      }
-      finish();
+  if (start.rememberable) {
+    if (const std::uint64_t* known = stepClosures_.find(schemaIndex, start.fromBits)) {
+      gainKnown(members, *known, gained);
+      finishStep(schema, std::move(gained), steps);
       return;
     }
   }
   // Only the attributes of the bound outside Z can be gained; stop once all of them are found,
   // or once the closure holds the remembered start and so the remembered closure: that holds
   // them all, or the start lies inside it and the two closures are equal.
+  StepWalk walk;
   std::uint32_t found = 0;
-  std::size_t walked = 0, memoHits = 0;
-  bool memoReached = false, memoAnswered = false;
+  std::size_t memoHits = 0;
   stepClosure_->computeUntil(from_, [&](AttributeId b) {
-    ++walked;
+    ++walk.walked;
     if (memo_.startSet.contains(b) && ++memoHits == memo_.start.size()) {
-      memoReached = true;
+      walk.memoReached = true;
       if (std::all_of(from_.begin(), from_.end(),
                       [this](AttributeId a) { return memo_.members.contains(a); })) {
-        memoAnswered = true;
+        walk.memoAnswered = true;
         return true;
       }
       std::uint32_t inMemo = 0;
       for (AttributeId a : members) {
         if (!inZ(a) && inBound(a) && memo_.members.contains(a)) ++inMemo;
       }
-      if (inMemo == wanted) {
-        memoAnswered = true;
+      if (inMemo == start.wanted) {
+        walk.memoAnswered = true;
         return true;
       }
     }
-    return stepSet_.contains(b) && !inZ(b) && ++found == wanted;
+    return stepSet_.contains(b) && !inZ(b) && ++found == start.wanted;
   });
-  const bool complete = !memoAnswered && found != wanted;
-  if (memoAnswered && from_.size() <= memo_.start.size()) {
-    // The remembered closure lies in this start's closure too; the smaller start is reached
-    // sooner by the next steps.
-    memo_.setStart(from_);
-  } else if (!memoAnswered && walked > longClosure_) {
-    // Long walks are worth a bound: later steps stop once they found what it allows.
-    if (!boundReady_) computeBound();
-    if (!complete) stepClosure_->compute(from_);
-    memoReached = false;
-    memo_.setMembers(stepClosure_->members());
-    memo_.setStart(from_);
-  }
-  // The closure of the start meets the schema in the start and in what it gains: the rest of
-  // the schema lies outside the bound, or was wanted and not found.
-  std::uint64_t closureBits = fromBits;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    const AttributeId a = members[i];
-    if (!inZ(a) && (stepClosure_->contains(a) || (memoReached && memo_.members.contains(a)))) {
-      gained.push_back(a);
-      if (rememberable) closureBits |= std::uint64_t{1} << i;
-    }
-  }
-  if (rememberable) stepClosures_.remember(schemaIndex, fromBits, closureBits);
-  finish();
+  assert(found <= start.wanted && "only wanted attributes are counted as found");
+  walk.complete = !walk.memoAnswered && found != start.wanted;
+  const bool memoReached = keepLongClosure(walk);
+  const std::uint64_t closureBits = collectGained(members, start, memoReached, gained);
+  if (start.rememberable) stepClosures_.remember(schemaIndex, start.fromBits, closureBits);
+  finishStep(schema, std::move(gained), steps);
 }
 
 void PreservationEngine::grow(std::span<const AttributeId> start,

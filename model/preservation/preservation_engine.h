@@ -82,7 +82,31 @@ class PreservationEngine {
   void fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps);
   void fireCluster(AttributeId attribute, std::span<const AttributeId> target);
   void computeBound();
+  // One schema step: stepSchema runs these in order.
+  struct StepStart {
+    std::uint64_t fromBits = 0;  // from_ as bits in the schema's order, when rememberable
+    std::uint32_t wanted = 0;    // attributes of the schema outside Z and inside the bound
+    bool rememberable = false;   // the schema is small enough for stepClosures_
+  };
+  struct StepWalk {
+    std::size_t walked = 0;     // attributes the step closure walked
+    bool complete = false;      // it walked the whole closure of from_
+    bool memoReached = false;   // it holds memo_'s start, and so memo_'s members
+    bool memoAnswered = false;  // memo_ settled the step and the walk stopped there
+  };
   void stepSchema(std::size_t schema, std::vector<SchemaStep>* steps);
+  // Inline, though defined in the engine's source only: there they fold back into stepSchema,
+  // which runs them once per step, as fast as one function.
+  inline bool inBound(AttributeId attribute) const;
+  inline StepStart startStep(std::span<const AttributeId> members);
+  inline void gainKnown(std::span<const AttributeId> members, std::uint64_t known,
+                        std::vector<AttributeId>& gained) const;
+  /// Updates memo_ after a walk; returns whether memo_'s members still count for this step.
+  inline bool keepLongClosure(const StepWalk& walk);
+  inline std::uint64_t collectGained(std::span<const AttributeId> members, const StepStart& start,
+                                     bool memoReached, std::vector<AttributeId>& gained) const;
+  inline void finishStep(std::size_t schema, std::vector<AttributeId> gained,
+                         std::vector<SchemaStep>* steps);
   void growRecorded(std::vector<SchemaStep>& steps);
   bool closureInsideZ(AttributeId attribute);
   void countRecorded(AttributeId attribute);

@@ -57,6 +57,10 @@ TABLE
     expect 2 "--require: unknown requirement \"4nf\" $known" -- check --require 4nf in.txt
     expect 2 "--require: unknown requirement \"lossles\" $known" -- check --require 3nf,lossles in.txt
     expect 2 "--require: unknown requirement \"\" $known" -- check --require "" in.txt
+    # The relation is checked when it is stated, never asked for, in any case.
+    for word in relation Relation; do
+      expect 2 "--require: unknown requirement \"$word\" $known" -- check --require "$word" in.txt
+    done
     expect 2 "$check" -- check in.txt ;;
   requirements_in_any_case)
     expect_output 0 "$(printf '3nf: holds: every schema is in 3NF\nbcnf: holds: every schema is in BCNF')" "" \
