@@ -153,6 +153,26 @@ std::string splitText(const RankedRecord& input, const SchemaSplit& split) {
   return text;
 }
 
+ArmstrongAnswer armstrongAnswer(const RankedRecord& input, std::uint64_t budget) {
+  // Sorted, the dependencies stop the search at the same point for the lines in any order.
+  DependencyList sorted = input.dependencies;
+  sortDependencies(sorted);
+  WorkBudget work{budget, 0};
+  return {findArmstrongTable(sorted, input.names.size(), work), budget};
+}
+
+std::string armstrongUndecidedText(const RankedRecord& input, const ArmstrongAnswer& answer) {
+  assert(!answer.table.complete && "only an open table has a reason");
+  if (answer.table.stop == ArmstrongStop::kTooWide) {
+    return "an Armstrong table is built for up to " + std::to_string(kMaxKeyedNames) +
+           " names, and U has " + std::to_string(input.names.size());
+  }
+  const Rank at[] = {answer.table.stoppedAt};
+  return "the work budget of " + std::to_string(answer.budget) +
+         " ran out finding the closed sets without {" + namesText(input, at) + "}" +
+         std::string(kRaiseBudget);
+}
+
 std::optional<Requirement> requirementNamed(std::string_view name) {
   const auto sameLetters = [](std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -15,7 +15,8 @@ namespace {
 
 constexpr DesignCommand kCommands[] = {DesignCommand::kClosure,    DesignCommand::kKeys,
                                        DesignCommand::kCover,      DesignCommand::kNormalForms,
-                                       DesignCommand::kSynthesize, DesignCommand::kCheck};
+                                       DesignCommand::kSynthesize, DesignCommand::kCheck,
+                                       DesignCommand::kArmstrong};
 
 const char* commandName(DesignCommand command) {
   switch (command) {
@@ -31,6 +32,8 @@ const char* commandName(DesignCommand command) {
       return "synthesize";
     case DesignCommand::kCheck:
       return "check";
+    case DesignCommand::kArmstrong:
+      return "armstrong";
   }
   return "";
 }
@@ -223,6 +226,20 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
         appendCheckJson(frame, ranked, answers, out);
       } else {
         appendCheckText(answers, out);
+      }
+      break;
+    }
+    case DesignCommand::kArmstrong: {
+      const ArmstrongAnswer answer = armstrongAnswer(ranked, request.budget);
+      if (!answer.table.complete) {
+        return {DesignRun::Outcome::kUndecided,
+                {},
+                "not decided: " + armstrongUndecidedText(ranked, answer) + "\n"};
+      }
+      if (request.json) {
+        appendArmstrongJson(frame, ranked, answer.table, out);
+      } else {
+        appendArmstrongText(ranked, answer.table, out);
       }
       break;
     }

@@ -16,13 +16,13 @@
 
 namespace fdp {
 
-enum class DesignCommand { kClosure, kKeys, kCover, kNormalForms, kSynthesize, kCheck };
+enum class DesignCommand { kClosure, kKeys, kCover, kNormalForms, kSynthesize, kCheck, kArmstrong };
 
 /// The command of that name as typed (`normal-forms`), or nothing.
 std::optional<DesignCommand> designCommandNamed(std::string_view name);
 /// Every command's name, comma-separated, for the messages.
 inline constexpr std::string_view kDesignCommandNames =
-    "closure, keys, cover, normal-forms, synthesize, check";
+    "closure, keys, cover, normal-forms, synthesize, check, armstrong";
 
 struct DesignRequest {
   DesignCommand command = DesignCommand::kKeys;
@@ -46,7 +46,7 @@ struct DesignRun {
     kDone,              // the answer is in `out`
     kRequirementFails,  // check: the answer is in `out`, some requirement fails or is open
     kMisuse,            // nothing in `out`; `notes` says why
-    kUndecided,         // a synthesis beyond its budget; `notes` says why
+    kUndecided,         // a synthesis or a table beyond its budget; `notes` says why
   };
   Outcome outcome = Outcome::kDone;
   std::string out;    // standard output

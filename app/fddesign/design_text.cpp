@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "app/common/csv_text.h"
 #include "app/common/report_text.h"
 
 namespace fdp {
@@ -180,6 +181,20 @@ void appendLostText(const Decomposition& record, std::span<const std::size_t> lo
     out += "not preserved: dependency " + std::to_string(d + 1) + ": ";
     appendDependencyText(record, d, out);
     out += '\n';
+  }
+}
+
+void appendArmstrongText(const RankedRecord& input, const ArmstrongTable& table, std::string& out) {
+  assert(table.complete && "only a complete table is written");
+  appendCsvRecord(input.names, out);
+  std::vector<std::string_view> cells(input.names.size());
+  for (std::size_t row = 0; row <= table.generators.size(); ++row) {
+    const std::string number = std::to_string(row);
+    for (std::size_t a = 0; a < cells.size(); ++a) {
+      const std::size_t cell = armstrongCell(table, row, static_cast<Rank>(a));
+      cells[a] = cell == 0 ? std::string_view("0") : std::string_view(number);
+    }
+    appendCsvRecord(cells, out);
   }
 }
 
