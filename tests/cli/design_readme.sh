@@ -13,6 +13,7 @@ examples=(
   "synthesize --bcnf examples/teaching.txt"
   "check --require preserving,lossless,3nf,bcnf examples/design.txt"
   "keys --json examples/teaching.txt"
+  "armstrong --json examples/teaching.txt"
 )
 text=$(cat "$readme")
 for example in "${examples[@]}"; do
