@@ -48,8 +48,8 @@ Bits DesignReference::closure(Bits x) const { return closureUnder(dependencies, 
 
 std::vector<Bits> DesignReference::meetIrreducibles() const {
   std::vector<Bits> closed;
-  for (Bits x = 0; x <= all(); ++x) {
-    if (closure(x) == x) closed.push_back(x);
+  for (std::uint64_t x = 0; x <= all(); ++x) {
+    if (closure(static_cast<Bits>(x)) == x) closed.push_back(static_cast<Bits>(x));
   }
   std::vector<Bits> irreducible;
   for (Bits c : closed) {
