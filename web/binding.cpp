@@ -91,6 +91,9 @@ int design(int command, const PendingOptions& options, std::string_view input,
     case kFdpCheck:
       request.command = fdp::DesignCommand::kCheck;
       break;
+    case kFdpArmstrong:
+      request.command = fdp::DesignCommand::kArmstrong;
+      break;
     default:
       return 2;
   }

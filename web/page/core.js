@@ -6,6 +6,7 @@
   const Task = Object.freeze({ report: 0, explanationText: 1, explanationJson: 2 });
   const Design = Object.freeze({
     closure: 0, keys: 1, cover: 2, normalForms: 3, synthesize3nf: 4, synthesizeBcnf: 5, check: 6,
+    armstrong: 7,
   });
   // fddesign's options, each given before the command it holds for.
   const DesignOption = Object.freeze({ relation: 0, budget: 1, require: 2, json: 3, strict: 4 });
@@ -25,7 +26,7 @@
       return { ok: status === 0, bytes: module.HEAPU8.slice(data, data + size) };
     }
     // fddesign's text for a command: {status, bytes, notes}; status 0 done, 1 out of memory,
-    // 3 a synthesis not decided within the budget, 4 a check that finds a requirement failing
+    // 3 a synthesis or a table not decided within the budget, 4 a check that finds a requirement failing
     // or open, 5 misuse (a bad option value, a name outside the relation, --strict stopping);
     // the notes say why. options: [[DesignOption, bytes], ...].
     function design(command, input, names = new Uint8Array(0), options = []) {
