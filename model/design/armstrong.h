@@ -1,10 +1,12 @@
 // An Armstrong relation for F: a table in which exactly the dependencies that F implies hold.
-// Two rows agree on a set closed under F, and every closed set other than U must be where some
-// rows agree, so the table has a base row and one row per generator of the closed sets: a closed
-// set that is not the intersection of the closed sets strictly above it. Those are exactly the
-// maximal closed sets without A, over every name A, and each name's are found with the minimal
-// sets that derive it, by the key search of a schema (schema_keys.h) under the closure "U once A
-// is derived": its maximal non-superkeys are those sets, its keys the minimal sets deriving A.
+// X->A holds in a table when every set that two rows agree on and that holds X holds A too, so
+// the table holds exactly F's consequences when the intersections of those sets are F's closed
+// sets. A base row and one row per generator of the closed sets (a closed set that is not the
+// intersection of the closed sets strictly above it) do that: each row agrees with the base row on
+// its generator, and every closed set is an intersection of generators. The generators are the
+// maximal closed sets without A, over every name A; each name's are found with the minimal sets
+// that derive it, by the key search of a schema (schema_keys.h) under the closure "U once A is
+// derived": its maximal non-superkeys are those sets, its keys the minimal sets deriving A.
 #pragma once
 
 #include <algorithm>

@@ -22,6 +22,7 @@ case $scenario in
   missing_operand)
     expect 2 "usage: fddesign keys [--json] [--budget N] infile.txt" -- keys
     expect 2 "usage: fddesign closure [--json] infile.txt names" -- closure in.txt
+    expect 2 "usage: fddesign armstrong [--json] [--budget N] infile.txt" -- armstrong
     expect 2 "unexpected argument \"in.txt\"; usage: fddesign keys [--json] [--budget N] infile.txt" \
       -- keys in.txt in.txt ;;
   bad_budget)
