@@ -72,7 +72,7 @@ ArmstrongTable findTable(const DependencyList& rules, std::size_t size, WorkBudg
     const auto target = static_cast<Rank>(a);
     WithoutTarget<Words> closure(engine, size, target, budget);
     const SchemaKeySearch<Words> search = findSchemaKeys(size, closure, budget);
-    // Each new row is charged its cells, so the table stays within the budget's measure.
+    // Each set found is charged its row's cells, so the table stays within the budget's measure.
     if (search.complete && budget.spend(search.maximalNonSuperkeys.size() * size)) {
       found.insert(found.end(), search.maximalNonSuperkeys.begin(),
                    search.maximalNonSuperkeys.end());

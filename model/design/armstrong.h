@@ -36,7 +36,7 @@ struct ArmstrongTable {
 /// The generators of the sets closed under `rules` over the names 0 .. attributeCount-1, with
 /// the work of `budget`. Each name's search costs about its closures (each up to the length of
 /// the rules) times its minimal deriving sets and its maximal sets without it, and can be
-/// exponential in the names; every generator kept is charged its row's cells too.
+/// exponential in the names; each set a name's search finds is charged its row's cells too.
 ArmstrongTable findArmstrongTable(const DependencyList& rules, std::size_t attributeCount,
                                   WorkBudget& budget);
 

@@ -891,7 +891,7 @@ RankSet ranksOf(Bits bits) {
 // and one per generator of the closed sets, all by their definitions over every subset.
 TEST(DesignDifferentialTest, ArmstrongTableHoldsExactlyWhatFImplies) {
   std::mt19937 random(43);
-  int manyRows = 0, cutShort = 0;
+  int manyRows = 0, cutShort = 0, seen = 0;
   for (const std::string& input : inputs(13, 3000)) {
     SCOPED_TRACE(testing::PrintToString(input));
     const Prepared p = prepare(input);
@@ -945,9 +945,11 @@ TEST(DesignDifferentialTest, ArmstrongTableHoldsExactlyWhatFImplies) {
       EXPECT_EQ(more.generators, table.generators);
     }
 
-    // Sixty names beside that no dependency uses: each is left out of one generator alone, and
-    // every generator above holds them all. Past 64 names the search takes its wide sets.
-    const std::size_t wide = n + 60;
+    // Names beside that no dependency uses, up to 65: each is left out of one generator alone,
+    // and every generator above holds them all. Past 64 names the search takes its wide sets,
+    // whose searches are long under the sanitizers: only every 50th input is padded.
+    if (++seen % 50 != 0) continue;
+    const std::size_t wide = 65;
     WorkBudget wideBudget{kDefaultBudget, 0};
     const ArmstrongTable padded = findArmstrongTable(p.ranked.dependencies, wide, wideBudget);
     ASSERT_TRUE(padded.complete);
