@@ -35,7 +35,7 @@ trap 'rm -rf "$work"' EXIT
 
 # FAMILY SIZE [BUDGET]
 cases=(
-  "pairs 10" "pairs 40" "cycle 16" "chain 100" "chain 256" "unrelated 256" "universal 3"
+  "pairs 10" "pairs 40" "cycle 16" "chain 100" "chain 256" "unrelated 1000" "universal 3"
   "matching 8" "matching 10" "matching 11" "matching 12" "matching 12 1000000000000"
   "matching 13 1000000000000" "matching 14 1000000000000"
 )

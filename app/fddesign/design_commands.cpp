@@ -163,11 +163,12 @@ ArmstrongAnswer armstrongAnswer(const RankedRecord& input, std::uint64_t budget)
 
 std::string armstrongUndecidedText(const RankedRecord& input, const ArmstrongAnswer& answer) {
   assert(!answer.table.complete && "only an open table has a reason");
-  if (answer.table.stop == ArmstrongStop::kTooWide) {
-    return "an Armstrong table is built for up to " + std::to_string(kMaxKeyedNames) +
-           " names, and U has " + std::to_string(input.names.size());
-  }
   const Rank at[] = {answer.table.stoppedAt};
+  if (answer.table.stop == ArmstrongStop::kTooWide) {
+    return "the dependencies link " + std::to_string(answer.table.linked) + " names from {" +
+           namesText(input, at) + "} on, and an Armstrong table is searched for up to " +
+           std::to_string(kMaxKeyedNames) + " linked names";
+  }
   return "the work budget of " + std::to_string(answer.budget) +
          " ran out finding the closed sets without {" + namesText(input, at) + "}" +
          std::string(kRaiseBudget);

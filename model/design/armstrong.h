@@ -7,6 +7,8 @@
 // maximal closed sets without A, over every name A; each name's are found with the minimal sets
 // that derive it, by the key search of a schema (schema_keys.h) under the closure "U once A is
 // derived": its maximal non-superkeys are those sets, its keys the minimal sets deriving A.
+// Names that no dependency links have closed sets that combine freely, so each part of the names
+// that the dependencies link is searched apart.
 #pragma once
 
 #include <algorithm>
@@ -21,22 +23,26 @@ namespace fdp {
 
 enum class ArmstrongStop {
   kNone,
-  kBudget,   // the budget ran out in the search for the sets without `stoppedAt`
-  kTooWide,  // U has more names than the key search's sets hold (kMaxKeyedNames)
+  kBudget,  // the budget ran out in the search for the sets without `stoppedAt`
+  // The dependencies link `linked` names, `stoppedAt` the first, more than the key search's sets
+  // hold (kMaxKeyedNames).
+  kTooWide,
 };
 
 struct ArmstrongTable {
   bool complete = false;
   ArmstrongStop stop = ArmstrongStop::kNone;
   Rank stoppedAt = 0;
+  std::size_t linked = 0;
   /// Complete: every generator, each ascending, the list ascending (as sequences of ranks).
   std::vector<RankSet> generators;
 };
 
 /// The generators of the sets closed under `rules` over the names 0 .. attributeCount-1, with
-/// the work of `budget`. Each name's search costs about its closures (each up to the length of
-/// the rules) times its minimal deriving sets and its maximal sets without it, and can be
-/// exponential in the names; each set a name's search finds is charged its row's cells too.
+/// the work of `budget`, searched apart in each part of the names that the rules link. Each name's
+/// search costs about its closures (each up to the length of the rules) times its minimal deriving
+/// sets and its maximal sets without it, and can be exponential in the names; each set a name's
+/// search finds is charged its row's cells too.
 ArmstrongTable findArmstrongTable(const DependencyList& rules, std::size_t attributeCount,
                                   WorkBudget& budget);
 

@@ -945,13 +945,20 @@ TEST(DesignDifferentialTest, ArmstrongTableHoldsExactlyWhatFImplies) {
       EXPECT_EQ(more.generators, table.generators);
     }
 
-    // Names beside that no dependency uses, up to 65: each is left out of one generator alone,
-    // and every generator above holds them all. Past 64 names the search takes its wide sets,
-    // whose searches are long under the sanitizers: only every 50th input is padded.
+    // Beside it a chain of 65 names that no dependency links to it, P0->P1->...->P64: its closed
+    // sets are its tails, and every one but the whole chain is a generator of the chain. The
+    // closed sets of the two combine freely, so each generator is one side's with the whole
+    // other side. Past 64 names the search takes its wide sets, whose searches are long under
+    // the sanitizers: only every 50th input gets the chain.
     if (++seen % 50 != 0) continue;
-    const std::size_t wide = 65;
+    const std::size_t wide = n + 65;
+    DependencyList chained = p.ranked.dependencies;
+    for (Rank a = static_cast<Rank>(n); a + 1 < wide; ++a) {
+      const Rank lhs[] = {a}, rhs[] = {a + 1};
+      chained.add(lhs, rhs);
+    }
     WorkBudget wideBudget{kDefaultBudget, 0};
-    const ArmstrongTable padded = findArmstrongTable(p.ranked.dependencies, wide, wideBudget);
+    const ArmstrongTable padded = findArmstrongTable(chained, wide, wideBudget);
     ASSERT_TRUE(padded.complete);
     std::vector<RankSet> paddedExpected;
     for (Bits g : expected) {
@@ -959,11 +966,9 @@ TEST(DesignDifferentialTest, ArmstrongTableHoldsExactlyWhatFImplies) {
       for (std::size_t a = n; a < wide; ++a) ranks.push_back(static_cast<Rank>(a));
       paddedExpected.push_back(std::move(ranks));
     }
-    for (std::size_t left = n; left < wide; ++left) {
-      RankSet ranks;
-      for (std::size_t a = 0; a < wide; ++a) {
-        if (a != left) ranks.push_back(static_cast<Rank>(a));
-      }
+    for (std::size_t tail = n + 1; tail <= wide; ++tail) {
+      RankSet ranks = p.universe;
+      for (std::size_t a = tail; a < wide; ++a) ranks.push_back(static_cast<Rank>(a));
       paddedExpected.push_back(std::move(ranks));
     }
     std::sort(paddedExpected.begin(), paddedExpected.end());
@@ -974,12 +979,25 @@ TEST(DesignDifferentialTest, ArmstrongTableHoldsExactlyWhatFImplies) {
   EXPECT_GT(cutShort, 300);
 }
 
-// Past the sets of the key search the table is not attempted.
+// A part that dependencies link past the sets of the key search is not attempted; as many names
+// that nothing links are.
 TEST(DesignDifferentialTest, ArmstrongTableTooWideSaysSo) {
+  const std::size_t n = kMaxKeyedNames + 1;
+  DependencyList chain;
+  for (Rank a = 0; a + 1 < n; ++a) {
+    const Rank lhs[] = {a}, rhs[] = {a + 1};
+    chain.add(lhs, rhs);
+  }
   WorkBudget budget{kDefaultBudget, 0};
-  const ArmstrongTable table = findArmstrongTable(DependencyList{}, kMaxKeyedNames + 1, budget);
+  const ArmstrongTable table = findArmstrongTable(chain, n, budget);
   EXPECT_FALSE(table.complete);
   EXPECT_EQ(table.stop, ArmstrongStop::kTooWide);
+  EXPECT_EQ(table.linked, n);
+  EXPECT_TRUE(table.generators.empty());
+  WorkBudget again{kDefaultBudget, 0};
+  const ArmstrongTable unlinked = findArmstrongTable(DependencyList{}, n, again);
+  ASSERT_TRUE(unlinked.complete);
+  EXPECT_EQ(unlinked.generators.size(), n);
 }
 
 }  // namespace
