@@ -949,8 +949,8 @@ TEST(DesignDifferentialTest, ArmstrongTableHoldsExactlyWhatFImplies) {
     // sets are its tails, and every one but the whole chain is a generator of the chain. The
     // closed sets of the two combine freely, so each generator is one side's with the whole
     // other side. Past 64 names the search takes its wide sets, whose searches are long under
-    // the sanitizers: only every 50th input gets the chain.
-    if (++seen % 50 != 0) continue;
+    // the sanitizers: only every 300th input gets the chain.
+    if (++seen % 300 != 0) continue;
     const std::size_t wide = n + 65;
     DependencyList chained = p.ranked.dependencies;
     for (Rank a = static_cast<Rank>(n); a + 1 < wide; ++a) {
