@@ -1,7 +1,8 @@
 // Fuzz target: a whole input text through the design analyses. Every input checks invariants
 // that need no reference (keys are superkeys none of whose parts is one, the cover is equivalent
-// to F, every synthesis covers U, the program's own answers graded right); inputs of at most eight
-// names are compared with the definitions over every subset.
+// to F, every synthesis covers U, the program's own answers graded right, each generator of an
+// Armstrong table is a closed set that one name leaves every larger closed set for); inputs of at
+// most eight names are compared with the definitions over every subset.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "fuzz/fuzz_check.h"
 #include "model/closure/dependency_closure.h"
 #include "model/core/dependency_list.h"
+#include "model/design/armstrong.h"
 #include "model/design/cover.h"
 #include "model/design/grading.h"
 #include "model/design/keys.h"
@@ -87,6 +89,25 @@ void checkWithoutReference(const fdp::RankedRecord& input, const RankSet& univer
     }
     FDP_FUZZ_CHECK(std::all_of(covered.begin(), covered.end(), [](char c) { return c != 0; }));
   }
+  fdp::WorkBudget tableBudget{kBudget, 0};
+  const fdp::ArmstrongTable table = fdp::findArmstrongTable(f, universe.size(), tableBudget);
+  for (const RankSet& g : table.generators) {
+    closure.compute(g);
+    FDP_FUZZ_CHECK(closure.members().size() == g.size());
+    // Some name outside g joins the closure of g and any one more name: g is maximal without it.
+    RankSet joinsEvery;
+    for (Rank a : universe) {
+      if (!std::binary_search(g.begin(), g.end(), a)) joinsEvery.push_back(a);
+    }
+    FDP_FUZZ_CHECK(!joinsEvery.empty());
+    for (Rank b : RankSet(joinsEvery)) {
+      RankSet more = g;
+      more.insert(std::upper_bound(more.begin(), more.end(), b), b);
+      closure.compute(more);
+      std::erase_if(joinsEvery, [&](Rank a) { return a != b && !closure.contains(a); });
+    }
+    FDP_FUZZ_CHECK(!joinsEvery.empty());
+  }
 }
 
 void checkAgainstDefinitions(const fdp::RankedRecord& input, const RankSet& universe,
@@ -134,6 +155,13 @@ void checkAgainstDefinitions(const fdp::RankedRecord& input, const RankSet& univ
     FDP_FUZZ_CHECK(reference.normalForm(schemas.back()) >= 3);
   }
   FDP_FUZZ_CHECK(universe.empty() || reference.lossless(schemas));
+
+  fdp::WorkBudget tableBudget{fdp::kDefaultBudget, 0};
+  const fdp::ArmstrongTable table = fdp::findArmstrongTable(f, universe.size(), tableBudget);
+  std::vector<ref::Bits> generators;
+  for (const RankSet& g : table.generators) generators.push_back(bitsOf(g));
+  std::sort(generators.begin(), generators.end());
+  FDP_FUZZ_CHECK(table.complete && generators == reference.meetIrreducibles());
 }
 
 }  // namespace

@@ -98,6 +98,9 @@ int design(int command, const PendingOptions& options, std::string_view input,
       request.gradeKind = options.gradeKind;
       request.answer = options.answer;
       break;
+    case kFdpArmstrong:
+      request.command = fdp::DesignCommand::kArmstrong;
+      break;
     default:
       return 2;
   }

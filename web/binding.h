@@ -21,8 +21,9 @@ enum FdpDesignCommand {
   kFdpNormalForms = 3,
   kFdpSynthesize3nf = 4,  // the result in the input format; lost dependencies in the notes
   kFdpSynthesizeBcnf = 5,
-  kFdpCheck = 6,  // needs kFdpOptionRequire
-  kFdpGrade = 7,  // needs kFdpOptionGradeKind and kFdpOptionAnswer; a closure's set as names
+  kFdpCheck = 6,      // needs kFdpOptionRequire
+  kFdpGrade = 7,      // needs kFdpOptionGradeKind and kFdpOptionAnswer; a closure's set as names
+  kFdpArmstrong = 8,  // the table as CSV
 };
 
 /// fddesign's options, set one by one before an fdp_design run; they hold for that run only.
@@ -52,12 +53,12 @@ int fdp_design_option(int option, const char* value, std::size_t size);
 
 /// Runs a design command on the input with the options set since the last run (fddesign's
 /// default budget when none is set). 0 when the result is ready, 1 when memory ran out, 2 for
-/// an unknown command, 3 when a synthesis was not decided within the budget (the notes say why),
-/// 4 when the result is ready and check found a requirement that fails or is not decided, or
-/// grade a part of the answer wrong or not decided (as fddesign's status 1), 5 for what fddesign
-/// calls misuse: a bad option value, a name outside the relation, or --strict and a reader's
-/// warning (the notes say which, after the warnings for
-/// --strict). `names` is the closure's start.
+/// an unknown command, 3 when a synthesis or a table was not decided within the budget (the
+/// notes say why), 4 when the result is ready and check found a requirement that fails or is not
+/// decided, or grade a part of the answer wrong or not decided (as fddesign's status 1), 5 for
+/// what fddesign calls misuse: a bad option value, a name outside the relation, or --strict and a
+/// reader's warning (the notes say which, after the warnings for --strict). `names` is the
+/// closure's start.
 int fdp_design(int command, const char* input, std::size_t size, const char* names,
                std::size_t namesSize);
 /// What fddesign writes on standard error beside the result, after the reader's warnings (lost

@@ -27,4 +27,9 @@ void appendCsvRow(std::span<const std::string_view> fields, std::string& out) {
   }
 }
 
+void appendCsvRecord(std::span<const std::string_view> fields, std::string& out) {
+  appendCsvRow(fields, out);
+  out += "\r\n";
+}
+
 }  // namespace fdp

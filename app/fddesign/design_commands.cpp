@@ -163,6 +163,27 @@ constexpr Word<Requirement> kRequirementWords[] = {
 
 }  // namespace
 
+ArmstrongAnswer armstrongAnswer(const RankedRecord& input, std::uint64_t budget) {
+  // Sorted, the dependencies stop the search at the same point for the lines in any order.
+  DependencyList sorted = input.dependencies;
+  sortDependencies(sorted);
+  WorkBudget work{budget, 0};
+  return {findArmstrongTable(sorted, input.names.size(), work), budget};
+}
+
+std::string armstrongUndecidedText(const RankedRecord& input, const ArmstrongAnswer& answer) {
+  assert(!answer.table.complete && "only an open table has a reason");
+  const Rank at[] = {answer.table.stoppedAt};
+  if (answer.table.stop == ArmstrongStop::kTooWide) {
+    return "the dependencies link " + std::to_string(answer.table.linked) + " names from {" +
+           namesText(input, at) + "} on, and an Armstrong table is searched for up to " +
+           std::to_string(kMaxKeyedNames) + " linked names";
+  }
+  return "the work budget of " + std::to_string(answer.budget) +
+         " ran out finding the closed sets without {" + namesText(input, at) + "}" +
+         std::string(kRaiseBudget);
+}
+
 std::optional<Requirement> requirementNamed(std::string_view name) {
   const std::optional<Requirement> named =
       valueOf(kRequirementWords, name, [](std::string_view a, std::string_view b) {

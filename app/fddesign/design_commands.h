@@ -13,6 +13,7 @@
 #include "model/core/dependency_list.h"
 #include "model/data/table_check.h"
 #include "model/decomposition.h"
+#include "model/design/armstrong.h"
 #include "model/design/cover.h"
 #include "model/design/keys.h"
 #include "model/design/normal_forms.h"
@@ -55,6 +56,14 @@ std::string synthesisUndecidedText(const RankedRecord& input, const Synthesis& s
                                    std::uint64_t budget);
 /// "split {S} by X->Y ({X} is not a superkey): {X,Y} and {S less Y}".
 std::string splitText(const RankedRecord& input, const SchemaSplit& split);
+
+struct ArmstrongAnswer {
+  ArmstrongTable table;
+  std::uint64_t budget = 0;
+};
+ArmstrongAnswer armstrongAnswer(const RankedRecord& input, std::uint64_t budget);
+/// Why the table was left open, after "not decided: ".
+std::string armstrongUndecidedText(const RankedRecord& input, const ArmstrongAnswer& answer);
 
 /// kRelation is no --require item: it is checked whenever the relation is stated.
 enum class Requirement { kRelation, kPreserving, kLossless, kSecond, kThird, kBoyceCodd };

@@ -7,6 +7,7 @@
 #include "app/common/json_text.h"
 #include "app/fddesign/design_text.h"
 #include "model/closure/dependency_closure.h"
+#include "model/design/design_checks.h"
 
 namespace fdp {
 namespace {
@@ -186,6 +187,26 @@ void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
     body["splits"] = std::move(splits);
   }
   write(frame, input, std::move(body), out);
+}
+
+void appendArmstrongJson(const JsonFrame& frame, const RankedRecord& input,
+                         const ArmstrongTable& table, std::string& out) {
+  assert(table.complete && "only a complete table is written");
+  Json generators = Json::array(), rows = Json::array();
+  for (const RankSet& generator : table.generators) generators.push_back(names(input, generator));
+  for (std::size_t row = 0; row <= table.generators.size(); ++row) {
+    Json cells = Json::array();
+    for (std::size_t a = 0; a < input.names.size(); ++a) {
+      cells.push_back(armstrongCell(table, row, static_cast<Rank>(a)));
+    }
+    rows.push_back(std::move(cells));
+  }
+  write(frame, input,
+        Json{{"attributes", input.names.size()},
+             {"names", names(input, everyRank(input.names.size()))},
+             {"generators", std::move(generators)},
+             {"rows", std::move(rows)}},
+        out);
 }
 
 void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,

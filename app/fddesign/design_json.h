@@ -33,6 +33,8 @@ void appendNormalFormsJson(const JsonFrame& frame, const RankedRecord& input,
                            std::span<const SchemaAnalysis> schemas, std::string& out);
 void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
                          const SynthesisAnswer& answer, std::string& out);
+void appendArmstrongJson(const JsonFrame& frame, const RankedRecord& input,
+                         const ArmstrongTable& table, std::string& out);
 void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
                      std::span<const RequirementAnswer> answers, std::string& out);
 void appendValidateJson(const JsonFrame& frame, const RankedRecord& input,

@@ -21,7 +21,8 @@ constexpr Word<DesignCommand> kCommandWords[] = {
     {DesignCommand::kClosure, "closure"},       {DesignCommand::kKeys, "keys"},
     {DesignCommand::kCover, "cover"},           {DesignCommand::kNormalForms, "normal-forms"},
     {DesignCommand::kSynthesize, "synthesize"}, {DesignCommand::kCheck, "check"},
-    {DesignCommand::kGrade, "grade"},           {DesignCommand::kValidate, "validate"}};
+    {DesignCommand::kGrade, "grade"},           {DesignCommand::kValidate, "validate"},
+    {DesignCommand::kArmstrong, "armstrong"}};
 
 // Names as on a schema line, in name order without repeats, viewing `text`.
 std::vector<std::string_view> sortedNames(std::string_view text) {
@@ -249,6 +250,20 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
     }
     case DesignCommand::kValidate:
       return misuse("validate reads a table besides the input; run it through runValidate");
+    case DesignCommand::kArmstrong: {
+      const ArmstrongAnswer answer = armstrongAnswer(ranked, request.budget);
+      if (!answer.table.complete) {
+        return {DesignRun::Outcome::kUndecided,
+                {},
+                "not decided: " + armstrongUndecidedText(ranked, answer) + "\n"};
+      }
+      if (request.json) {
+        appendArmstrongJson(frame, ranked, answer.table, out);
+      } else {
+        appendArmstrongText(ranked, answer.table, out);
+      }
+      break;
+    }
   }
   return run;
 }

@@ -26,13 +26,14 @@ enum class DesignCommand {
   kCheck,
   kGrade,
   kValidate,  // reads a table too: runValidate, in validate_run.h
+  kArmstrong,
 };
 
 /// The command of that name as typed (`normal-forms`), or nothing.
 std::optional<DesignCommand> designCommandNamed(std::string_view name);
 /// Every command's name, comma-separated, for the messages.
 inline constexpr std::string_view kDesignCommandNames =
-    "closure, keys, cover, normal-forms, synthesize, check, grade, validate";
+    "closure, keys, cover, normal-forms, synthesize, check, grade, validate, armstrong";
 
 struct DesignRequest {
   DesignCommand command = DesignCommand::kKeys;
@@ -66,7 +67,7 @@ struct DesignRun {
     kRequirementFails,  // check: the answer is in `out`, some requirement fails or is open;
                         // grade: some part of the answer is wrong or not decided
     kMisuse,            // nothing in `out`; `notes` says why
-    kUndecided,         // a synthesis beyond its budget; `notes` says why
+    kUndecided,         // a synthesis or a table beyond its budget; `notes` says why
   };
   Outcome outcome = Outcome::kDone;
   std::string out;    // standard output

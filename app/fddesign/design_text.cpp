@@ -185,6 +185,20 @@ void appendLostText(const Decomposition& record, std::span<const std::size_t> lo
   }
 }
 
+void appendArmstrongText(const RankedRecord& input, const ArmstrongTable& table, std::string& out) {
+  assert(table.complete && "only a complete table is written");
+  appendCsvRecord(input.names, out);
+  std::vector<std::string_view> cells(input.names.size());
+  for (std::size_t row = 0; row <= table.generators.size(); ++row) {
+    const std::string number = std::to_string(row);
+    for (std::size_t a = 0; a < cells.size(); ++a) {
+      const std::size_t cell = armstrongCell(table, row, static_cast<Rank>(a));
+      cells[a] = cell == 0 ? std::string_view("0") : std::string_view(number);
+    }
+    appendCsvRecord(cells, out);
+  }
+}
+
 void appendCheckText(std::span<const RequirementAnswer> answers, std::string& out) {
   // One line per reason, each with its requirement, so that every failure can be found by name.
   for (const RequirementAnswer& a : answers) {
@@ -229,20 +243,6 @@ void appendValidateText(const RankedRecord& input, const ValidateAnswer& answer,
 
 namespace fdp {
 namespace {
-
-std::string csvField(std::string_view name) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  const bool quote = name.find_first_of("\"\r") != std::string_view::npos ||
-                     (!name.empty() && (blank(name.front()) || blank(name.back())));
-  if (!quote) return std::string(name);
-  std::string field = "\"";
-  for (char c : name) {
-    if (c == '"') field += '"';
-    field += c;
-  }
-  field += '"';
-  return field;
-}
 
 std::string ruleText(const RankedRecord& input, std::span<const Rank> lhs,
                      std::span<const Rank> rhs) {
@@ -406,10 +406,7 @@ void appendDependencyGrade(const RankedRecord& input, const GradeRun& run, std::
 
 std::string rowsCsv(const RankedRecord& input, const TwoRows& rows) {
   std::string text;
-  for (std::size_t a = 0; a < input.names.size(); ++a) {
-    if (a != 0) text += ',';
-    text += csvField(input.names[a]);
-  }
+  appendCsvRow(input.names, text);
   text += '\n';
   for (const std::vector<char>* row : {&rows.first, &rows.second}) {
     for (std::size_t a = 0; a < row->size(); ++a) {

@@ -28,6 +28,9 @@ void appendLostText(const Decomposition& record, std::span<const std::size_t> lo
 void appendCheckText(std::span<const RequirementAnswer> answers, std::string& out);
 void appendValidateText(const RankedRecord& input, const ValidateAnswer& answer, std::string& out);
 
+/// The complete table as CSV: a header of U's names in name order, then its rows.
+void appendArmstrongText(const RankedRecord& input, const ArmstrongTable& table, std::string& out);
+
 /// What left a projection or a schema's form open, without the hint to raise the budget.
 std::string projectionStopText(const Projection& projection);
 std::string formStopText(const SchemaAnalysis& analysis);

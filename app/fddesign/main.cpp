@@ -8,8 +8,8 @@
 //   1  check: some requirement fails or is not decided; grade: some part is wrong or not decided;
 //      validate: some dependency fails
 //   2  misuse, the input cannot be opened or read, the output cannot be written, memory ran
-//      out, a BCNF synthesis that its budget cannot finish, or --strict and a reader's warning;
-//      one line on standard error (after the warnings)
+//      out, a BCNF synthesis or an Armstrong table that its budget cannot finish, or --strict and
+//      a reader's warning; one line on standard error (after the warnings)
 // --help (also after a command) and --version write to standard output and exit with 0.
 
 #include <unistd.h>
@@ -251,7 +251,7 @@ void describe(CLI::App& app, Options& options) {
   app.footer(
       "Exit status: 0 done, 1 check found a requirement that fails or is not decided, grade\n"
       "found a part of the answer wrong or not decided, or validate a dependency that fails,\n"
-      "2 misuse, a file error, or a BCNF synthesis beyond its budget.");
+      "2 misuse, a file error, or a BCNF synthesis or an Armstrong table beyond its budget.");
 
   CLI::App* closure = app.add_subcommand(
       "closure", "the closure of NAMES under F and the dependencies that fired, in order");
@@ -279,7 +279,11 @@ void describe(CLI::App& app, Options& options) {
       ->add_option("--require", options.require,
                    "a comma-separated list of preserving, lossless, 2nf, 3nf, bcnf (any case)")
       ->required();
-  for (CLI::App* command : {keys, cover, forms, synthesize, check}) {
+  CLI::App* armstrong = app.add_subcommand(
+      "armstrong",
+      "a table (CSV) in which exactly the dependencies that F implies hold: a base row and one "
+      "row per generator of F's closed sets");
+  for (CLI::App* command : {keys, cover, forms, synthesize, check, armstrong}) {
     command->add_option("INFILE", options.path, "the input file")->required();
   }
   CLI::App* grade = app.add_subcommand(
@@ -304,7 +308,7 @@ void describe(CLI::App& app, Options& options) {
   validate->add_flag("--json", options.json, "write one JSON document instead of text");
   validate->add_flag("--strict", options.strict, "a warning about the input fails the run");
   // Also after the command, and listed in its help.
-  for (CLI::App* command : {closure, keys, cover, forms, synthesize, check, grade}) {
+  for (CLI::App* command : {closure, keys, cover, forms, synthesize, check, grade, armstrong}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");
     if (command != closure && command != cover) {
       command->add_option("--budget", options.budget, "work a search may spend")->type_name("UINT");

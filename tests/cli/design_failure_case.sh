@@ -11,7 +11,7 @@ printf 'A,B\n\nA->B\n' > in.txt
 case $scenario in
   no_arguments)    expect 2 "$usage" -- ;;
   unknown_command)
-    commands="closure, keys, cover, normal-forms, synthesize, check, grade, validate"
+    commands="closure, keys, cover, normal-forms, synthesize, check, grade, validate, armstrong"
     expect 2 "unknown command \"keyz\"; the commands are $commands" -- keyz in.txt
     expect 2 "unknown command \"bogus\"; the commands are $commands" -- --json bogus in.txt ;;
   unknown_option)
@@ -22,6 +22,7 @@ case $scenario in
   missing_operand)
     expect 2 "usage: fddesign keys [--json] [--budget N] infile.txt" -- keys
     expect 2 "usage: fddesign closure [--json] infile.txt names" -- closure in.txt
+    expect 2 "usage: fddesign armstrong [--json] [--budget N] infile.txt" -- armstrong
     expect 2 "unexpected argument \"in.txt\"; usage: fddesign keys [--json] [--budget N] infile.txt" \
       -- keys in.txt in.txt ;;
   bad_budget)

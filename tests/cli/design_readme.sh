@@ -14,6 +14,7 @@ examples=(
   "check --require preserving,lossless,3nf,bcnf examples/design.txt"
   "keys --json examples/teaching.txt"
   "validate examples/timetable.csv examples/design.txt"
+  "armstrong --json examples/teaching.txt"
 )
 text=$(cat "$readme")
 for example in "${examples[@]}"; do

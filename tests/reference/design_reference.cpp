@@ -46,6 +46,23 @@ DesignReference DesignReference::fromInput(const std::string& input) {
 
 Bits DesignReference::closure(Bits x) const { return closureUnder(dependencies, x); }
 
+std::vector<Bits> DesignReference::meetIrreducibles() const {
+  std::vector<Bits> closed;
+  for (std::uint64_t x = 0; x <= all(); ++x) {
+    if (closure(static_cast<Bits>(x)) == x) closed.push_back(static_cast<Bits>(x));
+  }
+  std::vector<Bits> irreducible;
+  for (Bits c : closed) {
+    // The meet of nothing is U: U itself is never kept.
+    Bits above = all();
+    for (Bits d : closed) {
+      if (d != c && (c & ~d) == 0) above &= d;
+    }
+    if (above != c) irreducible.push_back(c);
+  }
+  return irreducible;
+}
+
 std::vector<Bits> DesignReference::keys(Bits relation) const {
   std::vector<Bits> superkeys;
   for (Bits x = relation;; x = (x - 1) & relation) {

@@ -37,6 +37,9 @@ struct DesignReference {
   int normalForm(Bits relation) const;
   /// The chase over U with one row per schema.
   bool lossless(const std::vector<Bits>& schemas) const;
+  /// The closed sets that are not the intersection of the closed sets strictly above them (U,
+  /// above which lies none, is not), ascending as numbers.
+  std::vector<Bits> meetIrreducibles() const;
   /// Whether rule follows from rules.
   static bool implies(const std::vector<BitRule>& rules, BitRule rule);
 };

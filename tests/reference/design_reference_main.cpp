@@ -1,6 +1,6 @@
-// fddesign_reference keys|normal-forms INFILE: the brute-force answers over every subset of U
-// (at most 32 names), written as fddesign writes them (keys: the whole text; normal-forms: one
-// "schema N: FORM" line each), for whole-run comparisons.
+// fddesign_reference keys|normal-forms|armstrong INFILE: the brute-force answers over every subset
+// of U (at most 32 names), written as fddesign writes them (keys and armstrong: the whole text;
+// normal-forms: one "schema N: FORM" line each), for whole-run comparisons.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/csv_text.h"
 #include "tests/reference/design_reference.h"
 
 namespace {
@@ -34,7 +35,7 @@ std::string listText(const std::vector<std::string>& names, Bits bits) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: fddesign_reference keys|normal-forms infile.txt\n";
+    std::cerr << "usage: fddesign_reference keys|normal-forms|armstrong infile.txt\n";
     return 2;
   }
   std::ifstream file(argv[2], std::ios::binary);
@@ -68,6 +69,20 @@ int main(int argc, char** argv) {
     for (std::size_t s = 0; s < reference.schemas.size(); ++s) {
       out += "schema " + std::to_string(s + 1) + ": " +
              kForms[reference.normalForm(reference.schemas[s])] + "\n";
+    }
+  } else if (command == "armstrong") {
+    std::vector<Bits> generators = reference.meetIrreducibles();
+    std::sort(generators.begin(), generators.end(),
+              [](Bits a, Bits b) { return ranksOf(a) < ranksOf(b); });
+    const std::vector<std::string_view> names(reference.universe.begin(), reference.universe.end());
+    fdp::appendCsvRecord(names, out);
+    // The base row, then row r: 0 on generator r, r elsewhere.
+    for (std::size_t r = 0; r <= generators.size(); ++r) {
+      std::vector<std::string> cells(names.size(), "0");
+      for (std::size_t a = 0; r != 0 && a < names.size(); ++a) {
+        if ((generators[r - 1] >> a & 1) == 0) cells[a] = std::to_string(r);
+      }
+      fdp::appendCsvRecord(std::vector<std::string_view>(cells.begin(), cells.end()), out);
     }
   } else {
     std::cerr << "unknown command\n";

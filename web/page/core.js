@@ -7,6 +7,7 @@
   const Design = Object.freeze({
     closure: 0, keys: 1, cover: 2, normalForms: 3, synthesize3nf: 4, synthesizeBcnf: 5, check: 6,
     grade: 7,
+    armstrong: 8,
   });
   // fddesign's options, each given before the command it holds for.
   // grade takes its kind and the answer's bytes as options.
@@ -29,8 +30,9 @@
       return { ok: status === 0, bytes: module.HEAPU8.slice(data, data + size) };
     }
     // fddesign's text for a command: {status, bytes, notes}; status 0 done, 1 out of memory,
-    // 3 a synthesis not decided within the budget, 4 a check that finds a requirement failing
-    // or open, or a graded answer with a part wrong or open, 5 misuse (a bad option value, a name outside the relation, --strict stopping);
+    // 3 a synthesis or a table not decided within the budget, 4 a check that finds a requirement
+    // failing or open, or a graded answer with a part wrong or open, 5 misuse (a bad option
+    // value, a name outside the relation, --strict stopping);
     // the notes say why. options: [[DesignOption, bytes], ...].
     function design(command, input, names = new Uint8Array(0), options = []) {
       const outOfMemory = { status: 1, bytes: new Uint8Array(0), notes: new Uint8Array(0) };

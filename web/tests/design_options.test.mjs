@@ -12,7 +12,7 @@ import { siteDir } from './core_in_node.mjs';
 import { nativeDesign } from './native.mjs';
 
 const require = createRequire(import.meta.url);
-const Command = { closure: 0, keys: 1, cover: 2, 'normal-forms': 3, check: 6, grade: 7 };
+const Command = { closure: 0, keys: 1, cover: 2, 'normal-forms': 3, check: 6, grade: 7, armstrong: 8 };
 const Option = { '--relation': 0, '--budget': 1, '--require': 2, '--json': 3, '--strict': 4 };
 // grade's kind and answer, which the command line gives as arguments.
 const kGradeKind = 5;
@@ -92,6 +92,9 @@ const cases = [
   [crlf, 'check', ['--strict', '--require', 'preserving']],
   [crlf, 'cover', ['--strict', '--json']],
   ['A,B\nB,C,D\n\nA->B\nB->C\nA->D\nC->A\n', 'check', ['--require', 'preserving,bcnf']],
+  [lf, 'armstrong', ['--relation', 'A,B,C,E']],
+  [crlf, 'armstrong', ['--json']],
+  ['A,B,C\n\nA->B\nB->C\nC->A\n', 'armstrong', ['--budget', '5']],
 ];
 
 for (const [text, command, words, names = ''] of cases) {

@@ -270,6 +270,7 @@ describe('fddesign\'s options on the page', () => {
   const blank = 'A, B\nB,C\n\nA->B\n';  // a name with a blank: the reader warns
   const commandWords = {
     closure: ['closure'], keys: ['keys'], check: ['check'], synthesizeBcnf: ['synthesize', '--bcnf'],
+    armstrong: ['armstrong'],
   };
   // input (an example's name or typed text), command, controls, what fddesign answers.
   const cases = [
@@ -283,6 +284,8 @@ describe('fddesign\'s options on the page', () => {
     ['design.txt', 'closure', { relation: U, names: 'Course,Y' }, /^warning: not in U: Y$/m],
     [blank, 'keys', { strict: true }, /^warning: line 1: .*\n--strict: stopped at the warnings above\n$/],
     [blank, 'keys', {}, /^key 1: /m],
+    ['teaching.txt', 'armstrong', {}, /^Course,Student,Teacher\r\n0,0,0\r\n0,1,1\r\n/],
+    ['design.txt', 'armstrong', { budget: '500' }, /^not decided: the work budget of 500 ran out finding/m],
   ];
 
   test('each command and option gives fddesign\'s exact lines and notes', async () => {

@@ -32,6 +32,34 @@ std::string normalFormsText(const std::string& input, std::uint64_t budget) {
   return text;
 }
 
+// The table, or where its search stopped.
+std::string armstrongText(const std::string& input, std::uint64_t budget) {
+  const Decomposition record = test_support::parseInput(input);
+  const RankedRecord ranked = rankRecord(record);
+  const ArmstrongAnswer answer = armstrongAnswer(ranked, budget);
+  if (!answer.table.complete) return armstrongUndecidedText(ranked, answer);
+  std::string text;
+  appendArmstrongText(ranked, answer.table, text);
+  return text;
+}
+
+TEST(DesignCommandsTest, ArmstrongTableDoesNotDependOnLineOrder) {
+  std::mt19937 random(6);
+  const std::uint64_t budgets[] = {30, 300, 3000, kDefaultBudget};
+  int stopped = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string input = test_support::designInput(random, 4 + i % 5);
+    const std::string shuffled = test_support::shuffledLines(input, random);
+    for (std::uint64_t budget : budgets) {
+      SCOPED_TRACE(testing::PrintToString(input) + " budget " + std::to_string(budget));
+      const std::string text = armstrongText(input, budget);
+      ASSERT_EQ(text, armstrongText(shuffled, budget));
+      stopped += text.starts_with("the work budget") ? 1 : 0;
+    }
+  }
+  EXPECT_GT(stopped, 200);
+}
+
 TEST(DesignCommandsTest, KeysDoNotDependOnLineOrder) {
   std::mt19937 random(3);
   const std::uint64_t budgets[] = {30, 300, 3000, kDefaultBudget};

@@ -13,6 +13,7 @@
 #include "app/common/report_text.h"
 #include "model/closure/dependency_closure.h"
 #include "model/core/dependency_list.h"
+#include "model/design/armstrong.h"
 #include "model/design/cover.h"
 #include "model/design/design_checks.h"
 #include "model/design/grading.h"
@@ -1283,6 +1284,125 @@ TEST(DesignDifferentialTest, GradedCoversAreRightExactlyWhenTheDefinitionsSaySo)
   }
   EXPECT_GT(otherCovers, 300);
   EXPECT_GT(caught, 10000);
+}
+
+RankSet ranksOf(Bits bits) {
+  RankSet ranks;
+  for (; bits != 0; bits &= bits - 1) ranks.push_back(static_cast<Rank>(std::countr_zero(bits)));
+  return ranks;
+}
+
+// In the table X -> A holds exactly when A is in the closure of X, and its rows are the base row
+// and one per generator of the closed sets, all by their definitions over every subset.
+TEST(DesignDifferentialTest, ArmstrongTableHoldsExactlyWhatFImplies) {
+  std::mt19937 random(43);
+  int manyRows = 0, cutShort = 0, seen = 0;
+  for (const std::string& input : inputs(13, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    const std::size_t n = p.universe.size();
+    ASSERT_LE(n, 8u);
+    WorkBudget budget{kDefaultBudget, 0};
+    const ArmstrongTable table = findArmstrongTable(p.ranked.dependencies, n, budget);
+    ASSERT_TRUE(table.complete);
+    const std::vector<Bits> expected = p.reference.meetIrreducibles();
+    std::vector<Bits> generators;
+    for (const RankSet& g : table.generators) generators.push_back(bitsOf(g));
+    std::sort(generators.begin(), generators.end());
+    ASSERT_EQ(generators, expected);
+    ASSERT_TRUE(std::is_sorted(table.generators.begin(), table.generators.end()));
+    if (expected.size() >= 6) ++manyRows;
+
+    // Where each pair of rows agrees; X -> A holds when every pair agreeing on X agrees on A.
+    std::vector<Bits> agree;
+    for (std::size_t r = 0; r <= table.generators.size(); ++r) {
+      for (std::size_t s = r + 1; s <= table.generators.size(); ++s) {
+        Bits same = 0;
+        for (Rank a = 0; a < n; ++a) {
+          if (armstrongCell(table, r, a) == armstrongCell(table, s, a)) same |= Bits{1} << a;
+        }
+        agree.push_back(same);
+      }
+    }
+    for (Bits x = 0; x <= p.reference.all(); ++x) {
+      Bits holds = p.reference.all();
+      for (Bits same : agree) {
+        if ((x & ~same) == 0) holds &= same;
+      }
+      ASSERT_EQ(holds, p.reference.closure(x)) << "left side " << x;
+    }
+
+    // Cut short, the search says where; a larger budget never decides less.
+    const std::uint64_t limit = 1 + random() % 300;
+    WorkBudget tight{limit, 0}, doubled{2 * limit, 0};
+    const ArmstrongTable partial = findArmstrongTable(p.ranked.dependencies, n, tight);
+    const ArmstrongTable more = findArmstrongTable(p.ranked.dependencies, n, doubled);
+    if (partial.complete) {
+      EXPECT_EQ(partial.generators, table.generators);
+      EXPECT_TRUE(more.complete);
+    } else {
+      ++cutShort;
+      EXPECT_EQ(partial.stop, ArmstrongStop::kBudget);
+      EXPECT_LT(partial.stoppedAt, n);
+      EXPECT_TRUE(partial.generators.empty());
+    }
+    if (more.complete) {
+      EXPECT_EQ(more.generators, table.generators);
+    }
+
+    // Beside it a chain of 65 names that no dependency links to it, P0->P1->...->P64: its closed
+    // sets are its tails, and every one but the whole chain is a generator of the chain. The
+    // closed sets of the two combine freely, so each generator is one side's with the whole
+    // other side. Past 64 names the search takes its wide sets, whose searches are long under
+    // the sanitizers: only every 300th input gets the chain.
+    if (++seen % 300 != 0) continue;
+    const std::size_t wide = n + 65;
+    DependencyList chained = p.ranked.dependencies;
+    for (Rank a = static_cast<Rank>(n); a + 1 < wide; ++a) {
+      const Rank lhs[] = {a}, rhs[] = {a + 1};
+      chained.add(lhs, rhs);
+    }
+    WorkBudget wideBudget{kDefaultBudget, 0};
+    const ArmstrongTable padded = findArmstrongTable(chained, wide, wideBudget);
+    ASSERT_TRUE(padded.complete);
+    std::vector<RankSet> paddedExpected;
+    for (Bits g : expected) {
+      RankSet ranks = ranksOf(g);
+      for (std::size_t a = n; a < wide; ++a) ranks.push_back(static_cast<Rank>(a));
+      paddedExpected.push_back(std::move(ranks));
+    }
+    for (std::size_t tail = n + 1; tail <= wide; ++tail) {
+      RankSet ranks = p.universe;
+      for (std::size_t a = tail; a < wide; ++a) ranks.push_back(static_cast<Rank>(a));
+      paddedExpected.push_back(std::move(ranks));
+    }
+    std::sort(paddedExpected.begin(), paddedExpected.end());
+    EXPECT_EQ(padded.generators, paddedExpected);
+  }
+  // The inputs must reach tables of many rows and budgets that stop the search.
+  EXPECT_GT(manyRows, 300);
+  EXPECT_GT(cutShort, 300);
+}
+
+// A part that dependencies link past the sets of the key search is not attempted; as many names
+// that nothing links are.
+TEST(DesignDifferentialTest, ArmstrongTableTooWideSaysSo) {
+  const std::size_t n = kMaxKeyedNames + 1;
+  DependencyList chain;
+  for (Rank a = 0; a + 1 < n; ++a) {
+    const Rank lhs[] = {a}, rhs[] = {a + 1};
+    chain.add(lhs, rhs);
+  }
+  WorkBudget budget{kDefaultBudget, 0};
+  const ArmstrongTable table = findArmstrongTable(chain, n, budget);
+  EXPECT_FALSE(table.complete);
+  EXPECT_EQ(table.stop, ArmstrongStop::kTooWide);
+  EXPECT_EQ(table.linked, n);
+  EXPECT_TRUE(table.generators.empty());
+  WorkBudget again{kDefaultBudget, 0};
+  const ArmstrongTable unlinked = findArmstrongTable(DependencyList{}, n, again);
+  ASSERT_TRUE(unlinked.complete);
+  EXPECT_EQ(unlinked.generators.size(), n);
 }
 
 }  // namespace
