@@ -889,9 +889,7 @@ TEST(DesignDifferentialTest, ClosureStepsReplayToTheClosure) {
 
 RankSet ranksOf(Bits bits) {
   RankSet ranks;
-  for (Rank r = 0; bits >> r != 0; ++r) {
-    if (bits >> r & 1) ranks.push_back(r);
-  }
+  for (; bits != 0; bits &= bits - 1) ranks.push_back(static_cast<Rank>(std::countr_zero(bits)));
   return ranks;
 }
 
@@ -1284,12 +1282,6 @@ TEST(DesignDifferentialTest, GradedCoversAreRightExactlyWhenTheDefinitionsSaySo)
   }
   EXPECT_GT(otherCovers, 300);
   EXPECT_GT(caught, 10000);
-}
-
-RankSet ranksOf(Bits bits) {
-  RankSet ranks;
-  for (; bits != 0; bits &= bits - 1) ranks.push_back(static_cast<Rank>(std::countr_zero(bits)));
-  return ranks;
 }
 
 // In the table X -> A holds exactly when A is in the closure of X, and its rows are the base row
