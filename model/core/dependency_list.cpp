@@ -4,6 +4,7 @@
 #include <cassert>
 #include <functional>
 #include <numeric>
+#include <utility>
 
 namespace fdp {
 
@@ -18,37 +19,50 @@ void DependencyList::add(std::span<const Rank> lhs, std::span<const Rank> rhs) {
   rhsEnds_.push_back(ranks_.size());
 }
 
-RankedRecord rankRecord(const Decomposition& record) {
-  const NameTable& table = record.names();
-  RankedRecord ranked;
-  std::vector<AttributeId>& byRank = ranked.idOf;
+NameOrder nameOrder(const NameTable& table) {
+  NameOrder order;
+  std::vector<AttributeId>& byRank = order.idOf;
   byRank.resize(table.size());
   std::iota(byRank.begin(), byRank.end(), AttributeId{0});
   std::sort(byRank.begin(), byRank.end(),
             [&table](AttributeId a, AttributeId b) { return table.less(a, b); });
-  std::vector<Rank>& rankOf = ranked.rankOf;
-  rankOf.resize(table.size());
-  ranked.names.reserve(table.size());
+  order.rankOf.resize(table.size());
+  order.names.reserve(table.size());
   for (std::size_t r = 0; r < byRank.size(); ++r) {
-    rankOf[byRank[r]] = static_cast<Rank>(r);
-    ranked.names.push_back(table.name(byRank[r]));
+    order.rankOf[byRank[r]] = static_cast<Rank>(r);
+    order.names.push_back(table.name(byRank[r]));
   }
-  // The record's sides are in name order already, so their ranks come out ascending.
-  const auto translate = [&rankOf](std::span<const AttributeId> ids, RankSet& out) {
-    out.clear();
-    for (AttributeId id : ids) out.push_back(rankOf[id]);
-    assert(std::is_sorted(out.begin(), out.end()) && "record sides are in name order");
-  };
-  ranked.schemas.resize(record.schemaCount());
-  for (std::size_t s = 0; s < record.schemaCount(); ++s) {
-    translate(record.schemaIds(s), ranked.schemas[s]);
-  }
+  return order;
+}
+
+void rankInto(std::span<const AttributeId> ids, std::span<const Rank> rankOf, RankSet& out) {
+  out.clear();
+  for (AttributeId id : ids) out.push_back(rankOf[id]);
+  assert(std::is_sorted(out.begin(), out.end()) && "record sides are in name order");
+}
+
+DependencyList rankDependencies(const Decomposition& record, std::span<const Rank> rankOf) {
+  DependencyList ranked;
   RankSet lhs, rhs;
   for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-    translate(record.lhsIds(d), lhs);
-    translate(record.rhsIds(d), rhs);
-    ranked.dependencies.add(lhs, rhs);
+    rankInto(record.lhsIds(d), rankOf, lhs);
+    rankInto(record.rhsIds(d), rankOf, rhs);
+    ranked.add(lhs, rhs);
   }
+  return ranked;
+}
+
+RankedRecord rankRecord(const Decomposition& record) {
+  NameOrder order = nameOrder(record.names());
+  RankedRecord ranked;
+  ranked.schemas.resize(record.schemaCount());
+  for (std::size_t s = 0; s < record.schemaCount(); ++s) {
+    rankInto(record.schemaIds(s), order.rankOf, ranked.schemas[s]);
+  }
+  ranked.dependencies = rankDependencies(record, order.rankOf);
+  ranked.names = std::move(order.names);
+  ranked.rankOf = std::move(order.rankOf);
+  ranked.idOf = std::move(order.idOf);
   return ranked;
 }
 
