@@ -1,8 +1,8 @@
-// Attribute closure over a rule list, breadth first, in which each rule waits on one missing name
-// of its left side: for searches that want a few names and not the whole closure, and whose
-// answer depends on which rule gains a name first. With a rule filter, a choice of the name each
-// rule waits on first, a look-ahead at the rules giving a wanted name, a budget of rule checks,
-// a stop once the wanted names are reached, and a record of what each fired rule added.
+// Attribute closure, breadth first, in which each rule waits on one missing name of its left
+// side: for searches that want a few names and not the whole closure, and whose answer depends
+// on which rule gains a name first. With a rule filter, a choice of the name each rule waits on
+// first, a look-ahead at the rules giving a wanted name, a budget of looks at rules, a stop once
+// the wanted names are reached, and a record of what each fired rule added.
 // model/closure: attribute closure over a record (closure_engine.h) or over any rule list.
 #pragma once
 
@@ -20,17 +20,11 @@
 
 namespace fdp {
 
-/// The order is fixed by the list, the options and the arguments of compute alone: members join
-/// breadth first, and when a member is taken from the queue the closure looks, in this order, at
-/// the look-ahead rules of each wanted name still missing, at the rules that start on the member,
-/// and at the rules that wait on it. A rule looked at fires when its whole left side is reached;
-/// otherwise it waits on the first name of its left side still missing. The list must outlive
-/// the closure and stay unchanged.
-class WatchedClosure {
- public:
+/// The kinds shared by every WatchedClosure.
+struct WatchedClosureBase {
   /// The name of its left side a rule waits on until the closure first looks at it.
   enum class StartOrder : std::uint8_t {
-    kFirstName,   // the first, in rank order
+    kFirstName,   // the first, in the list's order
     kRarestName,  // the one fewest left sides of the rules hold (the first of those)
   };
   struct Options {
@@ -52,13 +46,25 @@ class WatchedClosure {
     std::uint32_t end = 0;
   };
   static constexpr std::uint64_t kNoBudget = std::numeric_limits<std::uint64_t>::max();
+};
+
+/// Over a DependencyList (attributes are ranks) or a record (attribute ids): see leftSide and
+/// rightSide in dependency_list.h. The order is fixed by the rules, the options and the
+/// arguments of compute alone: members join breadth first, and when a member is taken from the
+/// queue the closure looks, in this order, at the look-ahead rules of each wanted name still
+/// missing, at the rules that start on the member, and at the rules that wait on it. A rule
+/// looked at fires when its whole left side is reached; otherwise it waits on the first name of
+/// its left side still missing. The rules must outlive the closure and stay unchanged.
+template <class Rules>
+class WatchedClosure : public WatchedClosureBase {
+ public:
+  using Attribute = std::uint32_t;
 
   /// Over the rules for which include(d) holds; the others never fire.
   template <class Include>
-  WatchedClosure(const DependencyList& rules, std::size_t attributeCount, Include include,
-                 Options options);
+  WatchedClosure(const Rules& rules, std::size_t attributeCount, Include include, Options options);
   /// Over every rule, each starting on its first name, with no look-ahead.
-  WatchedClosure(const DependencyList& rules, std::size_t attributeCount)
+  WatchedClosure(const Rules& rules, std::size_t attributeCount)
       : WatchedClosure(
             rules, attributeCount, [](std::size_t) { return true; }, Options{}) {}
 
@@ -66,33 +72,33 @@ class WatchedClosure {
   /// when `wanted` is empty). Each look at a rule spends one unit of `budget`, then asks
   /// allow(d): a rule not allowed is passed over, this time. The start joins in its own order.
   template <class Allow>
-  End compute(std::span<const Rank> start, std::span<const Rank> wanted, std::uint64_t budget,
-              Allow allow);
-  End compute(std::span<const Rank> start) {
+  End compute(std::span<const Attribute> start, std::span<const Attribute> wanted,
+              std::uint64_t budget, Allow allow);
+  End compute(std::span<const Attribute> start) {
     return compute(start, {}, kNoBudget, [](std::uint32_t) { return true; });
   }
 
-  bool contains(Rank attribute) const { return members_.contains(attribute); }
+  bool contains(Attribute attribute) const { return members_.contains(attribute); }
   /// The members in the order they joined.
-  std::span<const Rank> members() const { return order_; }
+  std::span<const Attribute> members() const { return order_; }
   std::span<const Firing> firings() const { return firings_; }
   /// Looks at rules the last computation did not spend.
   std::uint64_t budgetLeft() const { return budget_; }
 
  private:
-  void add(Rank attribute);
+  void add(Attribute attribute);
   bool done() const { return budget_ == 0 || (wantedSome_ && missing_ == 0); }
   // Looks at `rule`: fires it, or lets it wait on a missing name, or (not `wait`) leaves it.
   template <class Allow>
   void look(std::uint32_t rule, bool wait, Allow& allow);
 
-  const DependencyList& rules_;
+  const Rules& rules_;
   std::size_t lookAhead_;
   // Per attribute the rules that start on it; rules with an empty left side under the last key.
   CompressedIndex<std::uint32_t> startingOn_;
   CompressedIndex<std::uint32_t> giving_;  // per attribute: the rules giving it (look-ahead only)
   StampedSet members_;
-  std::vector<Rank> order_;  // also the queue
+  std::vector<Attribute> order_;  // also the queue
   StampedSet wanted_;
   bool wantedSome_ = false;
   std::size_t missing_ = 0;  // wanted names not yet members
@@ -103,51 +109,54 @@ class WatchedClosure {
   std::vector<Firing> firings_;
 };
 
+template <class Rules>
 template <class Include>
-WatchedClosure::WatchedClosure(const DependencyList& rules, std::size_t attributeCount,
-                               Include include, Options options)
+WatchedClosure<Rules>::WatchedClosure(const Rules& rules, std::size_t attributeCount,
+                                      Include include, Options options)
     : rules_(rules),
       lookAhead_(options.lookAhead),
       members_(attributeCount),
       wanted_(attributeCount),
       waitHead_(attributeCount) {
-  std::vector<char> included(rules.size(), 0);
+  const std::size_t count = dependencyCount(rules);
+  std::vector<char> included(count, 0);
   std::vector<std::uint32_t> uses;  // per attribute: the included left sides holding it
   if (options.start == StartOrder::kRarestName) uses.assign(attributeCount, 0);
-  for (std::size_t d = 0; d < rules.size(); ++d) {
+  for (std::size_t d = 0; d < count; ++d) {
     if (!include(d)) continue;
     included[d] = 1;
     if (!uses.empty()) {
-      for (Rank a : rules.lhs(d)) ++uses[a];
+      for (Attribute a : leftSide(rules, d)) ++uses[a];
     }
   }
   const auto startOf = [&](std::size_t d) -> std::size_t {
-    const auto lhs = rules.lhs(d);
+    const auto lhs = leftSide(rules, d);
     if (lhs.empty()) return attributeCount;
-    Rank best = lhs.front();
+    Attribute best = lhs.front();
     if (!uses.empty()) {
-      for (Rank a : lhs) {
+      for (Attribute a : lhs) {
         if (uses[a] < uses[best]) best = a;
       }
     }
     return best;
   };
   startingOn_ = CompressedIndex<std::uint32_t>::build(attributeCount + 1, [&](auto emit) {
-    for (std::size_t d = 0; d < rules.size(); ++d) {
+    for (std::size_t d = 0; d < count; ++d) {
       if (included[d]) emit(startOf(d), static_cast<std::uint32_t>(d));
     }
   });
   if (lookAhead_ != 0) {
     giving_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
-      for (std::size_t d = 0; d < rules.size(); ++d) {
+      for (std::size_t d = 0; d < count; ++d) {
         if (!included[d]) continue;
-        for (Rank b : rules.rhs(d)) emit(b, static_cast<std::uint32_t>(d));
+        for (Attribute b : rightSide(rules, d)) emit(b, static_cast<std::uint32_t>(d));
       }
     });
   }
 }
 
-inline void WatchedClosure::add(Rank attribute) {
+template <class Rules>
+void WatchedClosure<Rules>::add(Attribute attribute) {
   assert(attribute < members_.size() && "attribute outside the closure's range");
   if (!members_.insert(attribute)) return;
   order_.push_back(attribute);
@@ -157,13 +166,14 @@ inline void WatchedClosure::add(Rank attribute) {
   }
 }
 
+template <class Rules>
 template <class Allow>
-void WatchedClosure::look(std::uint32_t rule, bool wait, Allow& allow) {
+void WatchedClosure<Rules>::look(std::uint32_t rule, bool wait, Allow& allow) {
   if (done()) return;
   assert(budget_ > 0 && "a look spends budget that is left");
   --budget_;
   if (!allow(rule)) return;
-  for (Rank a : rules_.lhs(rule)) {
+  for (Attribute a : leftSide(rules_, rule)) {
     if (members_.contains(a)) continue;
     if (!wait) return;
     // A member's chain is walked once, when it leaves the queue: a rule waits on a name still
@@ -173,16 +183,17 @@ void WatchedClosure::look(std::uint32_t rule, bool wait, Allow& allow) {
     return;
   }
   const auto begin = static_cast<std::uint32_t>(order_.size());
-  for (Rank b : rules_.rhs(rule)) add(b);
+  for (Attribute b : rightSide(rules_, rule)) add(b);
   if (order_.size() != begin) {
     firings_.push_back({rule, begin, static_cast<std::uint32_t>(order_.size())});
   }
 }
 
+template <class Rules>
 template <class Allow>
-WatchedClosure::End WatchedClosure::compute(std::span<const Rank> start,
-                                            std::span<const Rank> wanted, std::uint64_t budget,
-                                            Allow allow) {
+typename WatchedClosure<Rules>::End WatchedClosure<Rules>::compute(
+    std::span<const Attribute> start, std::span<const Attribute> wanted, std::uint64_t budget,
+    Allow allow) {
   members_.clear();
   order_.clear();
   wanted_.clear();
@@ -190,18 +201,18 @@ WatchedClosure::End WatchedClosure::compute(std::span<const Rank> start,
   waits_.clear();
   firings_.clear();
   missing_ = 0;
-  for (Rank a : wanted) {
+  for (Attribute a : wanted) {
     assert(a < wanted_.size() && "wanted name outside the closure's range");
     missing_ += wanted_.insert(a) ? 1 : 0;
   }
   wantedSome_ = missing_ != 0;
-  for (Rank a : start) add(a);
+  for (Attribute a : start) add(a);
   budget_ = budget;
   const std::size_t free = startingOn_.keyCount() - 1;
   for (std::uint32_t rule : startingOn_[free]) look(rule, true, allow);
   for (std::size_t k = 0; k < order_.size() && !done(); ++k) {
     if (lookAhead_ != 0) {
-      for (Rank t : wanted) {
+      for (Attribute t : wanted) {
         if (members_.contains(t) || giving_[t].size() > lookAhead_) continue;
         for (std::uint32_t rule : giving_[t]) {
           if (done()) break;
@@ -209,7 +220,7 @@ WatchedClosure::End WatchedClosure::compute(std::span<const Rank> start,
         }
       }
     }
-    const Rank a = order_[k];
+    const Attribute a = order_[k];
     for (std::uint32_t rule : startingOn_[a]) {
       if (done()) break;
       look(rule, true, allow);

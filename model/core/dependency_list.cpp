@@ -20,12 +20,11 @@ void DependencyList::add(std::span<const Rank> lhs, std::span<const Rank> rhs) {
 }
 
 NameOrder nameOrder(const NameTable& table) {
-  NameOrder order;
-  std::vector<AttributeId>& byRank = order.idOf;
-  byRank.resize(table.size());
+  std::vector<AttributeId> byRank(table.size());
   std::iota(byRank.begin(), byRank.end(), AttributeId{0});
   std::sort(byRank.begin(), byRank.end(),
             [&table](AttributeId a, AttributeId b) { return table.less(a, b); });
+  NameOrder order;
   order.rankOf.resize(table.size());
   order.names.reserve(table.size());
   for (std::size_t r = 0; r < byRank.size(); ++r) {
@@ -38,31 +37,28 @@ NameOrder nameOrder(const NameTable& table) {
 void rankInto(std::span<const AttributeId> ids, std::span<const Rank> rankOf, RankSet& out) {
   out.clear();
   for (AttributeId id : ids) out.push_back(rankOf[id]);
-  assert(std::is_sorted(out.begin(), out.end()) && "record sides are in name order");
-}
-
-DependencyList rankDependencies(const Decomposition& record, std::span<const Rank> rankOf) {
-  DependencyList ranked;
-  RankSet lhs, rhs;
-  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-    rankInto(record.lhsIds(d), rankOf, lhs);
-    rankInto(record.rhsIds(d), rankOf, rhs);
-    ranked.add(lhs, rhs);
-  }
-  return ranked;
+  assert(std::is_sorted(out.begin(), out.end()) && "ids in name order");
 }
 
 RankedRecord rankRecord(const Decomposition& record) {
   NameOrder order = nameOrder(record.names());
   RankedRecord ranked;
+  ranked.idOf.resize(order.rankOf.size());
+  for (std::size_t a = 0; a < order.rankOf.size(); ++a) {
+    ranked.idOf[order.rankOf[a]] = static_cast<AttributeId>(a);
+  }
   ranked.schemas.resize(record.schemaCount());
   for (std::size_t s = 0; s < record.schemaCount(); ++s) {
     rankInto(record.schemaIds(s), order.rankOf, ranked.schemas[s]);
   }
-  ranked.dependencies = rankDependencies(record, order.rankOf);
+  RankSet lhs, rhs;
+  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+    rankInto(record.lhsIds(d), order.rankOf, lhs);
+    rankInto(record.rhsIds(d), order.rankOf, rhs);
+    ranked.dependencies.add(lhs, rhs);
+  }
   ranked.names = std::move(order.names);
   ranked.rankOf = std::move(order.rankOf);
-  ranked.idOf = std::move(order.idOf);
   return ranked;
 }
 

@@ -84,17 +84,14 @@ struct RankedRecord {
 /// The one place the name order is computed; every analysis and renderer numbers by it.
 RankedRecord rankRecord(const Decomposition& record);
 
-/// The name order alone, for a caller that ranks only the pieces it needs.
+/// The name order alone, for a caller that ranks only the pieces it needs when it needs them.
 struct NameOrder {
   std::vector<std::string_view> names;  // by rank; views into the record's name table
   std::vector<Rank> rankOf;             // by attribute id
-  std::vector<AttributeId> idOf;        // by rank
 };
 NameOrder nameOrder(const NameTable& table);
-/// The ranks of a schema or side of the record: ascending, as the record keeps them in name order.
+/// The ranks of ids in name order (a schema or side of the record, or part of one): ascending.
 void rankInto(std::span<const AttributeId> ids, std::span<const Rank> rankOf, RankSet& out);
-/// The record's dependencies in input order, ranked.
-DependencyList rankDependencies(const Decomposition& record, std::span<const Rank> rankOf);
 
 /// True when every member of `part` is in `whole` (both ascending).
 bool isSubset(std::span<const Rank> part, std::span<const Rank> whole);

@@ -20,8 +20,8 @@ constexpr std::uint64_t kLooksPerName = 8;
 // A rule waits on its left side's rarest name. The look-ahead serves a star's centre, which holds
 // thousands of rules with the one wanted maybe last; only for a name that few rules give, as one
 // that thousands give (a chain's end) would spend the budget on rules whose left side is far away.
-constexpr WatchedClosure::Options kRuleOrder{.start = WatchedClosure::StartOrder::kRarestName,
-                                             .lookAhead = 16};
+constexpr WatchedClosureBase::Options kRuleOrder{
+    .start = WatchedClosureBase::StartOrder::kRarestName, .lookAhead = 16};
 
 }  // namespace
 
@@ -30,24 +30,25 @@ Explainer::Explainer(const Decomposition& record, std::size_t chaseMemory)
       chaseMemory_(chaseMemory),
       engine_(record),
       order_(nameOrder(record.names())),
-      dependencies_(rankDependencies(record, order_.rankOf)),
       kind_(verdicts()),
       schemaOf_(record.dependencyCount(), 0),
       preserved_(std::find(kind_.begin(), kind_.end(), Kind::kLost) == kind_.end()),
       rules_(
-          dependencies_, order_.names.size(),
+          record, order_.names.size(),
           [this](std::size_t d) { return kind_[d] == Kind::kPreserved; }, kRuleOrder),
       needed_(record.names().size(), 0),
       inLhs_(record.names().size(), 0) {}
 
 // Every verdict first: a derivation may cite any dependency that it is allowed to.
 std::vector<Explainer::Kind> Explainer::verdicts() {
-  std::vector<Kind> kind(dependencies_.size(), Kind::kLost);
-  for (std::size_t d = 0; d < dependencies_.size(); ++d) {
+  std::vector<Kind> kind(record_.dependencyCount(), Kind::kLost);
+  RankSet lhs, rhs;
+  for (std::size_t d = 0; d < kind.size(); ++d) {
     if (!engine_.preserves(d)) continue;
+    rankInto(record_.lhsIds(d), order_.rankOf, lhs);
+    rankInto(record_.rhsIds(d), order_.rankOf, rhs);
     // Inside a schema or derived: found out when first needed, as most never are cited.
-    kind[d] =
-        isSubset(dependencies_.rhs(d), dependencies_.lhs(d)) ? Kind::kTrivial : Kind::kPreserved;
+    kind[d] = isSubset(rhs, lhs) ? Kind::kTrivial : Kind::kPreserved;
   }
   return kind;
 }
@@ -90,18 +91,18 @@ bool Explainer::citable(std::size_t cited, std::size_t by) {
   const Kind kind = kindOf(cited);
   if (kind == Kind::kInside) return true;
   if (kind != Kind::kDerived || cited == by) return false;
-  const std::size_t mine = dependencies_.lhs(by).size();
-  const std::size_t theirs = dependencies_.lhs(cited).size();
+  const std::size_t mine = record_.lhsIds(by).size();
+  const std::size_t theirs = record_.lhsIds(cited).size();
   return theirs < mine || (theirs == mine && cited > by);
 }
 
 const DependencyExplanation& Explainer::dependency(std::size_t index) {
   assert(index < kind_.size() && "no such dependency");
-  const auto lhs = dependencies_.lhs(index);
-  const auto rhs = dependencies_.rhs(index);
+  const auto lhs = record_.lhsIds(index);
+  const auto rhs = record_.rhsIds(index);
   DependencyExplanation& out = current_;
-  out.lhs.assign(lhs.begin(), lhs.end());
-  out.rhs.assign(rhs.begin(), rhs.end());
+  rankInto(lhs, order_.rankOf, out.lhs);
+  rankInto(rhs, order_.rankOf, out.rhs);
   out.steps.clear();
   out.derivable.clear();
   out.unreachable.clear();
@@ -134,14 +135,14 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   const std::uint64_t budget = kFixedLooks + kLooksPerName * (lhs.size() + rhs.size());
   const auto end = rules_.compute(
       lhs, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
-  if (end == WatchedClosure::End::kOutOfBudget) {
+  if (end == WatchedClosureBase::End::kOutOfBudget) {
     // The growth derives everything from the left side alone.
     growRest(index, lhs, out.steps);
   } else {
     stepsOfFiredRules(out.steps);
-    if (end == WatchedClosure::End::kClosed) growRest(index, rules_.members(), out.steps);
+    if (end == WatchedClosureBase::End::kClosed) growRest(index, rules_.members(), out.steps);
   }
-  prune(out.steps, lhs, rhs);
+  prune(out.steps, out.lhs, out.rhs);
   assert(!out.steps.empty() && "a derived dependency takes at least one step");
   return out;
 }
@@ -149,23 +150,23 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
 void Explainer::explainLost(std::size_t index, DependencyExplanation& out) {
   out.certificate = Certificate::kLost;
   ranksInto(engine_.reach(record_.lhsIds(index), record_.rhsIds(index)), out.derivable);
-  // Right sides ascend in rank: what is left out ascends too.
-  for (Rank a : dependencies_.rhs(index)) {
-    if (!engine_.inZ(order_.idOf[a])) out.unreachable.push_back(a);
+  // Right sides are in name order: what is left out ascends in rank.
+  for (AttributeId a : record_.rhsIds(index)) {
+    if (!engine_.inZ(a)) out.unreachable.push_back(order_.rankOf[a]);
   }
 }
 
 // One step per fired rule: a schema step for a rule inside a schema, a citation otherwise. Both
-// sides ascend: a left side in rank order, and what a rule gained in the order of its right side.
+// sides ascend in rank: the record keeps a left side in name order, and what a rule gained
+// follows its right side.
 void Explainer::stepsOfFiredRules(std::vector<DerivationStep>& steps) const {
   const auto firings = rules_.firings();
   const auto members = rules_.members();
   steps.reserve(firings.size());
-  for (const WatchedClosure::Firing& fired : firings) {
+  for (const WatchedClosureBase::Firing& fired : firings) {
     DerivationStep step;
-    const auto from = dependencies_.lhs(fired.rule);
-    step.from.assign(from.begin(), from.end());
-    step.gained.assign(members.begin() + fired.begin, members.begin() + fired.end);
+    rankInto(record_.lhsIds(fired.rule), order_.rankOf, step.from);
+    rankInto(members.subspan(fired.begin, fired.end - fired.begin), order_.rankOf, step.gained);
     if (kind_[fired.rule] == Kind::kInside) {
       step.schema = schemaOf_[fired.rule];
     } else {
@@ -177,13 +178,11 @@ void Explainer::stepsOfFiredRules(std::vector<DerivationStep>& steps) const {
 }
 
 // The growth through the schemas takes over where the rules stopped, from all they reached.
-void Explainer::growRest(std::size_t index, std::span<const Rank> reached,
+void Explainer::growRest(std::size_t index, std::span<const AttributeId> reached,
                          std::vector<DerivationStep>& steps) {
-  scratch_.clear();
-  for (Rank a : reached) scratch_.push_back(order_.idOf[a]);
   const auto rhs = record_.rhsIds(index);
   std::vector<SchemaStep> grown;
-  engine_.reach(scratch_, rhs, &grown);
+  engine_.reach(reached, rhs, &grown);
   assert(std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return engine_.inZ(a); }) &&
          "a preserved dependency's growth reaches its right side");
   std::vector<DerivationStep> converted = ranked(std::move(grown));

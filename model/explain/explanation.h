@@ -99,7 +99,7 @@ class Explainer {
   // The steps of a derived dependency's certificate.
   void explainLost(std::size_t index, DependencyExplanation& out);
   void stepsOfFiredRules(std::vector<DerivationStep>& steps) const;
-  void growRest(std::size_t index, std::span<const Rank> reached,
+  void growRest(std::size_t index, std::span<const AttributeId> reached,
                 std::vector<DerivationStep>& steps);
   void prune(std::vector<DerivationStep>& steps, std::span<const Rank> lhs,
              std::span<const Rank> rhs);
@@ -107,17 +107,15 @@ class Explainer {
   const Decomposition& record_;
   std::size_t chaseMemory_;
   PreservationEngine engine_;
-  // The name order and the dependencies in it; schemas are ranked when asked for.
+  // Pieces of the record are ranked when asked for: its sides are in name order already.
   NameOrder order_;
-  DependencyList dependencies_;
   std::vector<Kind> kind_;               // per dependency
   std::vector<std::uint32_t> schemaOf_;  // per dependency preserved inside a schema: the first
   bool preserved_ = true;
-  // Derived and inside-schema dependencies, fired as rules by a derivation. By rank.
-  WatchedClosure rules_;
+  // Derived and inside-schema dependencies, fired as rules by a derivation. By id.
+  WatchedClosure<Decomposition> rules_;
   std::vector<char> needed_, inLhs_;
   mutable RankSet schema_;
-  std::vector<AttributeId> scratch_;  // by id, for the engine
   DependencyExplanation current_;
   std::optional<LosslessJoin> lossless_;
   JoinExplanation join_;
