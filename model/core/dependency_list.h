@@ -81,10 +81,11 @@ struct RankedRecord {
   std::vector<AttributeId> idOf;        // by rank: the way back
 };
 
-/// The one place the name order is computed; every analysis and renderer numbers by it.
+/// The whole record in ranks, by nameOrder below.
 RankedRecord rankRecord(const Decomposition& record);
 
-/// The name order alone, for a caller that ranks only the pieces it needs when it needs them.
+/// The one place the name order is computed; every analysis and renderer numbers by it. Alone,
+/// for a caller that ranks only the pieces it needs when it needs them.
 struct NameOrder {
   std::vector<std::string_view> names;  // by rank; views into the record's name table
   std::vector<Rank> rankOf;             // by attribute id

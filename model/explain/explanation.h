@@ -115,7 +115,7 @@ class Explainer {
   // Derived and inside-schema dependencies, fired as rules by a derivation. By id.
   WatchedClosure<Decomposition> rules_;
   std::vector<char> needed_, inLhs_;
-  mutable RankSet schema_;
+  mutable RankSet schema_;  // the room schema() answers in
   DependencyExplanation current_;
   std::optional<LosslessJoin> lossless_;
   JoinExplanation join_;
