@@ -4,6 +4,7 @@
 #include <cassert>
 #include <functional>
 #include <numeric>
+#include <utility>
 
 namespace fdp {
 
@@ -18,37 +19,46 @@ void DependencyList::add(std::span<const Rank> lhs, std::span<const Rank> rhs) {
   rhsEnds_.push_back(ranks_.size());
 }
 
-RankedRecord rankRecord(const Decomposition& record) {
-  const NameTable& table = record.names();
-  RankedRecord ranked;
-  std::vector<AttributeId>& byRank = ranked.idOf;
-  byRank.resize(table.size());
+NameOrder nameOrder(const NameTable& table) {
+  std::vector<AttributeId> byRank(table.size());
   std::iota(byRank.begin(), byRank.end(), AttributeId{0});
   std::sort(byRank.begin(), byRank.end(),
             [&table](AttributeId a, AttributeId b) { return table.less(a, b); });
-  std::vector<Rank>& rankOf = ranked.rankOf;
-  rankOf.resize(table.size());
-  ranked.names.reserve(table.size());
+  NameOrder order;
+  order.rankOf.resize(table.size());
+  order.names.reserve(table.size());
   for (std::size_t r = 0; r < byRank.size(); ++r) {
-    rankOf[byRank[r]] = static_cast<Rank>(r);
-    ranked.names.push_back(table.name(byRank[r]));
+    order.rankOf[byRank[r]] = static_cast<Rank>(r);
+    order.names.push_back(table.name(byRank[r]));
   }
-  // The record's sides are in name order already, so their ranks come out ascending.
-  const auto translate = [&rankOf](std::span<const AttributeId> ids, RankSet& out) {
-    out.clear();
-    for (AttributeId id : ids) out.push_back(rankOf[id]);
-    assert(std::is_sorted(out.begin(), out.end()) && "record sides are in name order");
-  };
+  return order;
+}
+
+void rankInto(std::span<const AttributeId> ids, std::span<const Rank> rankOf, RankSet& out) {
+  out.clear();
+  for (AttributeId id : ids) out.push_back(rankOf[id]);
+  assert(std::is_sorted(out.begin(), out.end()) && "ids in name order");
+}
+
+RankedRecord rankRecord(const Decomposition& record) {
+  NameOrder order = nameOrder(record.names());
+  RankedRecord ranked;
+  ranked.idOf.resize(order.rankOf.size());
+  for (std::size_t a = 0; a < order.rankOf.size(); ++a) {
+    ranked.idOf[order.rankOf[a]] = static_cast<AttributeId>(a);
+  }
   ranked.schemas.resize(record.schemaCount());
   for (std::size_t s = 0; s < record.schemaCount(); ++s) {
-    translate(record.schemaIds(s), ranked.schemas[s]);
+    rankInto(record.schemaIds(s), order.rankOf, ranked.schemas[s]);
   }
   RankSet lhs, rhs;
   for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-    translate(record.lhsIds(d), lhs);
-    translate(record.rhsIds(d), rhs);
+    rankInto(record.lhsIds(d), order.rankOf, lhs);
+    rankInto(record.rhsIds(d), order.rankOf, rhs);
     ranked.dependencies.add(lhs, rhs);
   }
+  ranked.names = std::move(order.names);
+  ranked.rankOf = std::move(order.rankOf);
   return ranked;
 }
 

@@ -81,8 +81,18 @@ struct RankedRecord {
   std::vector<AttributeId> idOf;        // by rank: the way back
 };
 
-/// The one place the name order is computed; every analysis and renderer numbers by it.
+/// The whole record in ranks, by nameOrder below.
 RankedRecord rankRecord(const Decomposition& record);
+
+/// The one place the name order is computed; every analysis and renderer numbers by it. Alone,
+/// for a caller that ranks only the pieces it needs when it needs them.
+struct NameOrder {
+  std::vector<std::string_view> names;  // by rank; views into the record's name table
+  std::vector<Rank> rankOf;             // by attribute id
+};
+NameOrder nameOrder(const NameTable& table);
+/// The ranks of ids in name order (a schema or side of the record, or part of one): ascending.
+void rankInto(std::span<const AttributeId> ids, std::span<const Rank> rankOf, RankSet& out);
 
 /// True when every member of `part` is in `whole` (both ascending).
 bool isSubset(std::span<const Rank> part, std::span<const Rank> whole);

@@ -9,63 +9,59 @@
 
 namespace fdp {
 
+namespace {
+
+// The rules fire on 256 looks plus 8 per name of the dependency: past that they give way to the
+// growth, or a long way round through the rules (a cycle walked forwards to reach the name just
+// behind the start) would cost the whole input for every dependency.
+constexpr std::uint64_t kFixedLooks = 256;
+constexpr std::uint64_t kLooksPerName = 8;
+
+// A rule waits on its left side's rarest name. The look-ahead serves a star's centre, which holds
+// thousands of rules with the one wanted maybe last; only for a name that few rules give, as one
+// that thousands give (a chain's end) would spend the budget on rules whose left side is far away.
+constexpr WatchedClosureBase::Options kRuleOrder{
+    .start = WatchedClosureBase::StartOrder::kRarestName, .lookAhead = 16};
+
+}  // namespace
+
 Explainer::Explainer(const Decomposition& record, std::size_t chaseMemory)
     : record_(record),
       chaseMemory_(chaseMemory),
       engine_(record),
-      ranked_(rankRecord(record)),
-      kind_(record.dependencyCount(), Kind::kLost),
+      order_(nameOrder(record.names())),
+      kind_(verdicts()),
       schemaOf_(record.dependencyCount(), 0),
-      z_(record.names().size()),
-      target_(record.names().size()),
-      watchHead_(record.names().size()),
+      preserved_(std::find(kind_.begin(), kind_.end(), Kind::kLost) == kind_.end()),
+      rules_(
+          record, order_.names.size(),
+          [this](std::size_t d) { return kind_[d] == Kind::kPreserved; }, kRuleOrder),
       needed_(record.names().size(), 0),
-      inLhs_(record.names().size(), 0) {
-  const std::size_t n = ranked_.names.size();
-  const DependencyList& f = ranked_.dependencies;
-  // Every verdict first: a derivation may cite any dependency that it is allowed to.
-  std::vector<std::uint32_t> lhsUses(n, 0);
-  for (std::size_t d = 0; d < f.size(); ++d) {
-    if (!engine_.preserves(d)) {
-      preserved_ = false;
-      continue;
-    }
-    if (isSubset(f.rhs(d), f.lhs(d))) {
-      kind_[d] = Kind::kTrivial;
-      continue;
-    }
+      inLhs_(record.names().size(), 0) {}
+
+// Every verdict first: a derivation may cite any dependency that it is allowed to.
+std::vector<Explainer::Kind> Explainer::verdicts() {
+  std::vector<Kind> kind(record_.dependencyCount(), Kind::kLost);
+  RankSet lhs, rhs;
+  for (std::size_t d = 0; d < kind.size(); ++d) {
+    if (!engine_.preserves(d)) continue;
+    rankInto(record_.lhsIds(d), order_.rankOf, lhs);
+    rankInto(record_.rhsIds(d), order_.rankOf, rhs);
     // Inside a schema or derived: found out when first needed, as most never are cited.
-    kind_[d] = Kind::kPreserved;
-    for (Rank a : f.lhs(d)) ++lhsUses[a];
+    kind[d] = isSubset(rhs, lhs) ? Kind::kTrivial : Kind::kPreserved;
   }
-  const auto isRule = [this](std::size_t d) { return kind_[d] == Kind::kPreserved; };
-  // Empty left sides are listed under key n.
-  rulesByRarest_ = CompressedIndex<std::uint32_t>::build(n + 1, [&](auto emit) {
-    for (std::size_t d = 0; d < f.size(); ++d) {
-      if (!isRule(d)) continue;
-      const auto lhs = f.lhs(d);
-      const auto rarest = std::min_element(
-          lhs.begin(), lhs.end(), [&lhsUses](Rank x, Rank y) { return lhsUses[x] < lhsUses[y]; });
-      emit(rarest == lhs.end() ? n : *rarest, static_cast<std::uint32_t>(d));
-    }
-  });
-  rulesProducing_ = CompressedIndex<std::uint32_t>::build(n, [&](auto emit) {
-    for (std::size_t d = 0; d < f.size(); ++d) {
-      if (!isRule(d)) continue;
-      for (Rank b : f.rhs(d)) emit(b, static_cast<std::uint32_t>(d));
-    }
-  });
+  return kind;
 }
 
 void Explainer::ranksInto(std::span<const AttributeId> ids, RankSet& out) const {
   out.clear();
-  for (AttributeId a : ids) out.push_back(ranked_.rankOf[a]);
+  for (AttributeId a : ids) out.push_back(order_.rankOf[a]);
   std::sort(out.begin(), out.end());
 }
 
 void Explainer::toRanks(std::vector<AttributeId>& ids) const {
   static_assert(std::is_same_v<AttributeId, Rank>);
-  for (AttributeId& a : ids) a = ranked_.rankOf[a];
+  for (AttributeId& a : ids) a = order_.rankOf[a];
   std::sort(ids.begin(), ids.end());
 }
 
@@ -95,18 +91,18 @@ bool Explainer::citable(std::size_t cited, std::size_t by) {
   const Kind kind = kindOf(cited);
   if (kind == Kind::kInside) return true;
   if (kind != Kind::kDerived || cited == by) return false;
-  const std::size_t mine = ranked_.dependencies.lhs(by).size();
-  const std::size_t theirs = ranked_.dependencies.lhs(cited).size();
+  const std::size_t mine = record_.lhsIds(by).size();
+  const std::size_t theirs = record_.lhsIds(cited).size();
   return theirs < mine || (theirs == mine && cited > by);
 }
 
 const DependencyExplanation& Explainer::dependency(std::size_t index) {
   assert(index < kind_.size() && "no such dependency");
-  const auto lhs = ranked_.dependencies.lhs(index);
-  const auto rhs = ranked_.dependencies.rhs(index);
+  const auto lhs = record_.lhsIds(index);
+  const auto rhs = record_.rhsIds(index);
   DependencyExplanation& out = current_;
-  out.lhs.assign(lhs.begin(), lhs.end());
-  out.rhs.assign(rhs.begin(), rhs.end());
+  rankInto(lhs, order_.rankOf, out.lhs);
+  rankInto(rhs, order_.rankOf, out.rhs);
   out.steps.clear();
   out.derivable.clear();
   out.unreachable.clear();
@@ -134,14 +130,19 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   }
   out.preserved = true;
   out.certificate = Certificate::kDerived;
-  if (!fireCitedRules(index) && budget_ == 0) {
-    // Out of budget: the growth derives everything from the left side alone.
-    fired_.clear();
-    zList_.assign(lhs.begin(), lhs.end());
+  // Which rule gains a name first, and so every certificate, rests on the watched order of the
+  // closure, its look-ahead and its budget: a counting closure would fire in another order.
+  const std::uint64_t budget = kFixedLooks + kLooksPerName * (lhs.size() + rhs.size());
+  const auto end = rules_.compute(
+      lhs, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
+  if (end == WatchedClosureBase::End::kOutOfBudget) {
+    // The growth derives everything from the left side alone.
+    growRest(index, lhs, out.steps);
+  } else {
+    stepsOfFiredRules(out.steps);
+    if (end == WatchedClosureBase::End::kClosed) growRest(index, rules_.members(), out.steps);
   }
-  stepsOfFiredRules(out.steps);
-  if (missing_ != 0) growRest(index, out.steps);
-  prune(out.steps, lhs, rhs);
+  prune(out.steps, out.lhs, out.rhs);
   assert(!out.steps.empty() && "a derived dependency takes at least one step");
   return out;
 }
@@ -149,100 +150,23 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
 void Explainer::explainLost(std::size_t index, DependencyExplanation& out) {
   out.certificate = Certificate::kLost;
   ranksInto(engine_.reach(record_.lhsIds(index), record_.rhsIds(index)), out.derivable);
-  // Right sides ascend in rank: what is left out ascends too.
-  for (Rank a : ranked_.dependencies.rhs(index)) {
-    if (!engine_.inZ(ranked_.idOf[a])) out.unreachable.push_back(a);
+  // Right sides are in name order: what is left out ascends in rank.
+  for (AttributeId a : record_.rhsIds(index)) {
+    if (!engine_.inZ(a)) out.unreachable.push_back(order_.rankOf[a]);
   }
-}
-
-// Fires the rules dependency `index` may cite, breadth first from its left side, until the right
-// side is reached; a rule waits on the first attribute of its left side still missing. True when
-// the right side was reached. What each rule gained is its stretch of zList_ in fired_. Which
-// rule gains a name first, and so every certificate, rests on that watch, on the look-ahead for
-// right-side names and on the budget: a counting closure would fire in another order.
-bool Explainer::fireCitedRules(std::size_t index) {
-  const DependencyList& f = ranked_.dependencies;
-  const auto lhs = f.lhs(index);
-  const auto rhs = f.rhs(index);
-  z_.clear();
-  target_.clear();
-  watchHead_.clear();
-  watches_.clear();
-  zList_.clear();
-  fired_.clear();
-  missing_ = 0;
-  for (Rank a : rhs) missing_ += target_.insert(a) ? 1 : 0;
-  const auto add = [&](Rank a) {
-    if (!z_.insert(a)) return;
-    zList_.push_back(a);
-    if (target_.contains(a)) {
-      assert(missing_ > 0 && "each target name joins once");
-      --missing_;
-    }
-  };
-  for (Rank a : lhs) add(a);
-  // The rules only shorten certificates: past a small budget they give way to the growth, or a
-  // long way round through the rules (a cycle walked forwards to reach the name just behind the
-  // start) would cost the whole input for every dependency.
-  budget_ = 256 + 8 * (lhs.size() + rhs.size());
-  // A rule fires when its whole left side is reached; otherwise it waits on a missing name
-  // (`wait`), or is left alone when it was only looked at for the names it gives.
-  const auto done = [&] { return budget_ == 0 || missing_ == 0; };
-  const auto check = [&](std::uint32_t rule, bool wait) {
-    if (done()) return;
-    --budget_;
-    if (!citable(rule, index)) return;
-    for (Rank a : f.lhs(rule)) {
-      if (z_.contains(a)) continue;
-      if (!wait) return;
-      watches_.push_back({rule, watchHead_.get(a)});
-      watchHead_.set(a, static_cast<std::uint32_t>(watches_.size()));
-      return;
-    }
-    // What the rule gains is the stretch it adds to zList_; steps are built only if kept.
-    const auto begin = static_cast<std::uint32_t>(zList_.size());
-    for (Rank b : f.rhs(rule)) add(b);
-    if (zList_.size() != begin) {
-      fired_.push_back({rule, begin, static_cast<std::uint32_t>(zList_.size())});
-    }
-  };
-  for (std::uint32_t rule : rulesByRarest_[ranked_.names.size()]) check(rule, true);
-  for (std::size_t k = 0; k < zList_.size() && !done(); ++k) {
-    // First the rules that give a missing right-side name: a star's centre holds thousands of
-    // rules, and the one wanted may come last.
-    // Only for a name that few rules give: one that thousands give (a chain's end) would spend
-    // the budget on rules whose left side is far away.
-    constexpr std::size_t kFewProducers = 16;
-    for (Rank t : rhs) {
-      if (z_.contains(t) || rulesProducing_[t].size() > kFewProducers) continue;
-      for (std::uint32_t rule : rulesProducing_[t]) {
-        if (done()) break;
-        check(rule, false);
-      }
-    }
-    const Rank a = zList_[k];
-    for (std::uint32_t rule : rulesByRarest_[a]) {
-      if (done()) break;
-      check(rule, true);
-    }
-    for (std::uint32_t w = watchHead_.get(a); w != 0 && !done();) {
-      const auto [rule, next] = watches_[w - 1];
-      check(rule, true);
-      w = next;
-    }
-  }
-  return missing_ == 0;
 }
 
 // One step per fired rule: a schema step for a rule inside a schema, a citation otherwise. Both
-// sides ascend: a left side in rank order, and what a rule gained in the order of its right side.
+// sides ascend in rank: the record keeps a left side in name order, and what a rule gained
+// follows its right side.
 void Explainer::stepsOfFiredRules(std::vector<DerivationStep>& steps) const {
-  steps.reserve(fired_.size());
-  for (const Fired& fired : fired_) {
+  const auto firings = rules_.firings();
+  const auto members = rules_.members();
+  steps.reserve(firings.size());
+  for (const WatchedClosureBase::Firing& fired : firings) {
     DerivationStep step;
-    const auto from = ranked_.dependencies.lhs(fired.rule);
-    step.from.assign(from.begin(), from.end());
-    step.gained.assign(zList_.begin() + fired.begin, zList_.begin() + fired.end);
+    rankInto(record_.lhsIds(fired.rule), order_.rankOf, step.from);
+    rankInto(members.subspan(fired.begin, fired.end - fired.begin), order_.rankOf, step.gained);
     if (kind_[fired.rule] == Kind::kInside) {
       step.schema = schemaOf_[fired.rule];
     } else {
@@ -254,12 +178,11 @@ void Explainer::stepsOfFiredRules(std::vector<DerivationStep>& steps) const {
 }
 
 // The growth through the schemas takes over where the rules stopped, from all they reached.
-void Explainer::growRest(std::size_t index, std::vector<DerivationStep>& steps) {
-  scratch_.clear();
-  for (Rank a : zList_) scratch_.push_back(ranked_.idOf[a]);
+void Explainer::growRest(std::size_t index, std::span<const AttributeId> reached,
+                         std::vector<DerivationStep>& steps) {
   const auto rhs = record_.rhsIds(index);
   std::vector<SchemaStep> grown;
-  engine_.reach(scratch_, rhs, &grown);
+  engine_.reach(reached, rhs, &grown);
   assert(std::all_of(rhs.begin(), rhs.end(), [this](AttributeId a) { return engine_.inZ(a); }) &&
          "a preserved dependency's growth reaches its right side");
   std::vector<DerivationStep> converted = ranked(std::move(grown));
@@ -297,18 +220,18 @@ void Explainer::prune(std::vector<DerivationStep>& steps, std::span<const Rank> 
 }
 
 RankSet Explainer::unheld() const {
-  std::vector<char> held(ranked_.names.size(), 0);
-  for (const RankSet& schema : ranked_.schemas) {
-    for (Rank a : schema) held[a] = 1;
+  // By id: the record keeps the schemas so.
+  std::vector<char> held(order_.names.size(), 0);
+  for (std::size_t s = 0; s < record_.schemaCount(); ++s) {
+    for (AttributeId a : record_.schemaIds(s)) held[a] = 1;
   }
-  const DependencyList& f = ranked_.dependencies;
   RankSet out;
-  for (std::size_t d = 0; d < f.size(); ++d) {
-    for (auto side : {f.lhs(d), f.rhs(d)}) {
-      for (Rank a : side) {
+  for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+    for (auto side : {record_.lhsIds(d), record_.rhsIds(d)}) {
+      for (AttributeId a : side) {
         if (held[a]) continue;
         held[a] = 1;  // listed once
-        out.push_back(a);
+        out.push_back(order_.rankOf[a]);
       }
     }
   }
@@ -322,8 +245,7 @@ const JoinExplanation& Explainer::join() {
   join_.test = lossless_->result();
   join_.steps = ranked(std::move(join_.test.steps));
   join_.test.steps.clear();
-  join_.unheld =
-      join_.test.method == JoinMethod::kUnheld ? ranked_.rankOf[join_.test.attribute] : 0;
+  join_.unheld = join_.test.method == JoinMethod::kUnheld ? order_.rankOf[join_.test.attribute] : 0;
   return join_;
 }
 
@@ -332,7 +254,7 @@ std::vector<std::uint32_t> Explainer::joinRow(std::size_t row) {
   const std::vector<std::uint32_t> byId = lossless_->certificateRow(row);
   if (byId.empty()) return {};
   std::vector<std::uint32_t> out(byId.size());
-  for (std::size_t a = 0; a < byId.size(); ++a) out[ranked_.rankOf[a]] = byId[a];
+  for (std::size_t a = 0; a < byId.size(); ++a) out[order_.rankOf[a]] = byId[a];
   return out;
 }
 

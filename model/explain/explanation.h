@@ -10,9 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/closure/watched_closure.h"
 #include "model/core/dependency_list.h"
-#include "model/core/internal/compressed_index.h"
-#include "model/core/internal/stamped_set.h"
 #include "model/decomposition.h"
 #include "model/join/lossless_join.h"
 #include "model/preservation/preservation_engine.h"
@@ -65,11 +64,13 @@ class Explainer {
   explicit Explainer(const Decomposition& record, std::size_t chaseMemory = kDefaultChaseMemory);
 
   /// Every name of the input in ascending byte order; views into the record.
-  const std::vector<std::string_view>& attributes() const { return ranked_.names; }
+  const std::vector<std::string_view>& attributes() const { return order_.names; }
   std::size_t schemaCount() const { return record_.schemaCount(); }
+  /// Valid until the next call, which reuses its room.
   const RankSet& schema(std::size_t index) const {
-    assert(index < ranked_.schemas.size() && "no such schema");
-    return ranked_.schemas[index];
+    assert(index < record_.schemaCount() && "no such schema");
+    rankInto(record_.schemaIds(index), order_.rankOf, schema_);
+    return schema_;
   }
   std::size_t dependencyCount() const { return record_.dependencyCount(); }
   /// Verdicts come from PreservationEngine, so they always match fdpreserv's. The result stays
@@ -88,6 +89,7 @@ class Explainer {
  private:
   // kPreserved: inside a schema or derived, not yet known which.
   enum class Kind : std::uint8_t { kTrivial, kPreserved, kInside, kDerived, kLost };
+  std::vector<Kind> verdicts();
   Kind kindOf(std::size_t index);
   bool citable(std::size_t cited, std::size_t by);
   // The engines number by attribute id; these translate what they return.
@@ -96,36 +98,24 @@ class Explainer {
   std::vector<DerivationStep> ranked(std::vector<SchemaStep>&& steps) const;
   // The steps of a derived dependency's certificate.
   void explainLost(std::size_t index, DependencyExplanation& out);
-  bool fireCitedRules(std::size_t index);
   void stepsOfFiredRules(std::vector<DerivationStep>& steps) const;
-  void growRest(std::size_t index, std::vector<DerivationStep>& steps);
+  void growRest(std::size_t index, std::span<const AttributeId> reached,
+                std::vector<DerivationStep>& steps);
   void prune(std::vector<DerivationStep>& steps, std::span<const Rank> lhs,
              std::span<const Rank> rhs);
 
   const Decomposition& record_;
   std::size_t chaseMemory_;
   PreservationEngine engine_;
-  RankedRecord ranked_;
+  // Pieces of the record are ranked when asked for: its sides are in name order already.
+  NameOrder order_;
   std::vector<Kind> kind_;               // per dependency
   std::vector<std::uint32_t> schemaOf_;  // per dependency preserved inside a schema: the first
   bool preserved_ = true;
-  // Derived and inside-schema dependencies, listed under the left-side attribute that fewest
-  // left sides hold: a derivation fires them as rules. All below is by rank.
-  CompressedIndex<std::uint32_t> rulesByRarest_;
-  CompressedIndex<std::uint32_t> rulesProducing_;  // the same rules under each right-side name
-  StampedSet z_;
-  StampedSet target_;
-  StampedValues<std::uint32_t> watchHead_;  // per attribute: rules waiting for it, a chain
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> watches_;  // rule and next
-  std::vector<Rank> zList_;
-  std::size_t missing_ = 0;  // right-side names not in z_
-  std::size_t budget_ = 0;   // rules still to look at
-  struct Fired {
-    std::uint32_t rule, begin, end;  // it gained zList_[begin, end)
-  };
-  std::vector<Fired> fired_;
+  // Derived and inside-schema dependencies, fired as rules by a derivation. By id.
+  WatchedClosure<Decomposition> rules_;
   std::vector<char> needed_, inLhs_;
-  std::vector<AttributeId> scratch_;  // by id, for the engine
+  mutable RankSet schema_;  // the room schema() answers in
   DependencyExplanation current_;
   std::optional<LosslessJoin> lossless_;
   JoinExplanation join_;

@@ -8,10 +8,12 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "app/common/report_text.h"
 #include "model/closure/dependency_closure.h"
+#include "model/closure/watched_closure.h"
 #include "model/core/dependency_list.h"
 #include "model/design/armstrong.h"
 #include "model/design/cover.h"
@@ -1395,6 +1397,169 @@ TEST(DesignDifferentialTest, ArmstrongTableTooWideSaysSo) {
   const ArmstrongTable unlinked = findArmstrongTable(DependencyList{}, n, again);
   ASSERT_TRUE(unlinked.complete);
   EXPECT_EQ(unlinked.generators.size(), n);
+}
+
+// A watched closure run over the ranked list or over the record itself (ids), its members and
+// firings in ranks, and the reference rules it was allowed to fire.
+struct WatchedRun {
+  WatchedClosureBase::End end{};
+  RankSet members;  // in the order they joined
+  struct Fired {
+    std::uint32_t rule;
+    RankSet added;
+  };
+  std::vector<Fired> fired;
+  std::uint64_t budgetLeft = 0;
+  std::uint64_t looks = 0;  // calls of the filter
+};
+
+template <class Rules>
+WatchedRun runWatched(const Rules& rules, const Prepared& p, const std::vector<char>& included,
+                      const std::vector<char>& allowed, WatchedClosureBase::Options options,
+                      const RankSet& start, const RankSet& wanted, std::uint64_t budget) {
+  // Over the record, names are ids: the record keeps every side in name order.
+  constexpr bool byId = std::is_same_v<Rules, Decomposition>;
+  const auto into = [&p](const RankSet& ranks) {
+    std::vector<std::uint32_t> out;
+    for (Rank r : ranks) out.push_back(byId ? p.ranked.idOf[r] : r);
+    return out;
+  };
+  const auto back = [&p](std::span<const std::uint32_t> names) {
+    RankSet out;
+    for (std::uint32_t a : names) out.push_back(byId ? p.ranked.rankOf[a] : a);
+    return out;
+  };
+  WatchedClosure<Rules> closure(
+      rules, p.universe.size(), [&included](std::size_t d) { return included[d] != 0; }, options);
+  WatchedRun run;
+  const std::vector<std::uint32_t> from = into(start), to = into(wanted);
+  run.end = closure.compute(from, to, budget, [&](std::uint32_t d) {
+    ++run.looks;
+    return allowed[d] != 0;
+  });
+  run.members = back(closure.members());
+  for (const auto& firing : closure.firings()) {
+    run.fired.push_back(
+        {firing.rule, back(closure.members().subspan(firing.begin, firing.end - firing.begin))});
+  }
+  run.budgetLeft = closure.budgetLeft();
+  return run;
+}
+
+// Whatever the options, the filters, the wanted names and the budget: the members are the start
+// grown by firings that replay (each fired rule allowed, its left side reached before it, adding
+// only new names of its right side), inside the closure under the rules allowed; with nothing
+// wanted and no budget they are that closure; the ending says truly why it stopped.
+TEST(DesignDifferentialTest, WatchedClosureGrowsOnlyByRulesItMayFire) {
+  using End = WatchedClosureBase::End;
+  using Start = WatchedClosureBase::StartOrder;
+  const WatchedClosureBase::Options options[] = {{Start::kFirstName, 0},
+                                                 {Start::kRarestName, 0},
+                                                 {Start::kFirstName, 1},
+                                                 {Start::kRarestName, 16}};
+  std::mt19937 random(29);
+  int reached = 0, closed = 0, outOfBudget = 0, lookedAhead = 0, freeFired = 0;
+  for (const std::string& input : inputs(9, 2000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    // The ranked list gets a rule with an empty left side (fired in every closure) at the end,
+    // which no input line can give the record.
+    DependencyList list = p.ranked.dependencies;
+    std::vector<BitRule> listRules = p.reference.dependencies;
+    if (!p.universe.empty()) {
+      const Rank gift[] = {static_cast<Rank>(random() % p.universe.size())};
+      list.add({}, gift);
+      listRules.push_back({0, bitsOf(gift)});
+    }
+    const auto some = [&random](std::size_t size, unsigned outOf) {
+      std::vector<char> chosen(size);
+      for (char& c : chosen) c = random() % outOf != 0 ? 1 : 0;
+      return chosen;
+    };
+    const std::vector<char> included = some(list.size(), 5), allowed = some(list.size(), 4);
+    const auto pick = [&](unsigned outOf) {
+      RankSet out;
+      for (Rank r : p.universe) {
+        if (random() % outOf == 0) out.push_back(r);
+      }
+      return out;
+    };
+    const RankSet start = pick(3), wanted = random() % 3 == 0 ? RankSet() : pick(4);
+    const Bits want = bitsOf(wanted);
+    const std::uint64_t budgets[] = {WatchedClosureBase::kNoBudget, random() % 12};
+    const WatchedClosureBase::Options option = options[random() % std::size(options)];
+    if (option.lookAhead != 0) ++lookedAhead;
+    for (const bool overRecord : {false, true}) {
+      const std::vector<BitRule>& rules = overRecord ? p.reference.dependencies : listRules;
+      std::vector<BitRule> fireable;
+      for (std::size_t d = 0; d < rules.size(); ++d) {
+        if (included[d] && allowed[d]) fireable.push_back(rules[d]);
+      }
+      const Bits closure = reference::closureUnder(fireable, bitsOf(start));
+      for (const std::uint64_t budget : budgets) {
+        SCOPED_TRACE(testing::Message() << "budget " << budget << (overRecord ? " record" : ""));
+        const WatchedRun run =
+            overRecord ? runWatched(p.record, p, included, allowed, option, start, wanted, budget)
+                       : runWatched(list, p, included, allowed, option, start, wanted, budget);
+        ASSERT_EQ(bitsOf(start) & ~bitsOf(run.members), 0u);
+        Bits grown = bitsOf(start), beforeLast = grown;
+        for (const WatchedRun::Fired& fired : run.fired) {
+          ASSERT_TRUE(included[fired.rule] && allowed[fired.rule]);
+          const BitRule rule = rules[fired.rule];
+          const Bits added = bitsOf(fired.added);
+          ASSERT_EQ(rule.lhs & ~grown, 0u);
+          ASSERT_NE(added, 0u);
+          ASSERT_EQ(added & ~rule.rhs, 0u);
+          ASSERT_EQ(added & grown, 0u);
+          if (rule.lhs == 0) ++freeFired;
+          beforeLast = grown;
+          grown |= added;
+        }
+        ASSERT_EQ(grown, bitsOf(run.members));
+        ASSERT_EQ(run.members.size(), static_cast<std::size_t>(std::popcount(grown)));
+        ASSERT_EQ(grown & ~closure, 0u);
+        // Every look spends one unit, then asks the filter.
+        if (budget != WatchedClosureBase::kNoBudget) {
+          ASSERT_EQ(budget - run.budgetLeft, run.looks);
+        }
+        switch (run.end) {
+          case End::kWantedReached:
+            ++reached;
+            ASSERT_NE(want, 0u);
+            ASSERT_EQ(want & ~grown, 0u);
+            // It stops at once: the last firing brought the last wanted name.
+            if (!run.fired.empty()) {
+              ASSERT_NE(want & ~beforeLast, 0u);
+            }
+            break;
+          case End::kClosed:
+            ++closed;
+            ASSERT_GT(run.budgetLeft, 0u);
+            ASSERT_EQ(grown, closure);
+            ASSERT_TRUE(want == 0 || (want & ~grown) != 0);
+            break;
+          case End::kOutOfBudget:
+            ++outOfBudget;
+            ASSERT_EQ(run.budgetLeft, 0u);
+            ASSERT_TRUE(want == 0 || (want & ~grown) != 0);
+            break;
+        }
+        if (budget == WatchedClosureBase::kNoBudget) {
+          // Unbounded, it reaches the wanted names exactly when the closure holds them.
+          ASSERT_EQ(run.end == End::kWantedReached, want != 0 && (want & ~closure) == 0);
+          if (want == 0) {
+            ASSERT_EQ(grown, closure);
+          }
+        }
+      }
+    }
+  }
+  // Each ending and option must be met often enough to be tested.
+  EXPECT_GT(reached, 200);
+  EXPECT_GT(closed, 200);
+  EXPECT_GT(outOfBudget, 200);
+  EXPECT_GT(lookedAhead, 200);
+  EXPECT_GT(freeFired, 200);
 }
 
 }  // namespace
