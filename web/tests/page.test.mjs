@@ -528,7 +528,9 @@ test('a huge paste becomes the whole input instead of filling the editor', async
 });
 
 test('a large input runs without freezing the page and can be cancelled', async () => {
-  const bytes = generated(['hub', '10000']);
+  // Large enough that the work outlasts the steps below by far, even on a loaded machine: a
+  // smaller input can be done before the cancel button is clicked.
+  const bytes = generated(['hub', '100000']);
   assert.ok(bytes, 'the generator (bench/fdp_generate) is needed: build the release preset first');
   const file = path.join(scratch, 'hub.txt');
   writeFileSync(file, bytes);
@@ -537,7 +539,7 @@ test('a large input runs without freezing the page and can be cancelled', async 
   await input.uploadFile(file);
   await page.waitForSelector('#cancel:not([hidden])');
   // The page answers while the worker is busy.
-  assert.match(await text(page, '#status'), /^Working on 278\.\d KB/);
+  assert.match(await text(page, '#status'), /^Working on 3\.\d MB/);
   assert.equal(await page.$eval('#text', (node) => node.readOnly), true);
   assert.match(await text(page, '#source-text'), /too large to edit here/);
   await page.click('#cancel');
