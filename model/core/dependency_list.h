@@ -37,6 +37,10 @@ class DependencyList {
   }
   /// The number of side entries over all dependencies: the size a closure is linear in.
   std::size_t entryCount() const { return ranks_.size(); }
+  /// Whether every name on a side is below `count`: the list lies in U of that many names.
+  bool namesBelow(std::size_t count) const {
+    return std::all_of(ranks_.begin(), ranks_.end(), [count](Rank a) { return a < count; });
+  }
 
  private:
   std::vector<Rank> ranks_;

@@ -121,9 +121,7 @@ void sortDependencies(DependencyList& list) {
 }
 
 Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
-  assert((f.empty() || std::all_of(f.lhs(0).data(), f.lhs(0).data() + f.entryCount(),
-                                   [attributeCount](Rank a) { return a < attributeCount; })) &&
-         "every name of the dependencies is one of the attributes");
+  assert(f.namesBelow(attributeCount) && "every name of the dependencies is one of the attributes");
   std::vector<Simple> rules;
   for (std::size_t d = 0; d < f.size(); ++d) {
     const auto lhs = f.lhs(d);
@@ -144,6 +142,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
                        return !std::binary_search(r.lhs.begin(), r.lhs.end(), r.rhs);
                      }) &&
          "no dependency of the cover is trivial");
+  assert(kept.size() == rules.size() && "a verdict per rule");
   Cover cover;
   RankSet merged;
   for (std::size_t d = 0; d < rules.size(); ++d) {
@@ -159,6 +158,7 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
       merged.clear();
     }
   }
+  assert(cover.canonical.size() <= cover.minimal.size() && "merging only joins rules");
   return cover;
 }
 

@@ -56,6 +56,7 @@ std::vector<RankSet> withoutContained(const std::vector<RankSet>& schemas,
 }  // namespace
 
 Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attributeCount) {
+  assert(f.namesBelow(attributeCount) && "F's names lie in U");
   const Cover cover = minimalCover(f, attributeCount);
   std::vector<RankSet> schemas;
   for (std::size_t d = 0; d < cover.canonical.size(); ++d) {
@@ -94,6 +95,7 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
     assert(isSuperkey(closure, key, universe) && "the key added holds U in its closure");
     if (!key.empty()) schemas.push_back(std::move(key));
   }
+  assert((attributeCount == 0 || !schemas.empty()) && "some schema holds a key of U");
   Synthesis result;
   result.schemas = std::move(schemas);
   return result;
@@ -339,6 +341,13 @@ bool fewerLost(const Synthesis& a, const Synthesis& b) {
 
 Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
                            const std::vector<RankSet>& start, std::uint64_t budget) {
+  assert(f.namesBelow(attributeCount) && "F's names lie in U");
+  assert(std::all_of(start.begin(), start.end(),
+                     [attributeCount](const RankSet& s) {
+                       return std::is_sorted(s.begin(), s.end()) &&
+                              (s.empty() || s.back() < attributeCount);
+                     }) &&
+         "each schema ascends inside U");
   // Sorted, the dependencies give the same violations for the lines in any order.
   DependencyList sorted = f;
   sortDependencies(sorted);
