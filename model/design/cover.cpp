@@ -122,6 +122,7 @@ void sortDependencies(DependencyList& list) {
 
 Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
   assert(f.namesBelow(attributeCount) && "every name of the dependencies is one of the attributes");
+  // Right sides split, trivial parts dropped.
   std::vector<Simple> rules;
   for (std::size_t d = 0; d < f.size(); ++d) {
     const auto lhs = f.lhs(d);
