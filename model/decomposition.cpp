@@ -1,12 +1,14 @@
 #include "model/decomposition.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace fdp {
 
 void Decomposition::appendSorted(std::span<const std::string_view> names,
                                  LargeVector<AttributeId>& out,
                                  std::vector<std::string_view>& sorted) {
+  assert(shared_ == nullptr && "a record over another's names is added to by number");
   // Sorting on prefixes computed from the names at hand touches no table memory; the rare ties
   // of eight equal leading bytes fall back to the full names.
   idScratch_.resize(names.size());
@@ -47,6 +49,34 @@ std::span<const std::string_view> Decomposition::addSchema(
   appendSorted(names, schemaIds_, sortedLhs_);
   schemaEnds_.push_back(schemaIds_.size());
   return sortedLhs_;
+}
+
+namespace {
+
+// Whether ids ascend in the table's name order without repeats.
+[[maybe_unused]] bool inNameOrder(const NameTable& names, std::span<const AttributeId> ids) {
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    if (!names.less(ids[i - 1], ids[i])) return false;
+  }
+  return std::all_of(ids.begin(), ids.end(), [&names](AttributeId a) { return a < names.size(); });
+}
+
+}  // namespace
+
+void Decomposition::addSchemaIds(std::span<const AttributeId> ids) {
+  assert(inNameOrder(names(), ids) && "a schema's numbers ascend in name order");
+  schemaIds_.insert(schemaIds_.end(), ids.begin(), ids.end());
+  schemaEnds_.push_back(schemaIds_.size());
+}
+
+void Decomposition::addDependencyIds(std::span<const AttributeId> lhs,
+                                     std::span<const AttributeId> rhs) {
+  assert(inNameOrder(names(), lhs) && inNameOrder(names(), rhs) &&
+         "a dependency's sides ascend in name order");
+  dependencyIds_.insert(dependencyIds_.end(), lhs.begin(), lhs.end());
+  lhsEnds_.push_back(dependencyIds_.size());
+  dependencyIds_.insert(dependencyIds_.end(), rhs.begin(), rhs.end());
+  rhsEnds_.push_back(dependencyIds_.size());
 }
 
 Decomposition::SortedSides Decomposition::addDependency(std::span<const std::string_view> lhs,

@@ -17,6 +17,11 @@ namespace fdp {
 /// name stored once and numbered. Nothing is ever removed or reordered.
 class Decomposition {
  public:
+  Decomposition() = default;
+  /// A record over the names of `names` (which must outlive it), shared rather than copied: its
+  /// schemas and dependencies are added by number.
+  explicit Decomposition(const NameTable& names) : shared_(&names) {}
+
   /// A dependency's sides as added: distinct names in ascending order.
   struct SortedSides {
     std::span<const std::string_view> lhs;
@@ -30,6 +35,9 @@ class Decomposition {
   /// both sides as stored, viewing the caller's texts; valid until the next add.
   SortedSides addDependency(std::span<const std::string_view> lhs,
                             std::span<const std::string_view> rhs);
+  /// The same by the numbers of the names, each range ascending in name order without repeats.
+  void addSchemaIds(std::span<const AttributeId> ids);
+  void addDependencyIds(std::span<const AttributeId> lhs, std::span<const AttributeId> rhs);
 
   /// Prepares room for an input of about this many bytes, so that reading it does not move the
   /// lists again and again.
@@ -40,7 +48,7 @@ class Decomposition {
 
   // Numbered view of the record, for the engines built on it. Every range is sorted in name
   // order and holds no repeats.
-  const NameTable& names() const { return names_; }
+  const NameTable& names() const { return shared_ != nullptr ? *shared_ : names_; }
   std::span<const AttributeId> schemaIds(std::size_t index) const {
     assert(index < schemaCount() && "a schema of the record");
     const std::size_t begin = index == 0 ? 0 : schemaEnds_[index - 1];
@@ -61,6 +69,7 @@ class Decomposition {
                     std::vector<std::string_view>& sorted);
 
   NameTable names_;
+  const NameTable* shared_ = nullptr;  // the table of another record, when built over it
   struct Keyed {
     std::uint64_t prefix;
     AttributeId id;

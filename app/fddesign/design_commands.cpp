@@ -105,7 +105,7 @@ SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& 
                          ? synthesizeBoyceCodd(ranked.dependencies, ranked.names.size(), budget)
                          : synthesizeThirdNormalForm(ranked.dependencies, ranked.names.size());
   if (!answer.synthesis.decided) return answer;
-  answer.record = synthesizedRecord(input, ranked.names, answer.synthesis.schemas);
+  answer.record = synthesizedRecord(input, ranked, answer.synthesis.schemas);
   // The 3NF schemas hold every dependency of a cover equivalent to F, so they lose none; the
   // BCNF synthesis has tested its own.
   answer.lost = answer.synthesis.lost;

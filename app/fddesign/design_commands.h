@@ -46,9 +46,10 @@ std::vector<SchemaAnalysis> normalFormsAnswer(const RankedRecord& input, std::ui
 struct SynthesisAnswer {
   bool boyceCodd = false;
   Synthesis synthesis;
-  Decomposition record;           // the schemas with the input's dependencies
+  Decomposition record;           // the schemas with the input's dependencies, over its names
   std::vector<std::size_t> lost;  // dependencies of the input the schemas do not preserve
 };
+/// The input must outlive the answer: the answer's record shares its names.
 SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& ranked,
                                 bool boyceCodd, std::uint64_t budget);
 /// Why a synthesis with `budget` was left open, after "not decided: ".

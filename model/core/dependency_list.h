@@ -37,6 +37,10 @@ class DependencyList {
   }
   /// The number of side entries over all dependencies: the size a closure is linear in.
   std::size_t entryCount() const { return ranks_.size(); }
+  /// Whether every name on a side is below `count`: the list lies in U of that many names.
+  bool namesBelow(std::size_t count) const {
+    return std::all_of(ranks_.begin(), ranks_.end(), [count](Rank a) { return a < count; });
+  }
 
  private:
   std::vector<Rank> ranks_;
@@ -113,17 +117,23 @@ struct WorkBudget {
 inline constexpr std::uint64_t kDefaultBudget = 20'000'000;
 
 /// The one-name graph of `rules` (a DependencyList or a record): an edge a -> b for every
-/// dependency whose left side is the one name a and whose right side holds b. Members of one
-/// strong component of it have the same closure.
-template <class Rules>
-CompressedIndex<std::uint32_t> unitGraph(const Rules& rules, std::size_t attributeCount) {
-  return CompressedIndex<std::uint32_t>::build(attributeCount, [&rules](auto emit) {
+/// dependency whose left side is the one name a and whose right side holds b, of those that
+/// `selected(d)` keeps. Members of one strong component of it have the same closure.
+template <class Rules, class Selected>
+CompressedIndex<std::uint32_t> unitGraph(const Rules& rules, std::size_t attributeCount,
+                                         Selected selected) {
+  return CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
     for (std::size_t d = 0; d < dependencyCount(rules); ++d) {
       const auto lhs = leftSide(rules, d);
-      if (lhs.size() != 1) continue;
+      if (lhs.size() != 1 || !selected(d)) continue;
       for (std::uint32_t b : rightSide(rules, d)) emit(lhs.front(), b);
     }
   });
+}
+
+template <class Rules>
+CompressedIndex<std::uint32_t> unitGraph(const Rules& rules, std::size_t attributeCount) {
+  return unitGraph(rules, attributeCount, [](std::size_t) { return true; });
 }
 
 /// The graph from left side through dependency to right side: nodes 0 .. attributeCount-1 are

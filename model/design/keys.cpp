@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <set>
 
 #include "model/core/internal/stamped_set.h"
@@ -17,6 +18,10 @@ struct Roles {
 
 Roles rolesOf(const DependencyList& rules, std::span<const Rank> universe,
               std::size_t attributeCount) {
+  assert(std::adjacent_find(universe.begin(), universe.end(), std::greater_equal<>()) ==
+             universe.end() &&
+         "the universe ascends without repeats");
+  assert(rules.namesBelow(attributeCount) && "the rules' names lie in the universe");
   std::vector<char> onLhs(attributeCount, 0), onRhs(attributeCount, 0);
   for (std::size_t d = 0; d < rules.size(); ++d) {
     const auto lhs = rules.lhs(d);
@@ -186,6 +191,7 @@ KeyList findKeys(const DependencyList& rules, DependencyClosure& closure,
       }
     }
   }
+  assert(known.size() == found.size() && "each key is listed once");
   budget.spend(closure.work() - startWork);
   result.complete = !stopped;
   std::sort(found.begin(), found.end());

@@ -64,6 +64,23 @@ SecondFormTest partialDependency(std::span<const RankSet> keys, Derive derive) {
   return test;
 }
 
+// The invariants of an analysis: its violations and keys lie in the schema, one violation per
+// form it breaks, above the form that holds.
+void checkAnalysis([[maybe_unused]] const SchemaAnalysis& result) {
+  [[maybe_unused]] const RankSet& schema = result.schema;
+  for (std::size_t i = 0; i < result.violations.size(); ++i) {
+    [[maybe_unused]] const Violation& v = result.violations[i];
+    assert(!std::binary_search(v.lhs.begin(), v.lhs.end(), v.rhs) && "a violation is not trivial");
+    assert(isSubset(v.lhs, schema) && std::binary_search(schema.begin(), schema.end(), v.rhs) &&
+           "a violation holds inside the schema");
+    assert(v.form > result.normalForm && "a form broken lies above the form that holds");
+    assert((i == 0 || result.violations[i - 1].form < v.form) && "one per form, 2NF first");
+  }
+  for ([[maybe_unused]] const RankSet& key : result.keys.keys) {
+    assert(isSubset(key, schema) && "a key lies in the schema");
+  }
+}
+
 template <std::size_t Words>
 RankSet ranksOf(const SchemaSet<Words>& set, std::span<const Rank> schema) {
   RankSet ranks;
@@ -93,6 +110,7 @@ SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCou
       landmark_(f, attributeCount),
       local_(attributeCount, -1),
       onLhs_(attributeCount, 0) {
+  assert(f.namesBelow(attributeCount) && "F's names lie in U");
   setComponentLandmark(landmark_, f, attributeCount);
   byFirstLhs_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&f](auto emit) {
     for (std::size_t d = 0; d < f.size(); ++d) {
@@ -222,7 +240,10 @@ SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget&
               : Projection::notDecided(ProjectionStop::kNotAsked, schema.size(), budget.limit);
   if (result.projection.decided) {
     analyzeProjected(result, budget);
-    if (result.decided) return result;
+    if (result.decided) {
+      checkAnalysis(result);
+      return result;
+    }
     // The key search on the projection ran out: the search under F goes on from scratch.
     result.decided = true;
     result.normalForm = NormalForm::kFirst;
@@ -234,10 +255,7 @@ SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget&
   WorkBudget own{budget.limit, usedBefore};
   analyzeByShortcuts(result, own);
   budget.spend(own.used - usedBefore);
-  for ([[maybe_unused]] const Violation& v : result.violations) {
-    assert(!std::binary_search(v.lhs.begin(), v.lhs.end(), v.rhs) && "a violation is not trivial");
-    assert(isSubset(v.lhs, schema) && "a violation holds inside the schema");
-  }
+  checkAnalysis(result);
   return result;
 }
 

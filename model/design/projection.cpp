@@ -96,6 +96,7 @@ Projection projectDependencies(DependencyClosure& fClosure, std::span<const Rank
       if (k == 0) break;
     }
   }
+  assert(!superkeys.empty() && "the whole schema is a superkey");
   DependencyList local;
   RankSet lhs, rhs;
   for (const MaskRule& rule : found) {

@@ -31,6 +31,8 @@ struct Projection {
   std::uint64_t budget = 0;  // the limit of the budget that stopped it
 
   static Projection notDecided(ProjectionStop why, std::size_t names, std::uint64_t budget = 0) {
+    assert((why != ProjectionStop::kTooManyNames || names > kMaxProjectedNames) &&
+           "a schema is too wide only past the bound");
     Projection projection;
     projection.decided = false;
     projection.stop = why;

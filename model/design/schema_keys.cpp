@@ -139,6 +139,7 @@ SchemaKeySearch<Words> findSchemaKeys(std::size_t size, SchemaClosure<Words>& cl
     std::sort(next.begin(), next.end());
     pending.swap(next);
   }
+  assert(!search.keys.empty() && "the whole schema holds a key");
   search.complete = true;
   std::sort(search.keys.begin(), search.keys.end());
   return search;

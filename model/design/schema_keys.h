@@ -6,6 +6,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,12 +25,14 @@ class SchemaSet {
 
   constexpr SchemaSet() = default;
   static SchemaSet single(std::size_t i) {
+    assert(i < kCapacity && "a place in the schema");
     SchemaSet s;
     s.words_[i / 64] = std::uint64_t{1} << (i % 64);
     return s;
   }
   /// The first `n` names.
   static SchemaSet first(std::size_t n) {
+    assert(n <= kCapacity && "the schema fits the set");
     SchemaSet s;
     for (std::size_t w = 0; w < Words && n != 0; ++w) {
       const std::size_t here = n < 64 ? n : 64;
@@ -45,7 +48,10 @@ class SchemaSet {
     }
     return true;
   }
-  bool contains(std::size_t i) const { return (words_[i / 64] >> (i % 64) & 1) != 0; }
+  bool contains(std::size_t i) const {
+    assert(i < kCapacity && "a place in the schema");
+    return (words_[i / 64] >> (i % 64) & 1) != 0;
+  }
   bool intersects(const SchemaSet& o) const { return !(*this & o).empty(); }
   bool isSubsetOf(const SchemaSet& o) const { return (*this - o).empty(); }
   std::size_t size() const {
@@ -55,6 +61,7 @@ class SchemaSet {
   }
   /// The smallest member; the set must not be empty.
   std::size_t lowest() const {
+    assert(!empty() && "an empty set has no smallest member");
     std::size_t w = 0;
     while (words_[w] == 0) ++w;
     return 64 * w + static_cast<std::size_t>(std::countr_zero(words_[w]));

@@ -56,6 +56,7 @@ std::vector<RankSet> withoutContained(const std::vector<RankSet>& schemas,
 }  // namespace
 
 Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attributeCount) {
+  assert(f.namesBelow(attributeCount) && "F's names lie in U");
   const Cover cover = minimalCover(f, attributeCount);
   std::vector<RankSet> schemas;
   for (std::size_t d = 0; d < cover.canonical.size(); ++d) {
@@ -94,6 +95,7 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
     assert(isSuperkey(closure, key, universe) && "the key added holds U in its closure");
     if (!key.empty()) schemas.push_back(std::move(key));
   }
+  assert((attributeCount == 0 || !schemas.empty()) && "some schema holds a key of U");
   Synthesis result;
   result.schemas = std::move(schemas);
   return result;
@@ -339,6 +341,13 @@ bool fewerLost(const Synthesis& a, const Synthesis& b) {
 
 Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
                            const std::vector<RankSet>& start, std::uint64_t budget) {
+  assert(f.namesBelow(attributeCount) && "F's names lie in U");
+  assert(std::all_of(start.begin(), start.end(),
+                     [attributeCount](const RankSet& s) {
+                       return std::is_sorted(s.begin(), s.end()) &&
+                              (s.empty() || s.back() < attributeCount);
+                     }) &&
+         "each schema ascends inside U");
   // Sorted, the dependencies give the same violations for the lines in any order.
   DependencyList sorted = f;
   sortDependencies(sorted);
@@ -395,25 +404,32 @@ Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCoun
   return fewerLost(fromU, fromThird) ? fromU : fromThird;
 }
 
-Decomposition synthesizedRecord(const Decomposition& input,
-                                const std::vector<std::string_view>& names,
-                                const std::vector<RankSet>& schemas) {
-  Decomposition record;
-  std::vector<std::string_view> line, rhs;
+namespace {
+
+// The one builder of a record from schemas: `schemas` by rank, `idOf` taking a rank to its
+// number in `names`, and the dependencies of `rules` (a list or a record) in those numbers.
+template <class Rules>
+Decomposition recordOver(const NameTable& names, std::span<const AttributeId> idOf,
+                         const std::vector<RankSet>& schemas, const Rules& rules) {
+  assert(idOf.size() == names.size() && "every name has a rank");
+  Decomposition record(names);
+  std::vector<AttributeId> ids;
   for (const RankSet& schema : schemas) {
-    line.clear();
-    for (Rank a : schema) line.push_back(names[a]);
-    record.addSchema(line);
+    ids.clear();
+    for (Rank a : schema) ids.push_back(idOf[a]);
+    record.addSchemaIds(ids);
   }
-  const NameTable& table = input.names();
-  for (std::size_t d = 0; d < input.dependencyCount(); ++d) {
-    line.clear();
-    rhs.clear();
-    for (AttributeId a : input.lhsIds(d)) line.push_back(table.name(a));
-    for (AttributeId a : input.rhsIds(d)) rhs.push_back(table.name(a));
-    record.addDependency(line, rhs);
+  for (std::size_t d = 0; d < dependencyCount(rules); ++d) {
+    record.addDependencyIds(leftSide(rules, d), rightSide(rules, d));
   }
   return record;
+}
+
+}  // namespace
+
+Decomposition synthesizedRecord(const Decomposition& input, const RankedRecord& ranked,
+                                const std::vector<RankSet>& schemas) {
+  return recordOver(input.names(), ranked.idOf, schemas, input);
 }
 
 std::vector<std::size_t> lostDependencies(const Decomposition& record) {
@@ -427,24 +443,19 @@ std::vector<std::size_t> lostDependencies(const Decomposition& record) {
 
 std::vector<std::size_t> lostDependencies(const DependencyList& f, std::size_t attributeCount,
                                           const std::vector<RankSet>& schemas) {
-  // The preservation test works on names: each rank stands for itself.
-  std::vector<std::string> text(attributeCount);
-  for (std::size_t r = 0; r < attributeCount; ++r) text[r] = std::to_string(r);
-  Decomposition record;
-  std::vector<std::string_view> line, rhs;
-  for (const RankSet& schema : schemas) {
-    line.clear();
-    for (Rank a : schema) line.push_back(text[a]);
-    record.addSchema(line);
+  // The preservation test works on a record: each rank is named by itself, padded so that the
+  // names sort as the ranks do and are numbered by them.
+  const std::size_t width = std::to_string(attributeCount == 0 ? 0 : attributeCount - 1).size();
+  NameTable names;
+  std::vector<AttributeId> idOf(attributeCount);
+  std::string text;
+  for (std::size_t r = 0; r < attributeCount; ++r) {
+    text = std::to_string(r);
+    text.insert(0, width - text.size(), '0');
+    idOf[r] = names.intern(text);
+    assert(idOf[r] == r && "ranks are interned in order");
   }
-  for (std::size_t d = 0; d < f.size(); ++d) {
-    line.clear();
-    rhs.clear();
-    for (Rank a : f.lhs(d)) line.push_back(text[a]);
-    for (Rank a : f.rhs(d)) rhs.push_back(text[a]);
-    record.addDependency(line, rhs);
-  }
-  return lostDependencies(record);
+  return lostDependencies(recordOver(names, idOf, schemas, f));
 }
 
 }  // namespace fdp

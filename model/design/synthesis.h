@@ -69,10 +69,9 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
 Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCount,
                               std::uint64_t budget);
 
-/// The record a synthesis stands for: its schemas named by `names` (by rank) and the input's
-/// dependencies, in input order.
-Decomposition synthesizedRecord(const Decomposition& input,
-                                const std::vector<std::string_view>& names,
+/// The record a synthesis stands for: its schemas (by the ranks of `ranked`, made from `input`)
+/// and the input's dependencies, in input order, over the input's names, which must outlive it.
+Decomposition synthesizedRecord(const Decomposition& input, const RankedRecord& ranked,
                                 const std::vector<RankSet>& schemas);
 
 /// The indices of the record's dependencies that its schemas do not preserve, ascending.

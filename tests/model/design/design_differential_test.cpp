@@ -673,7 +673,7 @@ TEST(DesignDifferentialTest, SynthesesAreLosslessInFormAndOrderFree) {
     if (p.universe.empty()) continue;
     const Synthesis third = synthesizeThirdNormalForm(p.ranked.dependencies, p.universe.size());
     expectSound(p, third, 3);
-    const Decomposition thirdRecord = synthesizedRecord(record, p.ranked.names, third.schemas);
+    const Decomposition thirdRecord = synthesizedRecord(record, p.ranked, third.schemas);
     EXPECT_TRUE(lostDependencies(thirdRecord).empty());
     EXPECT_TRUE(
         reference::parseInput(schemasText(thirdRecord) + "\n" + dependenciesText(thirdRecord))
@@ -682,7 +682,7 @@ TEST(DesignDifferentialTest, SynthesesAreLosslessInFormAndOrderFree) {
     const Synthesis bcnf =
         synthesizeBoyceCodd(p.ranked.dependencies, p.universe.size(), kDefaultBudget);
     expectSound(p, bcnf, 4);
-    const Decomposition bcnfRecord = synthesizedRecord(record, p.ranked.names, bcnf.schemas);
+    const Decomposition bcnfRecord = synthesizedRecord(record, p.ranked, bcnf.schemas);
     const reference::ReferenceDecomposition slow =
         reference::parseInput(schemasText(bcnfRecord) + "\n" + dependenciesText(bcnfRecord));
     std::vector<std::size_t> expectedLost;
@@ -690,6 +690,7 @@ TEST(DesignDifferentialTest, SynthesesAreLosslessInFormAndOrderFree) {
       if (!slow.preserves(slow.dependencies[d])) expectedLost.push_back(d);
     }
     EXPECT_EQ(lostDependencies(bcnfRecord), expectedLost);
+    EXPECT_EQ(bcnf.lost, expectedLost);
 
     const Prepared shuffled = prepare(test_support::shuffledLines(input, random));
     EXPECT_EQ(synthesizeThirdNormalForm(shuffled.ranked.dependencies, p.universe.size()).schemas,
@@ -702,7 +703,7 @@ TEST(DesignDifferentialTest, SynthesesAreLosslessInFormAndOrderFree) {
 
 // The dependencies of the input that `schemas` lose, by the slow preservation test.
 std::size_t slowLostCount(const Prepared& p, const std::vector<RankSet>& schemas) {
-  const Decomposition record = synthesizedRecord(p.record, p.ranked.names, schemas);
+  const Decomposition record = synthesizedRecord(p.record, p.ranked, schemas);
   const reference::ReferenceDecomposition slow =
       reference::parseInput(schemasText(record) + "\n" + dependenciesText(record));
   return static_cast<std::size_t>(
