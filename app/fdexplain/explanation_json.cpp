@@ -68,26 +68,19 @@ class JsonSink final : public ExplanationSink {
     item(index);
     out_ += "{\"number\":";
     number(index + 1);
-    out_ += ",\"lhs\":";
-    nameList(d.lhs);
-    out_ += ",\"rhs\":";
-    nameList(d.rhs);
+    nameMember(",\"lhs\":", d.lhs);
+    nameMember(",\"rhs\":", d.rhs);
     out_ += d.preserved ? ",\"preserved\":true" : ",\"preserved\":false";
     out_ += ",\"certificate\":\"";
     out_ += certificateName(d.certificate);
     out_ += '"';
   }
   void trivial() override {}
-  void insideSchema(std::size_t schema) override {
-    out_ += ",\"schema\":";
-    number(schema + 1);
-  }
+  void insideSchema(std::size_t schema) override { numberMember(",\"schema\":", schema + 1); }
   void derived() override { out_ += ",\"steps\":"; }
   void lost(std::span<const Rank> derivable, std::span<const Rank> unreachable) override {
-    out_ += ",\"derivable\":";
-    nameList(derivable);
-    out_ += ",\"unreachable\":";
-    nameList(unreachable);
+    nameMember(",\"derivable\":", derivable);
+    nameMember(",\"unreachable\":", unreachable);
   }
   void counterexample(std::size_t /*attributes*/, std::size_t differing, bool /*shown*/) override {
     out_ += ",\"counterexample\":{\"differing\":";
@@ -107,10 +100,8 @@ class JsonSink final : public ExplanationSink {
     out_ += index == 0 ? "{\"" : ",{\"";
     out_ += step.cited ? "dependency\":" : "schema\":";
     number((step.cited ? *step.cited : step.schema) + 1);
-    out_ += ",\"from\":";
-    nameList(step.from);
-    out_ += ",\"derives\":";
-    nameList(step.gained);
+    nameMember(",\"from\":", step.from);
+    nameMember(",\"derives\":", step.gained);
     out_ += '}';
   }
   void stepsEnd() override { out_ += ']'; }
@@ -125,25 +116,21 @@ class JsonSink final : public ExplanationSink {
     out_ += "  \"lossless_join\": {\"universe\":\"attributes named in schemas or dependencies\",";
     out_ += "\"rows\":";
     number(j.rows);
-    out_ += ",\"columns\":";
-    number(j.columns);
-    out_ += j.decided ? ",\"decided\":true" : ",\"decided\":false";
+    numberMember(",\"columns\":", j.columns);
+    out_ += j.decided() ? ",\"decided\":true" : ",\"decided\":false";
     out_ += ",\"method\":\"";
-    out_ += methodName(j.method);
+    out_ += methodName(j.method());
     out_ += '"';
   }
   void chaseCost(std::size_t cells, std::size_t memoryBound, bool /*decided*/) override {
-    out_ += ",\"cells\":";
-    number(cells);
-    out_ += ",\"memory_bound_bytes\":";
-    number(memoryBound);
+    numberMember(",\"cells\":", cells);
+    numberMember(",\"memory_bound_bytes\":", memoryBound);
   }
   // Undecided: "lossless" stays out, so no script can read a guess as an answer.
-  void outcome(bool lossless, std::size_t row) override {
-    out_ += lossless ? ",\"lossless\":true" : ",\"lossless\":false";
-    if (!lossless) return;
-    out_ += ",\"row\":";
-    number(row + 1);
+  void outcome(std::optional<std::size_t> fullRow) override {
+    out_ += fullRow ? ",\"lossless\":true" : ",\"lossless\":false";
+    if (!fullRow) return;
+    numberMember(",\"row\":", *fullRow + 1);
   }
   void noSchemas() override {}
   void unheldAttribute(Rank attribute) override {
@@ -151,10 +138,7 @@ class JsonSink final : public ExplanationSink {
     out_ += escaped_[attribute];
   }
   void closures() override {}
-  void stuckGrowth(std::size_t from) override {
-    out_ += ",\"from\":";
-    number(from + 1);
-  }
+  void stuckGrowth(std::size_t from) override { numberMember(",\"from\":", from + 1); }
   void growth(std::size_t /*from*/, bool /*holdsAll*/) override { out_ += ",\"steps\":"; }
   void table(std::size_t /*rows*/, std::size_t /*columns*/, bool /*final*/, bool shown) override {
     if (shown) out_ += ",\"table\":[";
@@ -188,6 +172,15 @@ class JsonSink final : public ExplanationSink {
     out_ += ']';
   }
   void number(std::size_t value) { out_ += std::to_string(value); }
+  // `key` is the member's key with its comma, quotes and colon.
+  void nameMember(std::string_view key, std::span<const Rank> set) {
+    out_ += key;
+    nameList(set);
+  }
+  void numberMember(std::string_view key, std::size_t value) {
+    out_ += key;
+    number(value);
+  }
   void member(std::string_view key, const Json& value, bool last = false) {
     out_ += "  \"";
     out_ += key;

@@ -117,15 +117,15 @@ class TextSink final : public ExplanationSink {
 
   void join(const JoinTest& j) override {
     out_ += "lossless join: ";
-    if (!j.decided) {
+    if (!j.decided()) {
       out_ += "not decided, the chase needs more than its memory bound of ";
       bytes(j.memoryBound);
       out_ += "; run again with a larger --chase-memory\n";
-    } else if (j.lossless) {
+    } else if (const std::optional<std::size_t> row = j.fullRow()) {
       out_ += "lossless, row ";
-      number(j.row + 1);
+      number(*row + 1);
       out_ += " (schema ";
-      number(j.row + 1);
+      number(*row + 1);
       out_ += ") is fully distinguished\n";
     } else {
       out_ += "lossy, no row is fully distinguished\n";
@@ -149,7 +149,7 @@ class TextSink final : public ExplanationSink {
     bytes(memoryBound);
     out_ += " (--chase-memory)\n";
   }
-  void outcome(bool /*lossless*/, std::size_t /*row*/) override {}
+  void outcome(std::optional<std::size_t> /*fullRow*/) override {}
   void noSchemas() override { out_ += "  final table: no rows, as there is no schema\n"; }
   void unheldAttribute(Rank attribute) override {
     out_ += "  no schema holds ";

@@ -1,10 +1,19 @@
 // The one walk over an explanation: what fdexplain shows, and in what order.
 #include "app/fdexplain/explanation_walk.h"
 
+#include <variant>
+
 #include "app/fdexplain/explanation_limits.h"
 
 namespace fdp {
 namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 class Walk {
  public:
@@ -98,35 +107,35 @@ void Walk::table(const JoinTest& test, bool final) {
 void Walk::join() {
   const JoinExplanation& join = e_.join();
   const JoinTest& test = join.test;
+  const JoinTest::Certificate& certificate = test.certificate;
   sink_.join(test);
-  if (test.method == JoinMethod::kChase || test.method == JoinMethod::kOverBound)
-    sink_.chaseCost(test.cells, test.memoryBound, test.decided);
-  if (test.decided) sink_.outcome(test.lossless, test.row);
-  switch (test.method) {
-    case JoinMethod::kNoSchemas:
-      sink_.noSchemas();
-      break;
-    case JoinMethod::kUnheld:
-      sink_.unheldAttribute(join.unheld);
-      break;
-    case JoinMethod::kClosures:
-      sink_.closures();
-      table(test, false);
-      break;
-    case JoinMethod::kStuckGrowth:
-      sink_.stuckGrowth(test.row);
-      table(test, false);
-      break;
-    case JoinMethod::kGrowth:
-      sink_.growth(test.row, join.steps.empty());
-      steps(join.steps);
-      break;
-    case JoinMethod::kChase:
-      if (!test.lossless) table(test, true);
-      break;
-    case JoinMethod::kOverBound:
-      break;
-  }
+  if (const auto* chased = std::get_if<JoinTest::Chased>(&certificate))
+    sink_.chaseCost(chased->cells, test.memoryBound, true);
+  if (const auto* over = std::get_if<JoinTest::OverBound>(&certificate))
+    sink_.chaseCost(over->cells, test.memoryBound, false);
+  if (test.decided()) sink_.outcome(test.fullRow());
+  // Each method's certificate from its own data; the table only where the method has one.
+  std::visit(Overloaded{
+                 [&](const JoinTest::NoSchemas&) { sink_.noSchemas(); },
+                 [&](const JoinTest::Unheld&) { sink_.unheldAttribute(join.unheld); },
+                 [&](const JoinTest::Closures&) {
+                   sink_.closures();
+                   table(test, false);
+                 },
+                 [&](const JoinTest::Growth& growth) {
+                   sink_.growth(growth.from, join.steps.empty());
+                   steps(join.steps);
+                 },
+                 [&](const JoinTest::StuckGrowth& stuck) {
+                   sink_.stuckGrowth(stuck.from);
+                   table(test, false);
+                 },
+                 [&](const JoinTest::Chased& chased) {
+                   if (!chased.fullRow) table(test, true);
+                 },
+                 [](const JoinTest::OverBound&) {},
+             },
+             certificate);
   sink_.joinEnd();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "model/explain/explanation.h"
@@ -55,7 +56,8 @@ class ExplanationSink {
   /// method's certificate, the table when it has one, and joinEnd.
   virtual void join(const JoinTest& test) = 0;
   virtual void chaseCost(std::size_t cells, std::size_t memoryBound, bool decided) = 0;
-  virtual void outcome(bool lossless, std::size_t row) = 0;
+  /// Decided: lossless when a row ends fully distinguished.
+  virtual void outcome(std::optional<std::size_t> fullRow) = 0;
   virtual void noSchemas() = 0;
   virtual void unheldAttribute(Rank attribute) = 0;
   virtual void closures() = 0;
