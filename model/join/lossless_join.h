@@ -19,7 +19,7 @@
 
 namespace fdp {
 
-/// What settled the answer; each names its certificate, JoinTest's alternative of that name.
+/// What settled the answer; JoinTest's alternative at its index holds the certificate's data.
 enum class JoinMethod {
   kNoSchemas,  // lossy: the table has no row
   kUnheld,     // lossy: an attribute is held by no schema, so no row gets its distinguished symbol
