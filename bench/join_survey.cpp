@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app/common/input_reader.h"
 #include "app/common/line_reader.h"
@@ -45,6 +46,15 @@ const char* methodName(JoinMethod method) {
   return "";
 }
 
+// Cells the chase stored; 0 when it did not run.
+std::size_t cellsOf(const fdp::JoinTest& test) {
+  if (const auto* chased = std::get_if<fdp::JoinTest::Chased>(&test.certificate))
+    return chased->cells;
+  if (const auto* over = std::get_if<fdp::JoinTest::OverBound>(&test.certificate))
+    return over->cells;
+  return 0;
+}
+
 struct Decided {
   fdp::JoinTest test;
   double ms = 0;
@@ -75,8 +85,8 @@ int random(int count, int maxKb, unsigned seed) {
         1024, static_cast<std::size_t>(maxKb) * 1024)(generator);
     const std::string input = fdp::test_support::sizedRandomInput(generator, bytes);
     const Decided d = decide(input);
-    ++methods[methodName(d.test.method)];
-    maxCells = std::max(maxCells, d.test.cells);
+    ++methods[methodName(d.test.method())];
+    maxCells = std::max(maxCells, cellsOf(d.test));
     if (d.ms > slowest) {
       slowest = d.ms;
       slowestBytes = input.size();
@@ -85,7 +95,7 @@ int random(int count, int maxKb, unsigned seed) {
     if (i == dump) {
       std::fwrite(input.data(), 1, input.size(), stderr);
     }
-    undecided += d.test.decided ? 0 : 1;
+    undecided += d.test.decided() ? 0 : 1;
   }
   std::printf("%d random inputs of 1 to %d KB (seed %u):", count, maxKb, seed);
   for (const auto& [name, n] : methods) std::printf(" %s %d,", name.c_str(), n);
@@ -113,10 +123,10 @@ int families(int argc, char** argv) {
       for (bool lost : {false, true}) {
         const std::string input = fdp::bench::familyInput(family, high, lost, 1);
         const Decided d = decide(input);
-        undecided += d.test.decided ? 0 : 1;
+        undecided += d.test.decided() ? 0 : 1;
         std::printf("| %s | %d | %s | %zu KB | %s | %zu | %.1f |\n", family, high,
-                    lost ? "yes" : "no", input.size() / 1024, methodName(d.test.method),
-                    d.test.cells, d.ms);
+                    lost ? "yes" : "no", input.size() / 1024, methodName(d.test.method()),
+                    cellsOf(d.test), d.ms);
       }
     }
   }
@@ -126,9 +136,9 @@ int families(int argc, char** argv) {
     while (fdp::bench::linkedCyclesInput(n).size() < target) n += n / 8 + 1;
     const std::string input = fdp::bench::linkedCyclesInput(n);
     const Decided d = decide(input);
-    undecided += d.test.decided ? 0 : 1;
+    undecided += d.test.decided() ? 0 : 1;
     std::printf("| linked cycles | %d | - | %zu KB | %s | %zu | %.1f |\n", n, input.size() / 1024,
-                methodName(d.test.method), d.test.cells, d.ms);
+                methodName(d.test.method()), cellsOf(d.test), d.ms);
   }
   return undecided == 0 ? 0 : 1;
 }
@@ -149,8 +159,8 @@ int main(int argc, char** argv) {
     fdp::Decomposition record;
     if (!fdp::readInput(lines, record)) return 2;
     const Decided d = decide(record);
-    std::printf("%s, %zu cells, %.1f ms\n", methodName(d.test.method), d.test.cells, d.ms);
-    return d.test.decided ? 0 : 1;
+    std::printf("%s, %zu cells, %.1f ms\n", methodName(d.test.method()), cellsOf(d.test), d.ms);
+    return d.test.decided() ? 0 : 1;
   }
   std::fprintf(stderr,
                "usage: fdp_join_survey random COUNT MAX_KB [SEED] | families KB... | file PATH\n");

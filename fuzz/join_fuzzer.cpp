@@ -36,28 +36,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fdp::Decomposition record = fdp::readInputText(text);
   const fdp::Explanation e = fdp::explain(record);
   const fdp::JoinTest& join = e.join.test;
-  FDP_FUZZ_CHECK(join.decided);
+  FDP_FUZZ_CHECK(join.decided());
   if (record.schemaCount() > kCheckedRows) return 0;
 
   const ref::ReferenceDecomposition slow = ref::parseInput(text);
-  if (join.lossless && join.method == fdp::JoinMethod::kGrowth) {
+  if (join.lossless() && join.method() == fdp::JoinMethod::kGrowth) {
     std::vector<fdp::test_support::GrowthStep> steps;
     for (const fdp::DerivationStep& step : e.join.steps) {
       FDP_FUZZ_CHECK(!step.cited);
       steps.push_back({step.schema, namesOf(e, step.from), namesOf(e, step.gained)});
     }
-    FDP_FUZZ_CHECK(fdp::test_support::growthCertificateFault(slow, join.row, steps).empty());
+    FDP_FUZZ_CHECK(fdp::test_support::growthCertificateFault(slow, *join.fullRow(), steps).empty());
   }
-  const bool tabled = join.method == fdp::JoinMethod::kClosures ||
-                      join.method == fdp::JoinMethod::kStuckGrowth ||
-                      join.method == fdp::JoinMethod::kChase;
-  if (!join.lossless && tabled) {
+  const bool tabled = join.method() == fdp::JoinMethod::kClosures ||
+                      join.method() == fdp::JoinMethod::kStuckGrowth ||
+                      join.method() == fdp::JoinMethod::kChase;
+  if (!join.lossless() && tabled) {
     FDP_FUZZ_CHECK(fdp::test_support::lossyCertificateFault(slow, e.joinTable).empty());
   }
   if (record.schemaCount() <= kChasedRows && record.names().size() <= kChasedNames) {
     const ref::ChaseResult expected = ref::textbookChase(slow);
-    FDP_FUZZ_CHECK(join.lossless == expected.lossless);
-    if (join.method == fdp::JoinMethod::kChase && !join.lossless) {
+    FDP_FUZZ_CHECK(join.lossless() == expected.lossless);
+    if (join.method() == fdp::JoinMethod::kChase && !join.lossless()) {
       FDP_FUZZ_CHECK(e.joinTable == expected.table);
     }
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <optional>
+#include <string>
 
 #include "app/common/report_text.h"
 #include "app/common/word_table.h"
@@ -256,7 +258,7 @@ RequirementAnswer lossless(const Decomposition& input, const RankedRecord& ranke
   const JoinTest join = decideLosslessJoin(input);
   const std::string size =
       std::to_string(join.rows) + " rows, " + std::to_string(join.columns) + " columns";
-  if (!join.decided) {
+  if (!join.decided()) {
     return {Requirement::kLossless,
             std::nullopt,
             {"the chase (" + size + ") needed more memory than its bound"},
@@ -264,11 +266,11 @@ RequirementAnswer lossless(const Decomposition& input, const RankedRecord& ranke
             {},
             {}};
   }
-  if (join.lossless) {
+  if (const std::optional<std::size_t> row = join.fullRow()) {
+    const std::string number = std::to_string(*row + 1);
     return {Requirement::kLossless,
             true,
-            {"row " + std::to_string(join.row + 1) + " (schema " + std::to_string(join.row + 1) +
-             ") of the chase becomes fully distinguished"},
+            {"row " + number + " (schema " + number + ") of the chase becomes fully distinguished"},
             {},
             {},
             {}};

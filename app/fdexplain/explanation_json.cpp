@@ -1,60 +1,163 @@
-// fdexplain --json, written piece by piece as the explainer decides each one.
+// fdexplain --json: the walk's pieces as members of one document.
 #include "app/fdexplain/explanation_json.h"
 
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "app/common/json_text.h"
 #include "app/common/report_text.h"
 #include "app/fdexplain/certificate_cells.h"
-#include "app/fdexplain/explanation_limits.h"
+#include "app/fdexplain/explanation_walk.h"
 
 namespace fdp {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// "inside schema" keeps its blank: scripts already match on it.
-std::string certificateName(Certificate certificate) {
-  switch (certificate) {
-    case Certificate::kTrivial:
-      return "trivial";
-    case Certificate::kInsideSchema:
-      return "inside schema";
-    case Certificate::kDerived:
-      return "derived";
-    case Certificate::kLost:
-      return "lost";
-  }
-  return "";
+// By enumerator. "inside schema" keeps its blank: scripts already match on it.
+constexpr std::array<std::string_view, 4> kCertificateNames = {"trivial", "inside schema",
+                                                               "derived", "lost"};
+constexpr std::array<std::string_view, 7> kMethodNames = {
+    "no_schemas", "unheld_attribute", "closures", "growth", "stuck_growth",
+    "chase",      "memory_bound"};
+
+std::string_view certificateName(Certificate certificate) {
+  return kCertificateNames[static_cast<std::size_t>(certificate)];
+}
+std::string_view methodName(JoinMethod method) {
+  return kMethodNames[static_cast<std::size_t>(method)];
 }
 
-std::string methodName(JoinMethod method) {
-  switch (method) {
-    case JoinMethod::kNoSchemas:
-      return "no_schemas";
-    case JoinMethod::kUnheld:
-      return "unheld_attribute";
-    case JoinMethod::kClosures:
-      return "closures";
-    case JoinMethod::kGrowth:
-      return "growth";
-    case JoinMethod::kStuckGrowth:
-      return "stuck_growth";
-    case JoinMethod::kChase:
-      return "chase";
-    case JoinMethod::kOverBound:
-      return "memory_bound";
-  }
-  return "";
-}
-
-class JsonWriter {
+class JsonSink final : public ExplanationSink {
  public:
-  JsonWriter(Explainer& explainer, std::string& out, const std::function<void()>& itemDone,
-             std::span<const InputWarning> warnings)
-      : e_(explainer), out_(out), itemDone_(itemDone), warnings_(warnings) {}
+  JsonSink(const std::vector<std::string_view>& attributes, std::string& out,
+           const std::function<void()>& itemDone, std::span<const InputWarning> warnings)
+      : attributes_(attributes), out_(out), itemDone_(itemDone), warnings_(warnings) {}
 
-  void write();
+  void summary(std::size_t schemas, std::size_t attributes, std::size_t dependencies) override {
+    out_ += "{\n";
+    member("summary",
+           Json{{"schemas", schemas}, {"attributes", attributes}, {"dependencies", dependencies}});
+    out_ += "  \"warnings\": [";
+    const Json warnings = warningsJson(warnings_);
+    for (std::size_t w = 0; w < warnings.size(); ++w) {
+      out_ += w == 0 ? "\n    " : ",\n    ";
+      out_ += dumped(warnings[w]);
+      done();
+    }
+    out_ += warnings_.empty() ? "],\n" : "\n  ],\n";
+    escaped_.reserve(attributes_.size());
+    for (std::string_view name : attributes_) escaped_.push_back(dumped(Json(name)));
+    out_ += "  \"attributes\": [";
+    appendJoinedText(
+        escaped_.size(), [&](std::size_t a) { return std::string_view(escaped_[a]); }, out_);
+    out_ += "],\n";
+    done();
+    member("undecodable_names", undecodableNamesJson(attributes_));
+  }
+  void schemasBegin() override { out_ += "  \"schemas\": ["; }
+  void schema(std::size_t index, std::span<const Rank> names) override {
+    item(index);
+    nameList(names);
+  }
+  void schemasEnd(std::size_t count) override { listEnd(count); }
+  void dependenciesBegin() override { out_ += "  \"dependencies\": ["; }
+  void dependenciesEnd(std::size_t count) override { listEnd(count); }
+
+  void dependency(std::size_t index, const DependencyExplanation& d) override {
+    item(index);
+    out_ += "{\"number\":";
+    number(index + 1);
+    nameMember(",\"lhs\":", d.lhs);
+    nameMember(",\"rhs\":", d.rhs);
+    out_ += d.preserved ? ",\"preserved\":true" : ",\"preserved\":false";
+    out_ += ",\"certificate\":\"";
+    out_ += certificateName(d.certificate);
+    out_ += '"';
+  }
+  void trivial() override {}
+  void insideSchema(std::size_t schema) override { numberMember(",\"schema\":", schema + 1); }
+  void derived() override { out_ += ",\"steps\":"; }
+  void lost(std::span<const Rank> derivable, std::span<const Rank> unreachable) override {
+    nameMember(",\"derivable\":", derivable);
+    nameMember(",\"unreachable\":", unreachable);
+  }
+  void counterexample(std::size_t /*attributes*/, std::size_t differing, bool /*shown*/) override {
+    out_ += ",\"counterexample\":{\"differing\":";
+    number(differing);
+  }
+  void counterexampleRow(std::size_t row, std::size_t attributes,
+                         std::span<const Rank> derivable) override {
+    out_ += row == 1 ? ",\"rows\":[[" : ",[";
+    appendCounterexampleRow(row, attributes, derivable, out_);
+    out_ += ']';
+  }
+  void counterexampleEnd(bool shown) override { out_ += shown ? "]}" : "}"; }
+  void dependencyEnd() override { out_ += '}'; }
+
+  void stepsBegin() override { out_ += '['; }
+  void step(std::size_t index, const DerivationStep& step) override {
+    out_ += index == 0 ? "{\"" : ",{\"";
+    out_ += step.cited ? "dependency\":" : "schema\":";
+    number((step.cited ? *step.cited : step.schema) + 1);
+    nameMember(",\"from\":", step.from);
+    nameMember(",\"derives\":", step.gained);
+    out_ += '}';
+  }
+  void stepsEnd() override { out_ += ']'; }
+
+  void unheld(std::span<const Rank> names) override {
+    out_ += "  \"unheld_attributes\": ";
+    nameList(names);
+    out_ += ",\n";
+  }
+
+  void join(const JoinTest& j) override {
+    out_ += "  \"lossless_join\": {\"universe\":\"attributes named in schemas or dependencies\",";
+    out_ += "\"rows\":";
+    number(j.rows);
+    numberMember(",\"columns\":", j.columns);
+    out_ += j.decided() ? ",\"decided\":true" : ",\"decided\":false";
+    out_ += ",\"method\":\"";
+    out_ += methodName(j.method());
+    out_ += '"';
+  }
+  void chaseCost(std::size_t cells, std::size_t memoryBound, bool /*decided*/) override {
+    numberMember(",\"cells\":", cells);
+    numberMember(",\"memory_bound_bytes\":", memoryBound);
+  }
+  // Undecided: "lossless" stays out, so no script can read a guess as an answer.
+  void outcome(std::optional<std::size_t> fullRow) override {
+    out_ += fullRow ? ",\"lossless\":true" : ",\"lossless\":false";
+    if (!fullRow) return;
+    numberMember(",\"row\":", *fullRow + 1);
+  }
+  void noSchemas() override {}
+  void unheldAttribute(Rank attribute) override {
+    out_ += ",\"unheld\":";
+    out_ += escaped_[attribute];
+  }
+  void closures() override {}
+  void stuckGrowth(std::size_t from) override { numberMember(",\"from\":", from + 1); }
+  void growth(std::size_t /*from*/, bool /*holdsAll*/) override { out_ += ",\"steps\":"; }
+  void table(std::size_t /*rows*/, std::size_t /*columns*/, bool /*final*/, bool shown) override {
+    if (shown) out_ += ",\"table\":[";
+  }
+  void tableRow(std::size_t index, std::span<const std::uint32_t> row) override {
+    out_ += index == 0 ? "[" : ",[";
+    appendJoinRow(row, "\"", out_);
+    out_ += ']';
+  }
+  void tableEnd(bool shown) override {
+    if (shown) out_ += ']';
+  }
+  void joinEnd() override { out_ += "},\n"; }
+
+  void verdict(bool preserved) override {
+    member("preserved", preserved);
+    member("verdict", preserved ? "fuggosegorzo" : "nem fuggosegorzo", true);
+    out_ += "}\n";
+  }
 
  private:
   void done() {
@@ -69,6 +172,15 @@ class JsonWriter {
     out_ += ']';
   }
   void number(std::size_t value) { out_ += std::to_string(value); }
+  // `key` is the member's key with its comma, quotes and colon.
+  void nameMember(std::string_view key, std::span<const Rank> set) {
+    out_ += key;
+    nameList(set);
+  }
+  void numberMember(std::string_view key, std::size_t value) {
+    out_ += key;
+    number(value);
+  }
   void member(std::string_view key, const Json& value, bool last = false) {
     out_ += "  \"";
     out_ += key;
@@ -77,182 +189,23 @@ class JsonWriter {
     out_ += last ? "\n" : ",\n";
     done();
   }
-  void writeSteps(const std::vector<DerivationStep>& list);
-  void dependency(std::size_t index);
-  void join();
+  void item(std::size_t index) { out_ += index == 0 ? "\n    " : ",\n    "; }
+  void listEnd(std::size_t count) { out_ += count == 0 ? "],\n" : "\n  ],\n"; }
 
-  Explainer& e_;
+  const std::vector<std::string_view>& attributes_;
   std::string& out_;
   const std::function<void()>& itemDone_;
   std::span<const InputWarning> warnings_;
   std::vector<std::string> escaped_;  // per attribute: its JSON string, quotes included
 };
 
-void JsonWriter::write() {
-  out_ += "{\n";
-  member("summary", Json{{"schemas", e_.schemaCount()},
-                         {"attributes", e_.attributes().size()},
-                         {"dependencies", e_.dependencyCount()}});
-  out_ += "  \"warnings\": [";
-  const Json warnings = warningsJson(warnings_);
-  for (std::size_t w = 0; w < warnings.size(); ++w) {
-    out_ += w == 0 ? "\n    " : ",\n    ";
-    out_ += dumped(warnings[w]);
-    done();
-  }
-  out_ += warnings_.empty() ? "],\n" : "\n  ],\n";
-  escaped_.reserve(e_.attributes().size());
-  for (std::string_view name : e_.attributes()) escaped_.push_back(dumped(Json(name)));
-  out_ += "  \"attributes\": [";
-  appendJoinedText(
-      escaped_.size(), [&](std::size_t a) { return std::string_view(escaped_[a]); }, out_);
-  out_ += "],\n";
-  done();
-  member("undecodable_names", undecodableNamesJson(e_.attributes()));
-  out_ += "  \"schemas\": [";
-  for (std::size_t i = 0; i < e_.schemaCount(); ++i) {
-    out_ += i == 0 ? "\n    " : ",\n    ";
-    nameList(e_.schema(i));
-    done();
-  }
-  out_ += e_.schemaCount() == 0 ? "],\n" : "\n  ],\n";
-  out_ += "  \"dependencies\": [";
-  for (std::size_t i = 0; i < e_.dependencyCount(); ++i) {
-    out_ += i == 0 ? "\n    " : ",\n    ";
-    dependency(i);
-    done();
-  }
-  out_ += e_.dependencyCount() == 0 ? "],\n" : "\n  ],\n";
-  out_ += "  \"unheld_attributes\": ";
-  nameList(e_.unheld());
-  out_ += ",\n";
-  join();
-  member("preserved", e_.preserved());
-  member("verdict", e_.preserved() ? "fuggosegorzo" : "nem fuggosegorzo", true);
-  out_ += "}\n";
-  done();
-}
-
-void JsonWriter::writeSteps(const std::vector<DerivationStep>& list) {
-  out_ += '[';
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const DerivationStep& step = list[i];
-    out_ += i == 0 ? "{\"" : ",{\"";
-    out_ += step.cited ? "dependency\":" : "schema\":";
-    number((step.cited ? *step.cited : step.schema) + 1);
-    out_ += ",\"from\":";
-    nameList(step.from);
-    out_ += ",\"derives\":";
-    nameList(step.gained);
-    out_ += '}';
-  }
-  out_ += ']';
-}
-
-void JsonWriter::dependency(std::size_t index) {
-  const DependencyExplanation& d = e_.dependency(index);
-  out_ += "{\"number\":";
-  number(index + 1);
-  out_ += ",\"lhs\":";
-  nameList(d.lhs);
-  out_ += ",\"rhs\":";
-  nameList(d.rhs);
-  out_ += d.preserved ? ",\"preserved\":true" : ",\"preserved\":false";
-  out_ += ",\"certificate\":\"";
-  out_ += certificateName(d.certificate);
-  out_ += '"';
-  switch (d.certificate) {
-    case Certificate::kTrivial:
-      break;
-    case Certificate::kInsideSchema:
-      out_ += ",\"schema\":";
-      number(d.schema + 1);
-      break;
-    case Certificate::kDerived:
-      out_ += ",\"steps\":";
-      writeSteps(d.steps);
-      break;
-    case Certificate::kLost: {
-      out_ += ",\"derivable\":";
-      nameList(d.derivable);
-      out_ += ",\"unreachable\":";
-      nameList(d.unreachable);
-      // Row 1 is 0 everywhere; row 2 is 0 on the derivable names and 1 on the others.
-      const std::size_t all = e_.attributes().size();
-      out_ += ",\"counterexample\":{\"differing\":";
-      number(all - d.derivable.size());
-      if (all <= kShownTableSize) {
-        out_ += ",\"rows\":[[";
-        appendCounterexampleRow(1, all, d.derivable, out_);
-        out_ += "],[";
-        appendCounterexampleRow(2, all, d.derivable, out_);
-        out_ += "]]";
-      }
-      out_ += '}';
-      break;
-    }
-  }
-  out_ += '}';
-}
-
-void JsonWriter::join() {
-  const JoinExplanation& join = e_.join();
-  const JoinTest& j = join.test;
-  out_ += "  \"lossless_join\": {\"universe\":\"attributes named in schemas or dependencies\",";
-  out_ += "\"rows\":";
-  number(j.rows);
-  out_ += ",\"columns\":";
-  number(j.columns);
-  out_ += j.decided ? ",\"decided\":true" : ",\"decided\":false";
-  out_ += ",\"method\":\"";
-  out_ += methodName(j.method);
-  out_ += '"';
-  if (j.method == JoinMethod::kChase || j.method == JoinMethod::kOverBound) {
-    out_ += ",\"cells\":";
-    number(j.cells);
-    out_ += ",\"memory_bound_bytes\":";
-    number(j.memoryBound);
-  }
-  // Undecided: "lossless" stays out, so no script can read a guess as an answer.
-  if (j.decided) {
-    out_ += j.lossless ? ",\"lossless\":true" : ",\"lossless\":false";
-    if (j.lossless) {
-      out_ += ",\"row\":";
-      number(j.row + 1);
-      if (j.method == JoinMethod::kGrowth) {
-        out_ += ",\"steps\":";
-        writeSteps(join.steps);
-      }
-    } else if (j.method == JoinMethod::kStuckGrowth) {
-      out_ += ",\"from\":";
-      number(j.row + 1);
-    } else if (j.method == JoinMethod::kUnheld) {
-      out_ += ",\"unheld\":";
-      out_ += escaped_[join.unheld];
-    }
-    const bool tabled = j.method == JoinMethod::kClosures || j.method == JoinMethod::kStuckGrowth ||
-                        j.method == JoinMethod::kChase;
-    if (!j.lossless && tabled && j.rows <= kShownTableSize && j.columns <= kShownTableSize) {
-      out_ += ",\"table\":[";
-      for (std::size_t r = 0; r < j.rows; ++r) {
-        if (r != 0) out_ += ',';
-        out_ += '[';
-        appendJoinRow(e_.joinRow(r), "\"", out_);
-        out_ += ']';
-      }
-      out_ += ']';
-    }
-  }
-  out_ += "},\n";
-  done();
-}
-
 }  // namespace
 
 void appendExplanationJson(Explainer& explainer, std::string& out,
                            const std::function<void()>& itemDone,
                            std::span<const InputWarning> warnings) {
-  JsonWriter(explainer, out, itemDone, warnings).write();
+  JsonSink sink(explainer.attributes(), out, itemDone, warnings);
+  walkExplanation(explainer, sink, itemDone);
 }
 
 }  // namespace fdp

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <iterator>
 #include <type_traits>
+#include <variant>
 
 namespace fdp {
 
@@ -243,9 +244,13 @@ const JoinExplanation& Explainer::join() {
   if (lossless_) return join_;
   lossless_.emplace(record_, engine_, chaseMemory_);
   join_.test = lossless_->result();
-  join_.steps = ranked(std::move(join_.test.steps));
-  join_.test.steps.clear();
-  join_.unheld = join_.test.method == JoinMethod::kUnheld ? order_.rankOf[join_.test.attribute] : 0;
+  if (auto* growth = std::get_if<JoinTest::Growth>(&join_.test.certificate)) {
+    join_.steps = ranked(std::move(growth->steps));
+    growth->steps.clear();
+  }
+  if (const auto* unheld = std::get_if<JoinTest::Unheld>(&join_.test.certificate)) {
+    join_.unheld = order_.rankOf[unheld->attribute];
+  }
   return join_;
 }
 

@@ -104,10 +104,8 @@ std::vector<std::size_t> LosslessJoin::keyCandidates() {
 
 void LosslessJoin::decide() {
   JoinTest& out = result_;
-  out.decided = true;
-  out.lossless = false;
   if (out.rows == 0) {
-    out.method = JoinMethod::kNoSchemas;
+    out.certificate = JoinTest::NoSchemas{};
     return;
   }
   std::vector<char> held(out.columns, 0);
@@ -115,12 +113,15 @@ void LosslessJoin::decide() {
     for (AttributeId a : record_.schemaIds(s)) held[a] = 1;
   }
   const NameTable& names = record_.names();
+  std::optional<AttributeId> unheld;
   for (AttributeId a = 0; a < out.columns; ++a) {
     if (held[a]) continue;
-    if (out.method != JoinMethod::kUnheld || names.less(a, out.attribute)) out.attribute = a;
-    out.method = JoinMethod::kUnheld;
+    if (!unheld || names.less(a, *unheld)) unheld = a;
   }
-  if (out.method == JoinMethod::kUnheld) return;
+  if (unheld) {
+    out.certificate = JoinTest::Unheld{*unheld};
+    return;
+  }
 
   // A few schemas whose closure is everything are enough to start growths from.
   constexpr std::size_t kGrowths = 4;
@@ -136,7 +137,7 @@ void LosslessJoin::decide() {
     }
   }
   if (keys.empty()) {
-    out.method = JoinMethod::kClosures;
+    out.certificate = JoinTest::Closures{};
     return;
   }
   // A growth from a whole schema: each step is a merge of that row with another schema's row.
@@ -147,18 +148,14 @@ void LosslessJoin::decide() {
     std::vector<SchemaStep> steps;
     const auto z = engine_.reach(record_.schemaIds(keys[i]), everything, &steps);
     if (z.size() == out.columns) {
-      out.method = JoinMethod::kGrowth;
-      out.lossless = true;
-      out.row = keys[i];
-      out.steps = std::move(steps);
+      out.certificate = JoinTest::Growth{keys[i], std::move(steps)};
       return;
     }
     grown.emplace_back(keys[i], std::vector<AttributeId>(z.begin(), z.end()));
   }
   for (const auto& [row, z] : grown) {
     if (certifyStuckGrowth(z)) {
-      out.method = JoinMethod::kStuckGrowth;
-      out.row = row;
+      out.certificate = JoinTest::StuckGrowth{row};
       return;
     }
   }
@@ -178,23 +175,21 @@ void LosslessJoin::chase(const std::vector<std::pair<std::size_t, std::vector<At
   chase_ = std::make_unique<Chase>(record_, out.memoryBound, hashedCells);
   for (const auto& [row, z] : grown) chase_->seed(row, z);
   const Chase::Outcome outcome = chase_->run();
-  out.cells = chase_->cells();
-  out.method = JoinMethod::kChase;
   if (outcome == Chase::Outcome::kOverBound) {
-    out.method = JoinMethod::kOverBound;
-    out.decided = false;
-  } else if (outcome == Chase::Outcome::kLossless) {
-    out.lossless = true;
-    out.row = chase_->fullRow();
+    out.certificate = JoinTest::OverBound{chase_->cells()};
+    return;
   }
+  JoinTest::Chased chased{chase_->cells(), std::nullopt};
+  if (outcome == Chase::Outcome::kLossless) chased.fullRow = chase_->fullRow();
+  out.certificate = chased;
 }
 
 std::vector<std::uint32_t> LosslessJoin::certificateRow(std::size_t row) {
   assert(row < result_.rows && "no such row");
-  switch (result_.method) {
+  switch (result_.method()) {
     case JoinMethod::kChase:
       assert(chase_ && "a chased test keeps its table");
-      return result_.lossless ? std::vector<std::uint32_t>{} : chase_->row(row);
+      return result_.lossless() ? std::vector<std::uint32_t>{} : chase_->row(row);
     case JoinMethod::kClosures:
       return closureRow(row);
     case JoinMethod::kStuckGrowth: {

@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "model/decomposition.h"
@@ -17,32 +19,69 @@
 
 namespace fdp {
 
-/// What settled the answer; each names its certificate.
+/// What settled the answer; JoinTest's alternative at its index holds the certificate's data.
 enum class JoinMethod {
-  kNoSchemas,    // lossy: the table has no row
-  kUnheld,       // lossy: `attribute` is held by no schema, so no row gets its distinguished symbol
-  kClosures,     // lossy: no schema's closure holds every attribute; the certificate rows agree
-                 // with the distinguished row exactly on their schema's closure
-  kGrowth,       // lossless: from schema `row`, `steps` through the schemas reach every attribute
-  kStuckGrowth,  // lossy: the growth from schema `row` stops short of every attribute; the
-                 // schemas it holds share the certificate's row of what it reached, and any two
-                 // rows agree on a set closed under the dependencies
+  kNoSchemas,  // lossy: the table has no row
+  kUnheld,     // lossy: an attribute is held by no schema, so no row gets its distinguished symbol
+  kClosures,   // lossy: no schema's closure holds every attribute; the certificate rows agree
+               // with the distinguished row exactly on their schema's closure
+  kGrowth,     // lossless: from a schema, steps through the schemas reach every attribute
+  kStuckGrowth,  // lossy: the growth from a schema stops short of every attribute; the schemas it
+                 // holds share the certificate's row of what it reached, and any two rows agree
+                 // on a set closed under the dependencies
   kChase,        // decided by the chase; when lossy its final table is the certificate
   kOverBound,    // not decided: the chase needed more memory than its bound
 };
 
+/// The answer, with what each method keeps for its certificate in a type of its own: a reader
+/// gets a method's data only through that method's alternative.
 struct JoinTest {
-  bool decided = true;
-  bool lossless = false;
-  JoinMethod method = JoinMethod::kNoSchemas;
-  std::size_t row = 0;            // lossless: the fully distinguished row; kStuckGrowth: the start
-  AttributeId attribute = 0;      // kUnheld
-  std::vector<SchemaStep> steps;  // kGrowth
+  struct NoSchemas {};
+  struct Unheld {
+    AttributeId attribute = 0;  // the first in name order
+  };
+  struct Closures {};
+  struct Growth {
+    std::size_t from = 0;  // the schema whose row ends fully distinguished
+    std::vector<SchemaStep> steps;
+  };
+  struct StuckGrowth {
+    std::size_t from = 0;
+  };
+  struct Chased {
+    std::size_t cells = 0;               // table cells the chase had to store
+    std::optional<std::size_t> fullRow;  // set when lossless: the fully distinguished row
+  };
+  struct OverBound {
+    std::size_t cells = 0;  // stored when the chase stopped
+  };
+  // In JoinMethod's order, so that the index is the method.
+  using Certificate =
+      std::variant<NoSchemas, Unheld, Closures, Growth, StuckGrowth, Chased, OverBound>;
+
   std::size_t rows = 0;
   std::size_t columns = 0;
-  std::size_t cells = 0;        // kChase, kOverBound: table cells the chase had to store
   std::size_t memoryBound = 0;  // bytes the chase may use
+  Certificate certificate;
+
+  JoinMethod method() const { return static_cast<JoinMethod>(certificate.index()); }
+  bool decided() const { return method() != JoinMethod::kOverBound; }
+  bool lossless() const { return fullRow().has_value(); }
+  /// Lossless: the fully distinguished row.
+  std::optional<std::size_t> fullRow() const {
+    if (const auto* growth = std::get_if<Growth>(&certificate)) return growth->from;
+    if (const auto* chase = std::get_if<Chased>(&certificate)) return chase->fullRow;
+    return std::nullopt;
+  }
 };
+
+static_assert(
+    std::variant_size_v<JoinTest::Certificate> ==
+            static_cast<std::size_t>(JoinMethod::kOverBound) + 1 &&
+        std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(JoinMethod::kChase),
+                                                  JoinTest::Certificate>,
+                       JoinTest::Chased>,
+    "the alternatives follow JoinMethod");
 
 /// The bound on the chase's memory when the caller names none.
 inline constexpr std::size_t kDefaultChaseMemory = std::size_t{1} << 30;

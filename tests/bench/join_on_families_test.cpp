@@ -38,9 +38,9 @@ TEST(JoinOnFamiliesTest, SmallMembersAgreeWithTheTextbookChase) {
       const reference::ReferenceDecomposition slow = reference::parseInput(input);
       const reference::ChaseResult expected = reference::textbookChase(slow);
       const Explanation e = explain(test_support::parseInput(input));
-      ASSERT_TRUE(e.join.test.decided);
-      EXPECT_EQ(e.join.test.lossless, expected.lossless);
-      if (!e.join.test.lossless && e.join.test.method != JoinMethod::kUnheld) {
+      ASSERT_TRUE(e.join.test.decided());
+      EXPECT_EQ(e.join.test.lossless(), expected.lossless);
+      if (!e.join.test.lossless() && e.join.test.method() != JoinMethod::kUnheld) {
         EXPECT_EQ(test_support::lossyCertificateFault(slow, e.joinTable), "");
       }
     }
@@ -54,9 +54,9 @@ TEST(JoinOnFamiliesTest, LargeMembersAreDecidedWithinASmallBound) {
       SCOPED_TRACE(family.name + " " + std::to_string(family.large) + (lost ? " lost" : ""));
       const JoinTest join = decideLosslessJoin(
           test_support::parseInput(familyInput(family.name, family.large, lost, 1)), kBound);
-      EXPECT_TRUE(join.decided);
+      EXPECT_TRUE(join.decided());
       // The lost variants add a schema that nothing derives into.
-      EXPECT_EQ(join.lossless, family.lossless && !lost);
+      EXPECT_EQ(join.lossless(), family.lossless && !lost);
     }
   }
 }
@@ -67,14 +67,14 @@ TEST(JoinOnFamiliesTest, LinkedCyclesAreDecidedWithinASmallBound) {
   const Explanation e = explain(test_support::parseInput(small));
   const reference::ReferenceDecomposition slow = reference::parseInput(small);
   EXPECT_FALSE(reference::textbookChase(slow).lossless);
-  ASSERT_TRUE(e.join.test.decided);
-  EXPECT_FALSE(e.join.test.lossless);
+  ASSERT_TRUE(e.join.test.decided());
+  EXPECT_FALSE(e.join.test.lossless());
   EXPECT_EQ(test_support::lossyCertificateFault(slow, e.joinTable), "");
 
   const JoinTest join =
       decideLosslessJoin(test_support::parseInput(linkedCyclesInput(5000)), std::size_t{64} << 20);
-  EXPECT_TRUE(join.decided);
-  EXPECT_FALSE(join.lossless);
+  EXPECT_TRUE(join.decided());
+  EXPECT_FALSE(join.lossless());
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <span>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/common/line_parser.h"
@@ -114,26 +116,26 @@ void checkCitationsEnd(const Explanation& e) {
 // The join's answer against the textbook chase, and its certificate on its own.
 void checkJoin(const Explanation& e, const reference::ReferenceDecomposition& slow) {
   const JoinTest& test = e.join.test;
-  ASSERT_TRUE(test.decided);
+  ASSERT_TRUE(test.decided());
   const reference::ChaseResult expected = reference::textbookChase(slow);
-  ASSERT_EQ(test.lossless, expected.lossless);
-  if (test.lossless) {
-    ASSERT_LT(test.row, expected.table.size());
-    const auto& row = expected.table[test.row];
+  ASSERT_EQ(test.lossless(), expected.lossless);
+  if (const std::optional<std::size_t> full = test.fullRow()) {
+    ASSERT_LT(*full, expected.table.size());
+    const auto& row = expected.table[*full];
     EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](std::uint32_t s) { return s == 0; }));
-    if (test.method == JoinMethod::kGrowth) {
+    if (test.method() == JoinMethod::kGrowth) {
       std::vector<test_support::GrowthStep> steps;
       for (const DerivationStep& step : e.join.steps) {
         EXPECT_FALSE(step.cited);
         steps.push_back({step.schema, namesOf(e, step.from), namesOf(e, step.gained)});
       }
-      EXPECT_EQ(test_support::growthCertificateFault(slow, test.row, steps), "");
+      EXPECT_EQ(test_support::growthCertificateFault(slow, *full, steps), "");
     } else {
-      EXPECT_EQ(test.method, JoinMethod::kChase);
+      EXPECT_EQ(test.method(), JoinMethod::kChase);
     }
     return;
   }
-  switch (test.method) {
+  switch (test.method()) {
     case JoinMethod::kNoSchemas:
       EXPECT_TRUE(slow.schemas.empty());
       break;
@@ -147,7 +149,7 @@ void checkJoin(const Explanation& e, const reference::ReferenceDecomposition& sl
     case JoinMethod::kChase:
       EXPECT_EQ(test_support::lossyCertificateFault(slow, e.joinTable), "");
       // The chase's final table is the textbook one, whatever the order of the merges.
-      if (test.method == JoinMethod::kChase) {
+      if (test.method() == JoinMethod::kChase) {
         EXPECT_EQ(e.joinTable, expected.table);
       }
       break;
@@ -406,18 +408,19 @@ TEST(ExplanationTest, JoinOfTextbookDecompositions) {
     const reference::ReferenceDecomposition slow = reference::parseInput(c.input);
     const Explanation e = explain(record);
     const JoinTest& join = e.join.test;
-    EXPECT_EQ(join.lossless, c.lossless);
+    EXPECT_EQ(join.lossless(), c.lossless);
     EXPECT_EQ(reference::textbookChase(slow).lossless, c.lossless);
-    EXPECT_EQ(join.method, c.method);
+    EXPECT_EQ(join.method(), c.method);
     if (c.lossless) {
-      EXPECT_EQ(join.row + 1, c.row);
+      ASSERT_TRUE(join.fullRow());
+      EXPECT_EQ(*join.fullRow() + 1, c.row);
     }
     EXPECT_EQ(join.rows, record.schemaCount());
     EXPECT_EQ(join.columns, record.names().size());
     checkJoin(e, slow);
     PreservationEngine engine(record);
     LosslessJoin alone(record, engine, kDefaultChaseMemory, JoinShortcuts::kSkip);
-    EXPECT_EQ(alone.result().lossless, c.lossless);
+    EXPECT_EQ(alone.result().lossless(), c.lossless);
     if (!c.lossless) {
       EXPECT_EQ(chaseTable(record, alone), reference::textbookChase(slow).table);
     }
@@ -481,17 +484,18 @@ TEST(ExplanationTest, JoinAgreesWithTheTextbookChase) {
       const reference::ReferenceDecomposition slow = reference::parseInput(input);
       const Explanation e = explain(record);
       ASSERT_NO_FATAL_FAILURE(checkJoin(e, slow));
-      ++methods[e.join.test.method];
+      ++methods[e.join.test.method()];
 
       // The chase alone, its cells in an array and in the hash table.
       PreservationEngine engine(record);
       LosslessJoin alone(record, engine, kDefaultChaseMemory, JoinShortcuts::kSkip);
       LosslessJoin hashed(record, engine, kDefaultChaseMemory, JoinShortcuts::kSkipHashed);
-      ASSERT_EQ(alone.result().method, JoinMethod::kChase);
-      ASSERT_EQ(alone.result().lossless, e.join.test.lossless);
-      ASSERT_EQ(hashed.result().lossless, e.join.test.lossless);
-      ASSERT_EQ(hashed.result().cells, alone.result().cells);
-      if (alone.result().lossless) {
+      ASSERT_EQ(alone.result().method(), JoinMethod::kChase);
+      ASSERT_EQ(alone.result().lossless(), e.join.test.lossless());
+      ASSERT_EQ(hashed.result().lossless(), e.join.test.lossless());
+      ASSERT_EQ(std::get<JoinTest::Chased>(hashed.result().certificate).cells,
+                std::get<JoinTest::Chased>(alone.result().certificate).cells);
+      if (alone.result().lossless()) {
         ++chasedLossless;
         continue;
       }
@@ -542,7 +546,7 @@ TEST(ExplanationTest, TwoSchemaJoinFollowsTheSharedAttributeRule) {
     const bool expected = contains(closed, r1) || contains(closed, r2);
     const JoinTest join = decideLosslessJoin(parse(input));
     ASSERT_EQ(join.columns, universe.size());
-    ASSERT_EQ(join.lossless, expected);
+    ASSERT_EQ(join.lossless(), expected);
     (expected ? lossless : lossy) += 1;
   }
   EXPECT_GT(lossless, 1000);
@@ -561,13 +565,13 @@ TEST(ExplanationTest, JoinIsDecidedWithinTheDefaultBoundOnRandomInputs) {
     SCOPED_TRACE("input " + std::to_string(i) + ", " + std::to_string(input.size()) + " bytes");
     const Decomposition record = parse(input);
     const JoinTest join = decideLosslessJoin(record);
-    ASSERT_TRUE(join.decided);
-    ++methods[join.method];
+    ASSERT_TRUE(join.decided());
+    ++methods[join.method()];
     PreservationEngine engine(record);
     const LosslessJoin alone(record, engine, kDefaultChaseMemory, JoinShortcuts::kSkip);
-    ASSERT_TRUE(alone.result().decided);
-    ASSERT_EQ(alone.result().lossless, join.lossless);
-    lossy += join.lossless ? 0 : 1;
+    ASSERT_TRUE(alone.result().decided());
+    ASSERT_EQ(alone.result().lossless(), join.lossless());
+    lossy += join.lossless() ? 0 : 1;
   }
   EXPECT_GT(methods[JoinMethod::kStuckGrowth], 5);
   EXPECT_GT(lossy, 20);
@@ -577,15 +581,15 @@ TEST(ExplanationTest, ChaseOverItsMemoryBoundDecidesNothing) {
   // Only the chase decides this one (see JoinOfTextbookDecompositions).
   const Decomposition record =
       parse("A,D\nA,B\nB,E\nC,D,E\nA,E\n\nA->C\nB->C\nC->D\nD,E->C\nC,E->A\n");
-  ASSERT_EQ(decideLosslessJoin(record).method, JoinMethod::kChase);
+  ASSERT_EQ(decideLosslessJoin(record).method(), JoinMethod::kChase);
   const JoinTest starved = decideLosslessJoin(record, 1);
-  EXPECT_FALSE(starved.decided);
-  EXPECT_EQ(starved.method, JoinMethod::kOverBound);
+  EXPECT_FALSE(starved.decided());
+  EXPECT_EQ(starved.method(), JoinMethod::kOverBound);
   EXPECT_EQ(starved.memoryBound, 1u);
   // The bound only limits the chase: a growth decides within any bound.
   const JoinTest grown = decideLosslessJoin(parse("A,B\nB,C\n\nB->C\n"), 1);
-  EXPECT_TRUE(grown.decided);
-  EXPECT_TRUE(grown.lossless);
+  EXPECT_TRUE(grown.decided());
+  EXPECT_TRUE(grown.lossless());
 }
 
 }  // namespace
