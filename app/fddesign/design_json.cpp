@@ -293,13 +293,18 @@ Json keysGradeJson(const RankedRecord& input, const GradeRun& run) {
   return body;
 }
 
-Json dependencyGradeJson(const RankedRecord& input, const GradeRun& run) {
-  const DependencyGrade& g = run.grade;
+// `outside`: projection, per item the names outside the schema.
+Json dependencyGradeJson(const RankedRecord& input, const GradeRun& run, const DependencyGrade& g,
+                         const std::vector<RankSet>* outside) {
   const DependencyList& answer = run.dependencies;
   Json items = Json::array();
   for (std::size_t i = 0; i < g.items.size(); ++i) {
     const DependencyItem& item = g.items[i];
     Json faults = Json::array();
+    const bool inside = outside == nullptr || (*outside)[i].empty();
+    if (!inside) {
+      faults.push_back(Json{{"fault", "outside_schema"}, {"names", names(input, (*outside)[i])}});
+    }
     if (item.notImplied) {
       Json fault{{"fault", "not_implied"}};
       addNotImplied(input, *item.notImplied, fault);
@@ -328,14 +333,47 @@ Json dependencyGradeJson(const RankedRecord& input, const GradeRun& run) {
     items.push_back(Json{{"line", run.lines[i]},
                          {"lhs", names(input, answer.lhs(i))},
                          {"rhs", names(input, answer.rhs(i))},
-                         {"verdict", item.right() ? "right" : "wrong"},
+                         {"verdict", item.right() && inside ? "right" : "wrong"},
                          {"faults", std::move(faults)}});
   }
   Json missing = Json::array();
   for (const DependencyGrade::Missing& m : g.missing) {
-    Json entry = dependency(input, m.dependency);
+    Json entry = outside != nullptr ? Json::object() : dependency(input, m.dependency);
     addNotImplied(input, m.why, entry);
     missing.push_back(std::move(entry));
+  }
+  return Json{{"items", items}, {"missing", missing}};
+}
+
+Json formsGradeJson(const RankedRecord& input, const GradeRun& run) {
+  static constexpr const char* kVerdicts[] = {"right", "too_high", "too_low", "not_decided",
+                                              "extra"};
+  const FormsGrade& g = run.formsGrade;
+  Json items = Json::array();
+  for (std::size_t i = 0; i < g.items.size(); ++i) {
+    const FormItem& item = g.items[i];
+    Json entry{{"line", run.lines[i]},
+               {"form", normalFormName(item.claim)},
+               {"verdict", kVerdicts[static_cast<int>(item.verdict)]}};
+    if (item.verdict != FormItem::Verdict::kExtra) {
+      const SchemaAnalysis& schema = run.analyses[i];
+      entry["schema"] = i + 1;
+      entry["names"] = names(input, schema.schema);
+      entry["known"] = normalFormName(item.known);
+      entry["form_decided"] = schema.decided;
+      if (!schema.decided) entry["stopped_by"] = formStopText(schema);
+    }
+    if (item.violation) {
+      entry["violation"] = violation(input, *item.violation);
+      Json rows = Json::object();
+      addNotImplied(input, *item.notSuperkey, rows);
+      entry["not_superkey"] = std::move(rows);
+    }
+    items.push_back(std::move(entry));
+  }
+  Json missing = Json::array();
+  for (std::size_t s : g.missing) {
+    missing.push_back(Json{{"schema", s + 1}, {"names", names(input, run.analyses[s].schema)}});
   }
   return Json{{"items", items}, {"missing", missing}};
 }
@@ -356,7 +394,17 @@ void appendGradeJson(const JsonFrame& frame, const RankedRecord& input, const Gr
     case GradeKind::kCover:
     case GradeKind::kCanonicalCover:
     case GradeKind::kEquivalent:
-      graded = dependencyGradeJson(input, run);
+      graded = dependencyGradeJson(input, run, run.grade, nullptr);
+      break;
+    case GradeKind::kNormalForms:
+      graded = formsGradeJson(input, run);
+      break;
+    case GradeKind::kProjection:
+      graded =
+          dependencyGradeJson(input, run, run.projectionGrade.grade, &run.projectionGrade.outside);
+      graded["schema"] = names(input, run.start);
+      graded["projection_decided"] = run.projection.decided;
+      if (!run.projection.decided) graded["stopped_by"] = projectionStopText(run.projection);
       break;
   }
   for (auto& [key, value] : graded.items()) body[key] = std::move(value);

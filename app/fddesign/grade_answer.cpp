@@ -1,6 +1,7 @@
 #include "app/fddesign/grade_answer.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/common/line_parser.h"
 #include "app/fddesign/design_commands.h"
@@ -8,11 +9,57 @@
 namespace fdp {
 namespace {
 
-constexpr GradeKind kKinds[] = {GradeKind::kClosure, GradeKind::kKeys, GradeKind::kCover,
-                                GradeKind::kCanonicalCover, GradeKind::kEquivalent};
+constexpr GradeKind kKinds[] = {GradeKind::kClosure,    GradeKind::kKeys,
+                                GradeKind::kCover,      GradeKind::kCanonicalCover,
+                                GradeKind::kEquivalent, GradeKind::kNormalForms,
+                                GradeKind::kProjection};
 
 bool isDependencyKind(GradeKind kind) {
-  return kind != GradeKind::kClosure && kind != GradeKind::kKeys;
+  return kind != GradeKind::kClosure && kind != GradeKind::kKeys && kind != GradeKind::kNormalForms;
+}
+
+std::optional<NormalForm> formNamed(std::string_view text) {
+  for (NormalForm form :
+       {NormalForm::kFirst, NormalForm::kSecond, NormalForm::kThird, NormalForm::kBoyceCodd}) {
+    const std::string_view name = normalFormName(form);
+    if (text.size() == name.size() &&
+        std::equal(text.begin(), text.end(), name.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == b;
+        })) {
+      return form;
+    }
+  }
+  return std::nullopt;
+}
+
+// One form per line, blanks around it allowed; empty lines at the end are dropped. Empty when
+// read, else the message naming the line.
+std::string readForms(std::string_view answer, const std::string& file, GradeRun& run) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < answer.size();) {
+    const std::size_t end = std::min(answer.find('\n', at), answer.size());
+    lines.push_back(answer.substr(at, end - at));
+    at = end + 1;
+  }
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  const auto trimmed = [&blank](std::string_view line) {
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
+  };
+  while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
+  if (lines.empty()) return file + ": the answer is empty";
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const std::string_view text = trimmed(lines[l]);
+    const std::optional<NormalForm> form = formNamed(text);
+    if (!form) {
+      return file + ": line " + std::to_string(l + 1) + ": \"" + std::string(text) +
+             "\" is not a normal form (1NF, 2NF, 3NF or BCNF)";
+    }
+    run.forms.push_back(*form);
+    run.lines.push_back(l + 1);
+  }
+  return {};
 }
 
 std::string quotedName(std::string_view name) {
@@ -68,8 +115,16 @@ const char* gradeKindName(GradeKind kind) {
       return "canonical-cover";
     case GradeKind::kEquivalent:
       return "equivalent";
+    case GradeKind::kNormalForms:
+      return "normal-forms";
+    case GradeKind::kProjection:
+      return "projection";
   }
   return "";
+}
+
+bool gradeKindTakesNames(GradeKind kind) {
+  return kind == GradeKind::kClosure || kind == GradeKind::kProjection;
 }
 
 std::string gradeKindMessage(std::string_view name) {
@@ -87,6 +142,10 @@ const GradeSummary& GradeRun::summary() const {
     case GradeKind::kCanonicalCover:
     case GradeKind::kEquivalent:
       break;
+    case GradeKind::kNormalForms:
+      return formsGrade.summary;
+    case GradeKind::kProjection:
+      return projectionGrade.grade.summary;
   }
   return grade.summary;
 }
@@ -101,12 +160,22 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
     return file + ": line " + std::to_string(line) + ": " + what;
   };
   std::string message;
-  if (kind == GradeKind::kClosure) {
+  if (gradeKindTakesNames(kind)) {
     std::vector<std::string_view> start;
     LineParser().splitNames(names, start);
     std::optional<RankSet> ranks = ranksOf(exercise, start, message);
-    if (!ranks) return "the set to close: " + message;
+    if (!ranks) {
+      return (kind == GradeKind::kClosure ? "the set to close: " : "the schema: ") + message;
+    }
     run.start = std::move(*ranks);
+  }
+  const std::size_t width = exercise.names.size();
+  if (kind == GradeKind::kNormalForms) {
+    message = readForms(answer, file, run);
+    if (!message.empty()) return message;
+    run.analyses = normalFormsAnswer(exercise, budget);
+    run.formsGrade = gradeNormalForms(exercise.dependencies, width, run.analyses, run.forms);
+    return {};
   }
   if (answer.find_first_not_of('\n') == std::string_view::npos) {
     return file + ": the answer is empty";
@@ -163,7 +232,6 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
     }
   }
 
-  const std::size_t width = exercise.names.size();
   switch (kind) {
     case GradeKind::kClosure:
       run.closure = gradeClosure(exercise.dependencies, width, run.start, run.sets.front());
@@ -184,6 +252,16 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
       run.grade = gradeDependencies(DependencyKind::kEquivalent, exercise.dependencies, width,
                                     run.dependencies);
       break;
+    case GradeKind::kNormalForms:
+      break;
+    case GradeKind::kProjection: {
+      DependencyClosure closure(exercise.dependencies, width);
+      WorkBudget work{budget, 0};
+      run.projection = projectDependencies(closure, run.start, work);
+      run.projectionGrade = gradeProjection(exercise.dependencies, width, run.start, run.projection,
+                                            run.dependencies);
+      break;
+    }
   }
   return {};
 }

@@ -15,27 +15,42 @@
 
 namespace fdp {
 
-enum class GradeKind { kClosure, kKeys, kCover, kCanonicalCover, kEquivalent };
+enum class GradeKind {
+  kClosure,
+  kKeys,
+  kCover,
+  kCanonicalCover,
+  kEquivalent,
+  kNormalForms,
+  kProjection,
+};
 
 /// The kind of that name as typed (`canonical-cover`), or nothing.
 std::optional<GradeKind> gradeKindNamed(std::string_view name);
 const char* gradeKindName(GradeKind kind);
 inline constexpr std::string_view kGradeKindNames =
-    "closure, keys, cover, canonical-cover, equivalent";
+    "closure, keys, cover, canonical-cover, equivalent, normal-forms, projection";
+/// Whether the kind takes one more argument, a set of names: closure's X, projection's R.
+bool gradeKindTakesNames(GradeKind kind);
 /// Empty when `name` is a kind, else the message naming it.
 std::string gradeKindMessage(std::string_view name);
 
 struct GradeRun {
   GradeKind kind = GradeKind::kClosure;
-  RankSet start;                       // closure: the set closed
+  RankSet start;                       // closure: the set closed; projection: the schema
   std::vector<InputWarning> warnings;  // the answer's, counting its own lines
   std::vector<std::size_t> lines;      // per answer item: its line in the answer, from 1
   std::vector<RankSet> sets;           // closure (one) and keys: the answer's sets
   DependencyList dependencies;         // the other kinds: the answer's dependencies
-  std::uint64_t budget = 0;            // keys: the search's work budget
+  std::vector<NormalForm> forms;       // normal-forms: the claims, one per line
+  std::uint64_t budget = 0;            // keys, normal-forms, projection: the work budget
   ClosureGrade closure;
   KeysGrade keys;
   DependencyGrade grade;
+  std::vector<SchemaAnalysis> analyses;  // normal-forms: the exercise's schemas
+  FormsGrade formsGrade;
+  Projection projection;  // projection: onto `start`
+  ProjectionGrade projectionGrade;
   const GradeSummary& summary() const;
 };
 

@@ -73,8 +73,8 @@ std::string usageOf(std::string_view command) {
            "[--budget N] infile.txt";
   }
   if (command == "grade") {
-    return "usage: fddesign grade closure|keys|cover|canonical-cover|equivalent [--json] "
-           "[--budget N] exercise.txt answer.txt [names]";
+    return "usage: fddesign grade closure|keys|cover|canonical-cover|equivalent|normal-forms|"
+           "projection [--json] [--budget N] exercise.txt answer.txt [names]";
   }
   if (command.empty()) return std::string(kUsage);
   return "usage: fddesign " + std::string(command) + " [--json] [--budget N] infile.txt";
@@ -147,9 +147,9 @@ int run(const Options& options) {
   if (request.command == fdp::DesignCommand::kGrade) {
     const std::string message = fdp::gradeKindMessage(options.kind);
     if (!message.empty()) return fail(message);
-    const bool closure = options.kind == "closure";
-    if (closure && !options.gradeNames) return fail(usageOf("grade"));
-    if (!closure && options.gradeNames) {
+    const bool takesNames = fdp::gradeKindTakesNames(*fdp::gradeKindNamed(options.kind));
+    if (takesNames && !options.gradeNames) return fail(usageOf("grade"));
+    if (!takesNames && options.gradeNames) {
       return fail("unexpected argument \"" + *options.gradeNames + "\"; " + usageOf("grade"));
     }
     request.gradeKind = options.kind;
@@ -247,7 +247,8 @@ void describe(CLI::App& app, Options& options) {
   grade->add_option("EXERCISE", options.path, "the exercise, an input file")->required();
   grade->add_option("ANSWER", options.answerPath, "the answer, in the input file's syntax")
       ->required();
-  grade->add_option("NAMES", options.gradeNames, "closure: the set closed, as on a schema line");
+  grade->add_option("NAMES", options.gradeNames,
+                    "closure: the set closed; projection: the schema; as on a schema line");
   // Also after the command, and listed in its help.
   for (CLI::App* command : {closure, keys, cover, forms, synthesize, check, grade}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");
