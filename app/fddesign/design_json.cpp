@@ -177,8 +177,9 @@ void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
   write(frame, input, std::move(body), out);
 }
 
-void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
-                     std::span<const RequirementAnswer> answers, std::string& out) {
+namespace {
+
+Json requirementsJson(const RankedRecord& input, std::span<const RequirementAnswer> answers) {
   Json list = Json::array();
   for (const RequirementAnswer& a : answers) {
     assert(!a.reasons.empty() && "every answer says why");
@@ -213,6 +214,14 @@ void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
     }
     list.push_back(std::move(item));
   }
+  return list;
+}
+
+}  // namespace
+
+void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
+                     std::span<const RequirementAnswer> answers, std::string& out) {
+  Json list = requirementsJson(input, answers);
   bool all = true;
   for (const RequirementAnswer& a : answers) all = all && a.holds.value_or(false);
   write(frame, input, Json{{"requirements", std::move(list)}, {"all_hold", all}}, out);
@@ -399,6 +408,20 @@ void appendGradeJson(const JsonFrame& frame, const RankedRecord& input, const Gr
     case GradeKind::kNormalForms:
       graded = formsGradeJson(input, run);
       break;
+    case GradeKind::kDecomposition: {
+      Json inside = Json::array();
+      for (const auto& [inner, outer] : run.inside) {
+        inside.push_back(Json{{"schema", inner + 1}, {"inside", outer + 1}});
+      }
+      Json schemas = Json::array();
+      for (const RankSet& set : run.sets) schemas.push_back(names(input, set));
+      graded = Json{{"schemas", std::move(schemas)},
+                    {"covers", Json{{"holds", run.uncovered.empty()},
+                                    {"missing", names(input, run.uncovered)}}},
+                    {"requirements", requirementsJson(run.decompositionRanked, run.requirements)},
+                    {"inside", std::move(inside)}};
+      break;
+    }
     case GradeKind::kProjection:
       graded =
           dependencyGradeJson(input, run, run.projectionGrade.grade, &run.projectionGrade.outside);

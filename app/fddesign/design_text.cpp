@@ -487,6 +487,17 @@ void appendGradeText(const RankedRecord& input, const GradeRun& run, std::string
     case GradeKind::kNormalForms:
       appendFormsGrade(input, run, out);
       break;
+    case GradeKind::kDecomposition:
+      out += run.uncovered.empty()
+                 ? "covers U: right: every name of U is in a schema\n"
+                 : "covers U: wrong: no schema holds " + namesText(input, run.uncovered) + "\n";
+      appendCheckText(run.requirements, out);
+      for (const auto& [inner, outer] : run.inside) {
+        out += "note: schema " + std::to_string(inner + 1) + " " + setText(input, run.sets[inner]) +
+               " lies inside schema " + std::to_string(outer + 1) + " " +
+               setText(input, run.sets[outer]) + "\n";
+      }
+      break;
     case GradeKind::kProjection:
       out += "dependencies in " + setText(input, run.start) + "\n";
       appendDependencyGrade(input, run, run.projectionGrade.grade, &run.projectionGrade.outside,

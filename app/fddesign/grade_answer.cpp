@@ -12,10 +12,11 @@ namespace {
 constexpr GradeKind kKinds[] = {GradeKind::kClosure,    GradeKind::kKeys,
                                 GradeKind::kCover,      GradeKind::kCanonicalCover,
                                 GradeKind::kEquivalent, GradeKind::kNormalForms,
-                                GradeKind::kProjection};
+                                GradeKind::kProjection, GradeKind::kDecomposition};
 
 bool isDependencyKind(GradeKind kind) {
-  return kind != GradeKind::kClosure && kind != GradeKind::kKeys && kind != GradeKind::kNormalForms;
+  return kind != GradeKind::kClosure && kind != GradeKind::kKeys &&
+         kind != GradeKind::kNormalForms && kind != GradeKind::kDecomposition;
 }
 
 std::optional<NormalForm> formNamed(std::string_view text) {
@@ -94,6 +95,63 @@ std::vector<std::string_view> namesOf(const Decomposition& record, Ids ids) {
   return names;
 }
 
+// The answer's schemas with F, checked as `check` checks an input's, and whether they cover U.
+void gradeDecomposition(const RankedRecord& exercise, std::span<const Requirement> requirements,
+                        std::uint64_t budget, GradeRun& run) {
+  auto record = std::make_shared<Decomposition>();
+  std::vector<std::string_view> lhs, rhs;
+  const auto namesOfRanks = [&exercise](std::span<const Rank> ranks,
+                                        std::vector<std::string_view>& out) {
+    out.clear();
+    for (Rank r : ranks) out.push_back(exercise.names[r]);
+  };
+  for (const RankSet& set : run.sets) {
+    namesOfRanks(set, lhs);
+    record->addSchema(lhs);
+  }
+  for (std::size_t d = 0; d < exercise.dependencies.size(); ++d) {
+    namesOfRanks(exercise.dependencies.lhs(d), lhs);
+    namesOfRanks(exercise.dependencies.rhs(d), rhs);
+    record->addDependency(lhs, rhs);
+  }
+  run.decompositionRanked = rankRecord(*record);
+  run.decomposition = std::move(record);
+  std::vector<char> held(exercise.names.size(), 0);
+  for (const RankSet& set : run.sets) {
+    for (Rank r : set) held[r] = 1;
+  }
+  for (std::size_t r = 0; r < held.size(); ++r) {
+    if (held[r] == 0) run.uncovered.push_back(static_cast<Rank>(r));
+  }
+  run.requirements =
+      checkAnswer(*run.decomposition, run.decompositionRanked, requirements, budget, false);
+  // A name of U that neither a schema nor F holds is unknown to the chase: no join gives it back.
+  for (RequirementAnswer& a : run.requirements) {
+    if (a.requirement == Requirement::kLossless && !run.uncovered.empty()) {
+      a.holds = false;
+      a.reasons = {"no schema holds " + namesText(exercise, run.uncovered)};
+    }
+  }
+  for (std::size_t i = 0; i < run.sets.size(); ++i) {
+    for (std::size_t j = 0; j < run.sets.size(); ++j) {
+      const bool same = run.sets[i] == run.sets[j];
+      if (i != j && isSubset(run.sets[i], run.sets[j]) && (!same || j < i)) {
+        run.inside.emplace_back(i, j);
+        break;
+      }
+    }
+  }
+  GradeSummary& summary = run.decompositionSummary;
+  ++(run.uncovered.empty() ? summary.right : summary.wrong);
+  for (const RequirementAnswer& a : run.requirements) {
+    if (!a.holds) {
+      summary.decided = false;
+    } else {
+      ++(*a.holds ? summary.right : summary.wrong);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<GradeKind> gradeKindNamed(std::string_view name) {
@@ -119,6 +177,8 @@ const char* gradeKindName(GradeKind kind) {
       return "normal-forms";
     case GradeKind::kProjection:
       return "projection";
+    case GradeKind::kDecomposition:
+      return "decomposition";
   }
   return "";
 }
@@ -146,13 +206,15 @@ const GradeSummary& GradeRun::summary() const {
       return formsGrade.summary;
     case GradeKind::kProjection:
       return projectionGrade.grade.summary;
+    case GradeKind::kDecomposition:
+      return decompositionSummary;
   }
   return grade.summary;
 }
 
 std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::string_view names,
                         std::string_view answer, std::string_view answerName, std::uint64_t budget,
-                        GradeRun& run) {
+                        std::span<const Requirement> requirements, GradeRun& run) {
   run.kind = kind;
   run.budget = budget;
   const std::string file(answerName);
@@ -201,9 +263,10 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
   if (!dependencies) {
     if (record.dependencyCount() != 0) {
       return atLine(firstDependencyLine,
-                    kind == GradeKind::kClosure
-                        ? "the closure is one line of names"
-                        : "the keys are sets of names, one on each line, with no empty line");
+                    kind == GradeKind::kClosure ? "the closure is one line of names"
+                    : kind == GradeKind::kKeys
+                        ? "the keys are sets of names, one on each line, with no empty line"
+                        : "a decomposition is schemas, one on each line, with no empty line");
     }
     if (kind == GradeKind::kClosure && schemas > 1) {
       return atLine(2, "the closure is one line of names");
@@ -253,6 +316,9 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
                                     run.dependencies);
       break;
     case GradeKind::kNormalForms:
+      break;
+    case GradeKind::kDecomposition:
+      gradeDecomposition(exercise, requirements, budget, run);
       break;
     case GradeKind::kProjection: {
       DependencyClosure closure(exercise.dependencies, width);

@@ -51,6 +51,7 @@ struct Options {
   std::string kind;     // grade
   std::string answerPath;
   std::optional<std::string> gradeNames;
+  std::optional<std::string> gradeRequire;  // grade decomposition
 };
 
 int fail(std::string_view message, std::string_view path = {}) {
@@ -74,7 +75,8 @@ std::string usageOf(std::string_view command) {
   }
   if (command == "grade") {
     return "usage: fddesign grade closure|keys|cover|canonical-cover|equivalent|normal-forms|"
-           "projection [--json] [--budget N] exercise.txt answer.txt [names]";
+           "projection|decomposition [--require LIST] [--json] [--budget N] exercise.txt "
+           "answer.txt [names]";
   }
   if (command.empty()) return std::string(kUsage);
   return "usage: fddesign " + std::string(command) + " [--json] [--budget N] infile.txt";
@@ -151,6 +153,15 @@ int run(const Options& options) {
     if (takesNames && !options.gradeNames) return fail(usageOf("grade"));
     if (!takesNames && options.gradeNames) {
       return fail("unexpected argument \"" + *options.gradeNames + "\"; " + usageOf("grade"));
+    }
+    const bool decomposition = options.kind == "decomposition";
+    if (decomposition != options.gradeRequire.has_value()) {
+      return fail(decomposition ? usageOf("grade")
+                                : "--require is for decomposition only; " + usageOf("grade"));
+    }
+    if (decomposition) {
+      const std::string bad = fdp::parseRequirements(*options.gradeRequire, request.requirements);
+      if (!bad.empty()) return fail(bad);
     }
     request.gradeKind = options.kind;
     if (options.gradeNames) request.names = *options.gradeNames;
@@ -249,6 +260,8 @@ void describe(CLI::App& app, Options& options) {
       ->required();
   grade->add_option("NAMES", options.gradeNames,
                     "closure: the set closed; projection: the schema; as on a schema line");
+  grade->add_option("--require", options.gradeRequire,
+                    "decomposition: what the schemas must meet, as for check");
   // Also after the command, and listed in its help.
   for (CLI::App* command : {closure, keys, cover, forms, synthesize, check, grade}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");
