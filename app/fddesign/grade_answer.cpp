@@ -95,63 +95,6 @@ std::vector<std::string_view> namesOf(const Decomposition& record, Ids ids) {
   return names;
 }
 
-// The answer's schemas with F, checked as `check` checks an input's, and whether they cover U.
-void gradeDecomposition(const RankedRecord& exercise, std::span<const Requirement> requirements,
-                        std::uint64_t budget, GradeRun& run) {
-  auto record = std::make_shared<Decomposition>();
-  std::vector<std::string_view> lhs, rhs;
-  const auto namesOfRanks = [&exercise](std::span<const Rank> ranks,
-                                        std::vector<std::string_view>& out) {
-    out.clear();
-    for (Rank r : ranks) out.push_back(exercise.names[r]);
-  };
-  for (const RankSet& set : run.sets) {
-    namesOfRanks(set, lhs);
-    record->addSchema(lhs);
-  }
-  for (std::size_t d = 0; d < exercise.dependencies.size(); ++d) {
-    namesOfRanks(exercise.dependencies.lhs(d), lhs);
-    namesOfRanks(exercise.dependencies.rhs(d), rhs);
-    record->addDependency(lhs, rhs);
-  }
-  run.decompositionRanked = rankRecord(*record);
-  run.decomposition = std::move(record);
-  std::vector<char> held(exercise.names.size(), 0);
-  for (const RankSet& set : run.sets) {
-    for (Rank r : set) held[r] = 1;
-  }
-  for (std::size_t r = 0; r < held.size(); ++r) {
-    if (held[r] == 0) run.uncovered.push_back(static_cast<Rank>(r));
-  }
-  run.requirements =
-      checkAnswer(*run.decomposition, run.decompositionRanked, requirements, budget, false);
-  // A name of U that neither a schema nor F holds is unknown to the chase: no join gives it back.
-  for (RequirementAnswer& a : run.requirements) {
-    if (a.requirement == Requirement::kLossless && !run.uncovered.empty()) {
-      a.holds = false;
-      a.reasons = {"no schema holds " + namesText(exercise, run.uncovered)};
-    }
-  }
-  for (std::size_t i = 0; i < run.sets.size(); ++i) {
-    for (std::size_t j = 0; j < run.sets.size(); ++j) {
-      const bool same = run.sets[i] == run.sets[j];
-      if (i != j && isSubset(run.sets[i], run.sets[j]) && (!same || j < i)) {
-        run.inside.emplace_back(i, j);
-        break;
-      }
-    }
-  }
-  GradeSummary& summary = run.decompositionSummary;
-  ++(run.uncovered.empty() ? summary.right : summary.wrong);
-  for (const RequirementAnswer& a : run.requirements) {
-    if (!a.holds) {
-      summary.decided = false;
-    } else {
-      ++(*a.holds ? summary.right : summary.wrong);
-    }
-  }
-}
-
 }  // namespace
 
 std::optional<GradeKind> gradeKindNamed(std::string_view name) {
@@ -210,6 +153,63 @@ const GradeSummary& GradeRun::summary() const {
       return decompositionSummary;
   }
   return grade.summary;
+}
+
+// The answer's schemas with F, checked as `check` checks an input's, and whether they cover U.
+void gradeDecomposition(const RankedRecord& exercise, std::span<const Requirement> requirements,
+                        std::uint64_t budget, GradeRun& run) {
+  auto record = std::make_shared<Decomposition>();
+  std::vector<std::string_view> lhs, rhs;
+  const auto namesOfRanks = [&exercise](std::span<const Rank> ranks,
+                                        std::vector<std::string_view>& out) {
+    out.clear();
+    for (Rank r : ranks) out.push_back(exercise.names[r]);
+  };
+  for (const RankSet& set : run.sets) {
+    namesOfRanks(set, lhs);
+    record->addSchema(lhs);
+  }
+  for (std::size_t d = 0; d < exercise.dependencies.size(); ++d) {
+    namesOfRanks(exercise.dependencies.lhs(d), lhs);
+    namesOfRanks(exercise.dependencies.rhs(d), rhs);
+    record->addDependency(lhs, rhs);
+  }
+  run.decompositionRanked = rankRecord(*record);
+  run.decomposition = std::move(record);
+  std::vector<char> held(exercise.names.size(), 0);
+  for (const RankSet& set : run.sets) {
+    for (Rank r : set) held[r] = 1;
+  }
+  for (std::size_t r = 0; r < held.size(); ++r) {
+    if (held[r] == 0) run.uncovered.push_back(static_cast<Rank>(r));
+  }
+  run.requirements =
+      checkAnswer(*run.decomposition, run.decompositionRanked, requirements, budget, false);
+  // A name of U that neither a schema nor F holds is unknown to the chase: no join gives it back.
+  for (RequirementAnswer& a : run.requirements) {
+    if (a.requirement == Requirement::kLossless && !run.uncovered.empty()) {
+      a.holds = false;
+      a.reasons = {"no schema holds " + namesText(exercise, run.uncovered)};
+    }
+  }
+  for (std::size_t i = 0; i < run.sets.size(); ++i) {
+    for (std::size_t j = 0; j < run.sets.size(); ++j) {
+      const bool same = run.sets[i] == run.sets[j];
+      if (i != j && isSubset(run.sets[i], run.sets[j]) && (!same || j < i)) {
+        run.inside.emplace_back(i, j);
+        break;
+      }
+    }
+  }
+  GradeSummary& summary = run.decompositionSummary;
+  ++(run.uncovered.empty() ? summary.right : summary.wrong);
+  for (const RequirementAnswer& a : run.requirements) {
+    if (!a.holds) {
+      summary.decided = false;
+    } else {
+      ++(*a.holds ? summary.right : summary.wrong);
+    }
+  }
 }
 
 std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::string_view names,

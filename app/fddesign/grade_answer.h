@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,10 @@ struct GradeRun {
 /// Reads `answer` (the bytes of the file called `answerName`) and grades it against the
 /// exercise. Empty when it was graded, else the misuse message (a name outside U, an empty
 /// answer, a line of the wrong shape), naming the file and the line.
+/// decomposition: grades `run.sets`, the answer's schemas (ranks of the exercise's U).
+void gradeDecomposition(const RankedRecord& exercise, std::span<const Requirement> requirements,
+                        std::uint64_t budget, GradeRun& run);
+
 /// `requirements`: decomposition, the --require list.
 std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::string_view names,
                         std::string_view answer, std::string_view answerName, std::uint64_t budget,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/common/report_text.h"
+#include "app/fddesign/grade_answer.h"
 #include "model/closure/dependency_closure.h"
 #include "model/core/dependency_list.h"
 #include "model/design/cover.h"
@@ -1515,6 +1516,144 @@ TEST(DesignDifferentialTest, GradedProjectionsAreRightExactlyWhenEquivalentInsid
   }
   EXPECT_GT(caught, 3000);
   EXPECT_GT(open, 1000);
+}
+
+// Each requirement of a graded decomposition as the slow references decide it, the names no
+// schema holds, and the notes for a schema inside another.
+void expectDecompositionGrade(const Prepared& p, const std::vector<RankSet>& schemas,
+                              const GradeRun& run) {
+  std::vector<Bits> bits;
+  Bits covered = 0;
+  for (const RankSet& schema : schemas) {
+    bits.push_back(bitsOf(schema));
+    covered |= bits.back();
+  }
+  ASSERT_EQ(bitsOf(run.uncovered), p.reference.all() & ~covered);
+  const bool lossless = p.reference.lossless(bits);
+  int lowest = 4;
+  for (Bits b : bits) lowest = std::min(lowest, p.reference.normalForm(b));
+  for (const RequirementAnswer& a : run.requirements) {
+    ASSERT_TRUE(a.holds.has_value());
+    switch (a.requirement) {
+      case Requirement::kLossless:
+        ASSERT_EQ(*a.holds, lossless);
+        break;
+      case Requirement::kPreserving:
+        ASSERT_EQ(*a.holds, slowLostCount(p, schemas) == 0);
+        break;
+      case Requirement::kSecond:
+      case Requirement::kThird:
+      case Requirement::kBoyceCodd:
+        ASSERT_EQ(*a.holds, lowest >= static_cast<int>(a.requirement) - 1);
+        break;
+      case Requirement::kRelation:
+        FAIL() << "the relation is no requirement of a decomposition";
+    }
+  }
+  std::size_t inside = 0;
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    for (std::size_t j = 0; j < bits.size(); ++j) {
+      if (i == j || (bits[i] & ~bits[j]) != 0 || (bits[i] == bits[j] && j > i)) continue;
+      ASSERT_LT(inside, run.inside.size());
+      ASSERT_EQ(run.inside[inside], std::make_pair(i, j));
+      ++inside;
+      break;
+    }
+  }
+  ASSERT_EQ(inside, run.inside.size());
+}
+
+TEST(DesignDifferentialTest, GradedDecompositionsMeetExactlyWhatTheReferencesSay) {
+  std::mt19937 random(39);  // NOLINT(cert-msc32-c,cert-msc51-cpp): seeded to repeat
+  const Requirement every[] = {Requirement::kPreserving, Requirement::kLossless,
+                               Requirement::kSecond, Requirement::kThird, Requirement::kBoyceCodd};
+  const Requirement thirdForm[] = {Requirement::kLossless, Requirement::kPreserving,
+                                   Requirement::kThird};
+  const Requirement boyceCodd[] = {Requirement::kLossless, Requirement::kBoyceCodd};
+  const Requirement losslessOnly[] = {Requirement::kLossless};
+  int split = 0, lossy = 0, dropped = 0;
+  for (const std::string& input : inputs(20, 2000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    if (p.universe.empty()) continue;
+    const std::size_t width = p.universe.size();
+    const auto grade = [&](const std::vector<RankSet>& schemas,
+                           std::span<const Requirement> requirements) {
+      GradeRun run;
+      run.sets = schemas;
+      gradeDecomposition(p.ranked, requirements, kDefaultBudget, run);
+      expectDecompositionGrade(p, schemas, run);
+      return run;
+    };
+    const std::vector<RankSet> third =
+        synthesizeThirdNormalForm(p.ranked.dependencies, width).schemas;
+    const std::vector<RankSet> bcnf =
+        synthesizeBoyceCodd(p.ranked.dependencies, width, kDefaultBudget).schemas;
+    std::vector<RankSet> reversed(third.rbegin(), third.rend());
+    // Right answers earn full marks for what they promise.
+    ASSERT_TRUE(grade(third, thirdForm).decompositionSummary.allRight());
+    ASSERT_TRUE(grade(reversed, thirdForm).decompositionSummary.allRight());
+    ASSERT_TRUE(grade(bcnf, boyceCodd).decompositionSummary.allRight());
+    // A 3NF schema split on its BCNF violation stays lossless.
+    SchemaAnalyzer analyzer(p.ranked.dependencies, width);
+    for (std::size_t s = 0; s < third.size(); ++s) {
+      WorkBudget work{kDefaultBudget, 0};
+      const SchemaAnalysis a = analyzer.analyze(third[s], work);
+      if (a.normalForm == NormalForm::kBoyceCodd) continue;
+      const Violation& v = a.violations.back();
+      std::vector<RankSet> parts = third;
+      RankSet withRhs = v.lhs;
+      withRhs.insert(std::upper_bound(withRhs.begin(), withRhs.end(), v.rhs), v.rhs);
+      RankSet withoutRhs;
+      for (Rank r : third[s]) {
+        if (r != v.rhs) withoutRhs.push_back(r);
+      }
+      parts[s] = withRhs;
+      parts.push_back(withoutRhs);
+      ASSERT_TRUE(grade(parts, losslessOnly).decompositionSummary.allRight());
+      grade(parts, every);
+      ++split;
+      break;
+    }
+    // A schema split at random: caught exactly when the chase says the join is lossy.
+    const std::size_t s = random() % bcnf.size();
+    if (bcnf[s].size() >= 2) {
+      RankSet first, second;
+      for (Rank r : bcnf[s]) {
+        const auto side = random() % 3;
+        if (side != 1) first.push_back(r);
+        if (side != 0) second.push_back(r);
+      }
+      if (!first.empty() && !second.empty() && first != bcnf[s] && second != bcnf[s]) {
+        std::vector<RankSet> parts = bcnf;
+        parts[s] = first;
+        parts.push_back(second);
+        const GradeRun run = grade(parts, boyceCodd);
+        lossy += run.requirements.front().holds == false ? 1 : 0;
+      }
+    }
+    // A name dropped from every schema: never covered, never lossless.
+    const Rank gone = static_cast<Rank>(random() % width);
+    std::vector<RankSet> without;
+    for (const RankSet& schema : third) {
+      RankSet kept;
+      for (Rank r : schema) {
+        if (r != gone) kept.push_back(r);
+      }
+      if (!kept.empty()) without.push_back(kept);
+    }
+    if (!without.empty()) {
+      const GradeRun run = grade(without, every);
+      ASSERT_EQ(run.uncovered, RankSet{gone});
+      ASSERT_FALSE(run.decompositionSummary.allRight());
+      ++dropped;
+    }
+    grade(third, every);
+    grade(bcnf, every);
+  }
+  EXPECT_GT(split, 100);
+  EXPECT_GT(lossy, 200);
+  EXPECT_GT(dropped, 1000);
 }
 
 }  // namespace
