@@ -1,8 +1,9 @@
 // Fuzz target: a whole input text through the design analyses. Every input checks invariants
 // that need no reference (keys are superkeys none of whose parts is one, the cover is equivalent
-// to F, every synthesis covers U, the program's own answers graded right, each generator of an
-// Armstrong table is a closed set that one name leaves every larger closed set for); inputs of at
-// most eight names are compared with the definitions over every subset.
+// to F, every synthesis covers U, the program's own answers graded right: covers, keys, closures,
+// forms, projections; each generator of an Armstrong table is a closed set that one name leaves
+// every larger closed set for); inputs of at most eight names are compared with the definitions
+// over every subset.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "model/design/grading.h"
 #include "model/design/keys.h"
 #include "model/design/normal_forms.h"
+#include "model/design/projection.h"
 #include "model/design/synthesis.h"
 #include "tests/reference/design_reference.h"
 
@@ -108,6 +110,32 @@ void checkWithoutReference(const fdp::RankedRecord& input, const RankSet& univer
     }
     FDP_FUZZ_CHECK(!joinsEvery.empty());
   }
+
+  // Each schema's own form and projection, graded, earn full marks where they are decided, and
+  // are never wrong where they are not.
+  fdp::SchemaAnalyzer analyzer(f, n);
+  std::vector<fdp::SchemaAnalysis> analyses;
+  std::vector<fdp::NormalForm> forms;
+  bool everyDecided = true;
+  for (const RankSet& schema : input.schemas) {
+    fdp::WorkBudget work{kBudget, 0};
+    analyses.push_back(analyzer.analyze(schema, work));
+    forms.push_back(analyses.back().normalForm);
+    everyDecided = everyDecided && analyses.back().decided;
+    const fdp::Projection& projection = analyses.back().projection;
+    fdp::DependencyList answer;
+    for (std::size_t d = 0; d < projection.cover.size(); ++d) {
+      answer.add(fdp::globalRanks(projection.cover.lhs(d), schema),
+                 fdp::globalRanks(projection.cover.rhs(d), schema));
+    }
+    const fdp::GradeSummary graded =
+        fdp::gradeProjection(f, n, schema, projection, answer).grade.summary;
+    FDP_FUZZ_CHECK(graded.wrong == 0 && graded.missing == 0);
+    FDP_FUZZ_CHECK(graded.allRight() == projection.decided);
+  }
+  const fdp::GradeSummary graded = fdp::gradeNormalForms(f, n, analyses, forms).summary;
+  FDP_FUZZ_CHECK(graded.wrong == 0 && graded.missing == 0);
+  FDP_FUZZ_CHECK(graded.allRight() == everyDecided);
 }
 
 void checkAgainstDefinitions(const fdp::RankedRecord& input, const RankSet& universe,

@@ -110,7 +110,11 @@ int design(int command, const PendingOptions& options, std::string_view input,
   request.strict = options.strict;
   std::string message;
   if (options.budget) message = fdp::parseBudget(*options.budget, request.budget);
-  if (message.empty() && request.command == fdp::DesignCommand::kCheck) {
+  // A graded decomposition takes its requirements as check does.
+  const bool takesRequirements =
+      request.command == fdp::DesignCommand::kCheck ||
+      (request.command == fdp::DesignCommand::kGrade && request.gradeKind == "decomposition");
+  if (message.empty() && takesRequirements) {
     message = fdp::parseRequirements(options.require, request.requirements);
   }
   if (!message.empty()) {

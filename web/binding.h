@@ -22,7 +22,8 @@ enum FdpDesignCommand {
   kFdpSynthesize3nf = 4,  // the result in the input format; lost dependencies in the notes
   kFdpSynthesizeBcnf = 5,
   kFdpCheck = 6,      // needs kFdpOptionRequire
-  kFdpGrade = 7,      // needs kFdpOptionGradeKind and kFdpOptionAnswer; a closure's set as names
+  kFdpGrade = 7,      // needs kFdpOptionGradeKind and kFdpOptionAnswer; a closure's set or a
+                      // projection's schema as names; a decomposition's kFdpOptionRequire
   kFdpArmstrong = 8,  // the table as CSV
 };
 

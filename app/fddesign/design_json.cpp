@@ -209,8 +209,9 @@ void appendArmstrongJson(const JsonFrame& frame, const RankedRecord& input,
         out);
 }
 
-void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
-                     std::span<const RequirementAnswer> answers, std::string& out) {
+namespace {
+
+Json requirementsJson(const RankedRecord& input, std::span<const RequirementAnswer> answers) {
   Json list = Json::array();
   for (const RequirementAnswer& a : answers) {
     assert(!a.reasons.empty() && "every answer says why");
@@ -245,6 +246,14 @@ void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
     }
     list.push_back(std::move(item));
   }
+  return list;
+}
+
+}  // namespace
+
+void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
+                     std::span<const RequirementAnswer> answers, std::string& out) {
+  Json list = requirementsJson(input, answers);
   bool all = true;
   for (const RequirementAnswer& a : answers) all = all && a.holds.value_or(false);
   write(frame, input, Json{{"requirements", std::move(list)}, {"all_hold", all}}, out);
@@ -357,13 +366,18 @@ Json keysGradeJson(const RankedRecord& input, const GradeRun& run) {
   return body;
 }
 
-Json dependencyGradeJson(const RankedRecord& input, const GradeRun& run) {
-  const DependencyGrade& g = run.grade;
+// `outside`: projection, per item the names outside the schema.
+Json dependencyGradeJson(const RankedRecord& input, const GradeRun& run, const DependencyGrade& g,
+                         const std::vector<RankSet>* outside) {
   const DependencyList& answer = run.dependencies;
   Json items = Json::array();
   for (std::size_t i = 0; i < g.items.size(); ++i) {
     const DependencyItem& item = g.items[i];
     Json faults = Json::array();
+    const bool inside = outside == nullptr || (*outside)[i].empty();
+    if (!inside) {
+      faults.push_back(Json{{"fault", "outside_schema"}, {"names", names(input, (*outside)[i])}});
+    }
     if (item.notImplied) {
       Json fault{{"fault", "not_implied"}};
       addNotImplied(input, *item.notImplied, fault);
@@ -392,14 +406,47 @@ Json dependencyGradeJson(const RankedRecord& input, const GradeRun& run) {
     items.push_back(Json{{"line", run.lines[i]},
                          {"lhs", names(input, answer.lhs(i))},
                          {"rhs", names(input, answer.rhs(i))},
-                         {"verdict", item.right() ? "right" : "wrong"},
+                         {"verdict", item.right() && inside ? "right" : "wrong"},
                          {"faults", std::move(faults)}});
   }
   Json missing = Json::array();
   for (const DependencyGrade::Missing& m : g.missing) {
-    Json entry = dependency(input, m.dependency);
+    Json entry = outside != nullptr ? Json::object() : dependency(input, m.dependency);
     addNotImplied(input, m.why, entry);
     missing.push_back(std::move(entry));
+  }
+  return Json{{"items", items}, {"missing", missing}};
+}
+
+Json formsGradeJson(const RankedRecord& input, const GradeRun& run) {
+  static constexpr const char* kVerdicts[] = {"right", "too_high", "too_low", "not_decided",
+                                              "extra"};
+  const FormsGrade& g = run.formsGrade;
+  Json items = Json::array();
+  for (std::size_t i = 0; i < g.items.size(); ++i) {
+    const FormItem& item = g.items[i];
+    Json entry{{"line", run.lines[i]},
+               {"form", normalFormName(item.claim)},
+               {"verdict", kVerdicts[static_cast<int>(item.verdict)]}};
+    if (item.verdict != FormItem::Verdict::kExtra) {
+      const SchemaAnalysis& schema = run.analyses[i];
+      entry["schema"] = i + 1;
+      entry["names"] = names(input, schema.schema);
+      entry["known"] = normalFormName(item.known);
+      entry["form_decided"] = schema.decided;
+      if (!schema.decided) entry["stopped_by"] = formStopText(schema);
+    }
+    if (item.violation) {
+      entry["violation"] = violation(input, *item.violation);
+      Json rows = Json::object();
+      addNotImplied(input, *item.notSuperkey, rows);
+      entry["not_superkey"] = std::move(rows);
+    }
+    items.push_back(std::move(entry));
+  }
+  Json missing = Json::array();
+  for (std::size_t s : g.missing) {
+    missing.push_back(Json{{"schema", s + 1}, {"names", names(input, run.analyses[s].schema)}});
   }
   return Json{{"items", items}, {"missing", missing}};
 }
@@ -420,7 +467,31 @@ void appendGradeJson(const JsonFrame& frame, const RankedRecord& input, const Gr
     case GradeKind::kCover:
     case GradeKind::kCanonicalCover:
     case GradeKind::kEquivalent:
-      graded = dependencyGradeJson(input, run);
+      graded = dependencyGradeJson(input, run, run.grade, nullptr);
+      break;
+    case GradeKind::kNormalForms:
+      graded = formsGradeJson(input, run);
+      break;
+    case GradeKind::kDecomposition: {
+      Json inside = Json::array();
+      for (const auto& [inner, outer] : run.inside) {
+        inside.push_back(Json{{"schema", inner + 1}, {"inside", outer + 1}});
+      }
+      Json schemas = Json::array();
+      for (const RankSet& set : run.sets) schemas.push_back(names(input, set));
+      graded = Json{{"schemas", std::move(schemas)},
+                    {"covers", Json{{"holds", run.uncovered.empty()},
+                                    {"missing", names(input, run.uncovered)}}},
+                    {"requirements", requirementsJson(run.decompositionRanked, run.requirements)},
+                    {"inside", std::move(inside)}};
+      break;
+    }
+    case GradeKind::kProjection:
+      graded =
+          dependencyGradeJson(input, run, run.projectionGrade.grade, &run.projectionGrade.outside);
+      graded["schema"] = names(input, run.start);
+      graded["projection_decided"] = run.projection.decided;
+      if (!run.projection.decided) graded["stopped_by"] = projectionStopText(run.projection);
       break;
   }
   for (auto& [key, value] : graded.items()) body[key] = std::move(value);

@@ -226,8 +226,9 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
       std::string message = gradeKindMessage(request.gradeKind);
       GradeRun graded;
       if (message.empty()) {
-        message = gradeAnswer(ranked, *gradeKindNamed(request.gradeKind), request.names,
-                              request.answer, request.answerName, request.budget, graded);
+        message =
+            gradeAnswer(ranked, *gradeKindNamed(request.gradeKind), request.names, request.answer,
+                        request.answerName, request.budget, request.requirements, graded);
       }
       // The answer's notes name its file, and come before any message about it.
       std::string answerNotes;

@@ -348,14 +348,19 @@ void appendKeysGrade(const RankedRecord& input, const GradeRun& run, std::string
   out += g.complete ? "\n" : ": " + budget + "\n";
 }
 
-void appendDependencyGrade(const RankedRecord& input, const GradeRun& run, std::string& out) {
-  const DependencyGrade& g = run.grade;
+// `outside`: projection, per item the names outside the schema.
+void appendDependencyGrade(const RankedRecord& input, const GradeRun& run, const DependencyGrade& g,
+                           const std::vector<RankSet>* outside, std::string& out) {
   const DependencyList& answer = run.dependencies;
   for (std::size_t i = 0; i < g.items.size(); ++i) {
     const DependencyItem& item = g.items[i];
+    const bool inside = outside == nullptr || (*outside)[i].empty();
     out += "line " + std::to_string(run.lines[i]) + ": " +
            ruleText(input, answer.lhs(i), answer.rhs(i)) +
-           (item.right() ? ": right\n" : ": wrong\n");
+           (item.right() && inside ? ": right\n" : ": wrong\n");
+    if (!inside) {
+      out += "  names outside the schema: " + namesText(input, (*outside)[i]) + "\n";
+    }
     if (item.notImplied) {
       out += "  F does not imply it: the closure of " + setText(input, item.notImplied->lhs) +
              " under F is " + setText(input, item.notImplied->closure) + "\n";
@@ -392,13 +397,80 @@ void appendDependencyGrade(const RankedRecord& input, const GradeRun& run, std::
       appendSteps(input, r.why, &g, run, "    ", out);
     }
   }
+  if (outside != nullptr && !run.projection.decided) {
+    out += "missing: not decided: " + projectionStopText(run.projection) +
+           (run.projection.raising() ? std::string(kRaiseBudget) : std::string()) + "\n";
+    return;
+  }
   if (g.missing.empty()) out += "missing: none\n";
   for (const DependencyGrade::Missing& m : g.missing) {
-    out += "missing: dependency " + std::to_string(m.dependency + 1) + " of F, " +
-           ruleText(input, m.why.lhs, m.why.rhs) +
-           ": the answer does not imply it: the closure of " + setText(input, m.why.lhs) +
+    out += "missing: ";
+    out += outside != nullptr ? "" : "dependency " + std::to_string(m.dependency + 1) + " of F, ";
+    out += ruleText(input, m.why.lhs, m.why.rhs);
+    if (outside != nullptr) out += ", which holds in the schema";
+    out += ": the answer does not imply it: the closure of " + setText(input, m.why.lhs) +
            " under the answer is " + setText(input, m.why.closure) + "\n";
     appendRows(input, m.why, "the answer", out);
+  }
+}
+
+// Why a schema meets its form, as the rule of that form.
+std::string meetsText(NormalForm form) {
+  switch (form) {
+    case NormalForm::kFirst:
+      return "every schema is";
+    case NormalForm::kSecond:
+      return "no name outside every key depends on a proper part of a key";
+    case NormalForm::kThird:
+      return "every nontrivial dependency inside it has a superkey on the left or its right side "
+             "in a key";
+    case NormalForm::kBoyceCodd:
+      return "every nontrivial dependency inside it has a superkey on the left";
+  }
+  return {};
+}
+
+void appendFormsGrade(const RankedRecord& input, const GradeRun& run, std::string& out) {
+  const FormsGrade& g = run.formsGrade;
+  for (std::size_t i = 0; i < g.items.size(); ++i) {
+    const FormItem& item = g.items[i];
+    out += "line " + std::to_string(run.lines[i]) + ": ";
+    if (item.verdict == FormItem::Verdict::kExtra) {
+      out += std::string(normalFormName(item.claim)) + ": wrong: the exercise has " +
+             std::to_string(run.analyses.size()) +
+             (run.analyses.size() == 1 ? " schema" : " schemas") + "\n";
+      continue;
+    }
+    const SchemaAnalysis& schema = run.analyses[i];
+    out += "schema " + std::to_string(i + 1) + " " + setText(input, schema.schema) + ": " +
+           normalFormName(item.claim) + ": ";
+    const std::string known = std::string(schema.decided ? "it is in " : "it is at least in ") +
+                              normalFormName(item.known);
+    switch (item.verdict) {
+      case FormItem::Verdict::kRight:
+        out += "right\n";
+        break;
+      case FormItem::Verdict::kTooLow:
+        out += "wrong: too low: " + known + ": " + meetsText(item.known) + "\n";
+        break;
+      case FormItem::Verdict::kTooHigh:
+        out += "wrong: too high: " + known + ", not in " +
+               std::string(normalFormName(item.violation->form)) + ": " +
+               violationText(input, *item.violation) + "\n";
+        appendRows(input, *item.notSuperkey, "F", out);
+        break;
+      case FormItem::Verdict::kNotDecided:
+        out += "not decided: " + known + ": " + formStopText(schema) +
+               (schema.raising() ? std::string(kRaiseBudget) : std::string()) + "\n";
+        break;
+      case FormItem::Verdict::kExtra:
+        break;
+    }
+  }
+  if (g.missing.empty()) out += "missing: none\n";
+  for (std::size_t s : g.missing) {
+    out += "missing: schema " + std::to_string(s + 1) + " " +
+           setText(input, run.analyses[s].schema) + ": no line gives its form\n";
   }
 }
 
@@ -436,7 +508,26 @@ void appendGradeText(const RankedRecord& input, const GradeRun& run, std::string
     case GradeKind::kCover:
     case GradeKind::kCanonicalCover:
     case GradeKind::kEquivalent:
-      appendDependencyGrade(input, run, out);
+      appendDependencyGrade(input, run, run.grade, nullptr, out);
+      break;
+    case GradeKind::kNormalForms:
+      appendFormsGrade(input, run, out);
+      break;
+    case GradeKind::kDecomposition:
+      out += run.uncovered.empty()
+                 ? "covers U: right: every name of U is in a schema\n"
+                 : "covers U: wrong: no schema holds " + namesText(input, run.uncovered) + "\n";
+      appendCheckText(run.requirements, out);
+      for (const auto& [inner, outer] : run.inside) {
+        out += "note: schema " + std::to_string(inner + 1) + " " + setText(input, run.sets[inner]) +
+               " lies inside schema " + std::to_string(outer + 1) + " " +
+               setText(input, run.sets[outer]) + "\n";
+      }
+      break;
+    case GradeKind::kProjection:
+      out += "dependencies in " + setText(input, run.start) + "\n";
+      appendDependencyGrade(input, run, run.projectionGrade.grade, &run.projectionGrade.outside,
+                            out);
       break;
   }
   appendSummary(run.summary(), out);

@@ -1,6 +1,7 @@
 #include "app/fddesign/grade_answer.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/common/line_parser.h"
 #include "app/fddesign/design_commands.h"
@@ -8,11 +9,58 @@
 namespace fdp {
 namespace {
 
-constexpr GradeKind kKinds[] = {GradeKind::kClosure, GradeKind::kKeys, GradeKind::kCover,
-                                GradeKind::kCanonicalCover, GradeKind::kEquivalent};
+constexpr GradeKind kKinds[] = {GradeKind::kClosure,    GradeKind::kKeys,
+                                GradeKind::kCover,      GradeKind::kCanonicalCover,
+                                GradeKind::kEquivalent, GradeKind::kNormalForms,
+                                GradeKind::kProjection, GradeKind::kDecomposition};
 
 bool isDependencyKind(GradeKind kind) {
-  return kind != GradeKind::kClosure && kind != GradeKind::kKeys;
+  return kind != GradeKind::kClosure && kind != GradeKind::kKeys &&
+         kind != GradeKind::kNormalForms && kind != GradeKind::kDecomposition;
+}
+
+std::optional<NormalForm> formNamed(std::string_view text) {
+  for (NormalForm form :
+       {NormalForm::kFirst, NormalForm::kSecond, NormalForm::kThird, NormalForm::kBoyceCodd}) {
+    const std::string_view name = normalFormName(form);
+    if (text.size() == name.size() &&
+        std::equal(text.begin(), text.end(), name.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == b;
+        })) {
+      return form;
+    }
+  }
+  return std::nullopt;
+}
+
+// One form per line, blanks around it allowed; empty lines at the end are dropped. Empty when
+// read, else the message naming the line.
+std::string readForms(std::string_view answer, const std::string& file, GradeRun& run) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < answer.size();) {
+    const std::size_t end = std::min(answer.find('\n', at), answer.size());
+    lines.push_back(answer.substr(at, end - at));
+    at = end + 1;
+  }
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  const auto trimmed = [&blank](std::string_view line) {
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
+  };
+  while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
+  if (lines.empty()) return file + ": the answer is empty";
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const std::string_view text = trimmed(lines[l]);
+    const std::optional<NormalForm> form = formNamed(text);
+    if (!form) {
+      return file + ": line " + std::to_string(l + 1) + ": \"" + std::string(text) +
+             "\" is not a normal form (1NF, 2NF, 3NF or BCNF)";
+    }
+    run.forms.push_back(*form);
+    run.lines.push_back(l + 1);
+  }
+  return {};
 }
 
 std::string quotedName(std::string_view name) {
@@ -68,8 +116,18 @@ const char* gradeKindName(GradeKind kind) {
       return "canonical-cover";
     case GradeKind::kEquivalent:
       return "equivalent";
+    case GradeKind::kNormalForms:
+      return "normal-forms";
+    case GradeKind::kProjection:
+      return "projection";
+    case GradeKind::kDecomposition:
+      return "decomposition";
   }
   return "";
+}
+
+bool gradeKindTakesNames(GradeKind kind) {
+  return kind == GradeKind::kClosure || kind == GradeKind::kProjection;
 }
 
 std::string gradeKindMessage(std::string_view name) {
@@ -87,13 +145,76 @@ const GradeSummary& GradeRun::summary() const {
     case GradeKind::kCanonicalCover:
     case GradeKind::kEquivalent:
       break;
+    case GradeKind::kNormalForms:
+      return formsGrade.summary;
+    case GradeKind::kProjection:
+      return projectionGrade.grade.summary;
+    case GradeKind::kDecomposition:
+      return decompositionSummary;
   }
   return grade.summary;
 }
 
+// The answer's schemas with F, checked as `check` checks an input's, and whether they cover U.
+void gradeDecomposition(const RankedRecord& exercise, std::span<const Requirement> requirements,
+                        std::uint64_t budget, GradeRun& run) {
+  auto record = std::make_shared<Decomposition>();
+  std::vector<std::string_view> lhs, rhs;
+  const auto namesOfRanks = [&exercise](std::span<const Rank> ranks,
+                                        std::vector<std::string_view>& out) {
+    out.clear();
+    for (Rank r : ranks) out.push_back(exercise.names[r]);
+  };
+  for (const RankSet& set : run.sets) {
+    namesOfRanks(set, lhs);
+    record->addSchema(lhs);
+  }
+  for (std::size_t d = 0; d < exercise.dependencies.size(); ++d) {
+    namesOfRanks(exercise.dependencies.lhs(d), lhs);
+    namesOfRanks(exercise.dependencies.rhs(d), rhs);
+    record->addDependency(lhs, rhs);
+  }
+  run.decompositionRanked = rankRecord(*record);
+  run.decomposition = std::move(record);
+  std::vector<char> held(exercise.names.size(), 0);
+  for (const RankSet& set : run.sets) {
+    for (Rank r : set) held[r] = 1;
+  }
+  for (std::size_t r = 0; r < held.size(); ++r) {
+    if (held[r] == 0) run.uncovered.push_back(static_cast<Rank>(r));
+  }
+  run.requirements =
+      checkAnswer(*run.decomposition, run.decompositionRanked, requirements, budget, false);
+  // A name of U that neither a schema nor F holds is unknown to the chase: no join gives it back.
+  for (RequirementAnswer& a : run.requirements) {
+    if (a.requirement == Requirement::kLossless && !run.uncovered.empty()) {
+      a.holds = false;
+      a.reasons = {"no schema holds " + namesText(exercise, run.uncovered)};
+    }
+  }
+  for (std::size_t i = 0; i < run.sets.size(); ++i) {
+    for (std::size_t j = 0; j < run.sets.size(); ++j) {
+      const bool same = run.sets[i] == run.sets[j];
+      if (i != j && isSubset(run.sets[i], run.sets[j]) && (!same || j < i)) {
+        run.inside.emplace_back(i, j);
+        break;
+      }
+    }
+  }
+  GradeSummary& summary = run.decompositionSummary;
+  ++(run.uncovered.empty() ? summary.right : summary.wrong);
+  for (const RequirementAnswer& a : run.requirements) {
+    if (!a.holds) {
+      summary.decided = false;
+    } else {
+      ++(*a.holds ? summary.right : summary.wrong);
+    }
+  }
+}
+
 std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::string_view names,
                         std::string_view answer, std::string_view answerName, std::uint64_t budget,
-                        GradeRun& run) {
+                        std::span<const Requirement> requirements, GradeRun& run) {
   run.kind = kind;
   run.budget = budget;
   const std::string file(answerName);
@@ -101,12 +222,22 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
     return file + ": line " + std::to_string(line) + ": " + what;
   };
   std::string message;
-  if (kind == GradeKind::kClosure) {
+  if (gradeKindTakesNames(kind)) {
     std::vector<std::string_view> start;
     LineParser().splitNames(names, start);
     std::optional<RankSet> ranks = ranksOf(exercise, start, message);
-    if (!ranks) return "the set to close: " + message;
+    if (!ranks) {
+      return (kind == GradeKind::kClosure ? "the set to close: " : "the schema: ") + message;
+    }
     run.start = std::move(*ranks);
+  }
+  const std::size_t width = exercise.names.size();
+  if (kind == GradeKind::kNormalForms) {
+    message = readForms(answer, file, run);
+    if (!message.empty()) return message;
+    run.analyses = normalFormsAnswer(exercise, budget);
+    run.formsGrade = gradeNormalForms(exercise.dependencies, width, run.analyses, run.forms);
+    return {};
   }
   if (answer.find_first_not_of('\n') == std::string_view::npos) {
     return file + ": the answer is empty";
@@ -132,9 +263,10 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
   if (!dependencies) {
     if (record.dependencyCount() != 0) {
       return atLine(firstDependencyLine,
-                    kind == GradeKind::kClosure
-                        ? "the closure is one line of names"
-                        : "the keys are sets of names, one on each line, with no empty line");
+                    kind == GradeKind::kClosure ? "the closure is one line of names"
+                    : kind == GradeKind::kKeys
+                        ? "the keys are sets of names, one on each line, with no empty line"
+                        : "a decomposition is schemas, one on each line, with no empty line");
     }
     if (kind == GradeKind::kClosure && schemas > 1) {
       return atLine(2, "the closure is one line of names");
@@ -163,7 +295,6 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
     }
   }
 
-  const std::size_t width = exercise.names.size();
   switch (kind) {
     case GradeKind::kClosure:
       run.closure = gradeClosure(exercise.dependencies, width, run.start, run.sets.front());
@@ -184,6 +315,19 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
       run.grade = gradeDependencies(DependencyKind::kEquivalent, exercise.dependencies, width,
                                     run.dependencies);
       break;
+    case GradeKind::kNormalForms:
+      break;
+    case GradeKind::kDecomposition:
+      gradeDecomposition(exercise, requirements, budget, run);
+      break;
+    case GradeKind::kProjection: {
+      DependencyClosure closure(exercise.dependencies, width);
+      WorkBudget work{budget, 0};
+      run.projection = projectDependencies(closure, run.start, work);
+      run.projectionGrade = gradeProjection(exercise.dependencies, width, run.start, run.projection,
+                                            run.dependencies);
+      break;
+    }
   }
   return {};
 }

@@ -56,6 +56,7 @@ struct Options {
   std::string kind;                    // grade
   std::string answerPath;
   std::optional<std::string> gradeNames;
+  std::optional<std::string> gradeRequire;  // grade decomposition
   std::string table;  // validate
   bool nullDistinct = false;
 };
@@ -80,8 +81,9 @@ std::string usageOf(std::string_view command) {
            "[--budget N] infile.txt";
   }
   if (command == "grade") {
-    return "usage: fddesign grade closure|keys|cover|canonical-cover|equivalent [--json] "
-           "[--budget N] exercise.txt answer.txt [names]";
+    return "usage: fddesign grade closure|keys|cover|canonical-cover|equivalent|normal-forms|"
+           "projection|decomposition [--require LIST] [--json] [--budget N] exercise.txt "
+           "answer.txt [names]";
   }
   if (command == "validate") {
     return "usage: fddesign validate [--json] [--null-distinct] table.csv infile.txt";
@@ -199,10 +201,19 @@ int run(const Options& options) {
   if (request.command == fdp::DesignCommand::kGrade) {
     const std::string message = fdp::gradeKindMessage(options.kind);
     if (!message.empty()) return fail(message);
-    const bool closure = options.kind == "closure";
-    if (closure && !options.gradeNames) return fail(usageOf("grade"));
-    if (!closure && options.gradeNames) {
+    const bool takesNames = fdp::gradeKindTakesNames(*fdp::gradeKindNamed(options.kind));
+    if (takesNames && !options.gradeNames) return fail(usageOf("grade"));
+    if (!takesNames && options.gradeNames) {
       return fail("unexpected argument \"" + *options.gradeNames + "\"; " + usageOf("grade"));
+    }
+    const bool decomposition = options.kind == "decomposition";
+    if (decomposition != options.gradeRequire.has_value()) {
+      return fail(decomposition ? usageOf("grade")
+                                : "--require is for decomposition only; " + usageOf("grade"));
+    }
+    if (decomposition) {
+      const std::string bad = fdp::parseRequirements(*options.gradeRequire, request.requirements);
+      if (!bad.empty()) return fail(bad);
     }
     request.gradeKind = options.kind;
     if (options.gradeNames) request.names = *options.gradeNames;
@@ -295,7 +306,10 @@ void describe(CLI::App& app, Options& options) {
   grade->add_option("EXERCISE", options.path, "the exercise, an input file")->required();
   grade->add_option("ANSWER", options.answerPath, "the answer, in the input file's syntax")
       ->required();
-  grade->add_option("NAMES", options.gradeNames, "closure: the set closed, as on a schema line");
+  grade->add_option("NAMES", options.gradeNames,
+                    "closure: the set closed; projection: the schema; as on a schema line");
+  grade->add_option("--require", options.gradeRequire,
+                    "decomposition: what the schemas must meet, as for check");
   CLI::App* validate = app.add_subcommand(
       "validate",
       "whether each dependency of INFILE holds in the rows of a CSV table whose header names "

@@ -251,4 +251,81 @@ DependencyGrade gradeDependencies(DependencyKind kind, const DependencyList& f,
   return grade;
 }
 
+FormsGrade gradeNormalForms(const DependencyList& f, std::size_t attributeCount,
+                            std::span<const SchemaAnalysis> truth,
+                            std::span<const NormalForm> claims) {
+  DependencyClosure closure(f, attributeCount);
+  const DependencyList* satisfied[] = {&f};
+  FormsGrade grade;
+  for (std::size_t s = 0; s < claims.size(); ++s) {
+    FormItem item;
+    item.claim = claims[s];
+    if (s >= truth.size()) {
+      item.verdict = FormItem::Verdict::kExtra;
+      ++grade.summary.wrong;
+      grade.items.push_back(std::move(item));
+      continue;
+    }
+    const SchemaAnalysis& schema = truth[s];
+    item.known = schema.normalForm;
+    // Violations come lowest form first: the first one at or below the claim proves it too high.
+    const auto broken = std::find_if(schema.violations.begin(), schema.violations.end(),
+                                     [&item](const Violation& v) { return v.form <= item.claim; });
+    if (item.claim < schema.normalForm) {
+      item.verdict = FormItem::Verdict::kTooLow;
+    } else if (broken != schema.violations.end()) {
+      item.verdict = FormItem::Verdict::kTooHigh;
+      item.violation = *broken;
+      closure.compute(broken->lhs);
+      const RankSet reached = sortedMembers(closure);
+      item.notSuperkey = NotImplied{broken->lhs, difference(schema.schema, reached), reached,
+                                    twoRows(satisfied, reached, attributeCount)};
+    } else if (!schema.decided) {
+      item.verdict = FormItem::Verdict::kNotDecided;
+      grade.summary.decided = false;
+    }
+    if (item.verdict == FormItem::Verdict::kRight) ++grade.summary.right;
+    if (item.verdict == FormItem::Verdict::kTooHigh || item.verdict == FormItem::Verdict::kTooLow) {
+      ++grade.summary.wrong;
+    }
+    grade.items.push_back(std::move(item));
+  }
+  for (std::size_t s = claims.size(); s < truth.size(); ++s) grade.missing.push_back(s);
+  grade.summary.missing = grade.missing.size();
+  return grade;
+}
+
+ProjectionGrade gradeProjection(const DependencyList& f, std::size_t attributeCount,
+                                std::span<const Rank> schema, const Projection& projection,
+                                const DependencyList& answer) {
+  ProjectionGrade result;
+  result.decided = projection.decided;
+  if (projection.decided) {
+    for (std::size_t d = 0; d < projection.cover.size(); ++d) {
+      result.projected.add(globalRanks(projection.cover.lhs(d), schema),
+                           globalRanks(projection.cover.rhs(d), schema));
+    }
+  }
+  // Undecided, nothing is known missing: the answer is graded against no dependency at all.
+  result.grade =
+      gradeDependencies(DependencyKind::kEquivalent, result.projected, attributeCount, answer);
+  DependencyClosure underF(f, attributeCount);
+  const DependencyList* satisfyF[] = {&f};
+  result.grade.summary = {};
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    RankSet names(answer.lhs(i).begin(), answer.lhs(i).end());
+    names.insert(names.end(), answer.rhs(i).begin(), answer.rhs(i).end());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    result.outside.push_back(difference(names, schema));
+    DependencyItem& item = result.grade.items[i];
+    item.notImplied = notImplied(underF, answer.lhs(i), answer.rhs(i), satisfyF, attributeCount);
+    ++(item.right() && result.outside.back().empty() ? result.grade.summary.right
+                                                     : result.grade.summary.wrong);
+  }
+  result.grade.summary.missing = result.grade.missing.size();
+  result.grade.summary.decided = projection.decided;
+  return result;
+}
+
 }  // namespace fdp

@@ -12,6 +12,8 @@
 #include "model/closure/dependency_closure.h"
 #include "model/core/dependency_list.h"
 #include "model/design/keys.h"
+#include "model/design/normal_forms.h"
+#include "model/design/projection.h"
 #include "model/design/witness.h"
 
 namespace fdp {
@@ -145,5 +147,49 @@ struct DependencyGrade {
 /// equivalent set. Polynomial: one closure per test.
 DependencyGrade gradeDependencies(DependencyKind kind, const DependencyList& f,
                                   std::size_t attributeCount, const DependencyList& answer);
+
+struct FormItem {
+  enum class Verdict {
+    kRight,
+    kTooHigh,     // the schema breaks a form up to the claim: `violation`
+    kTooLow,      // the schema is known to meet a form above the claim: `known`
+    kNotDecided,  // the analysis stopped at its budget between the claim and what it knows
+    kExtra,       // a line past the last schema
+  };
+  Verdict verdict = Verdict::kRight;
+  NormalForm claim = NormalForm::kFirst;
+  NormalForm known = NormalForm::kFirst;  // the highest form known to hold
+  /// kTooHigh: the violation of the lowest form the schema fails, and two rows that satisfy F
+  /// and break "its left side determines the schema".
+  std::optional<Violation> violation;
+  std::optional<NotImplied> notSuperkey;
+};
+
+struct FormsGrade {
+  std::vector<FormItem> items;       // in answer order
+  std::vector<std::size_t> missing;  // the schemas, by number, that no line answers
+  GradeSummary summary;              // a line not decided counts in none of the three
+};
+
+/// One claimed form per schema, in the schemas' order, against their analyses under `f`.
+FormsGrade gradeNormalForms(const DependencyList& f, std::size_t attributeCount,
+                            std::span<const SchemaAnalysis> truth,
+                            std::span<const NormalForm> claims);
+
+struct ProjectionGrade {
+  /// Per answer item: its names outside the schema.
+  std::vector<RankSet> outside;
+  /// The answer as an equivalent of the projection, in ranks of U: an item's `notImplied` is
+  /// under F (its rows satisfy F), a missing one is a dependency of the projection's cover.
+  DependencyGrade grade;
+  DependencyList projected;  // the projection's cover in ranks of U, when decided
+  bool decided = true;
+};
+
+/// The answer (sides ascending, ranks of U) as the dependencies that hold in `schema`, against
+/// `projection`, the projection of F onto it (decided or not).
+ProjectionGrade gradeProjection(const DependencyList& f, std::size_t attributeCount,
+                                std::span<const Rank> schema, const Projection& projection,
+                                const DependencyList& answer);
 
 }  // namespace fdp

@@ -213,13 +213,18 @@ TABLE
     [[ $status -eq 2 && ! -s stdout ]] && cmp -s want stderr || fail "NUL: status $status, $(cat -A stderr)" ;;
   grade_misuse)
     # A wrong kind, the set a closure needs, and arguments out of place: nothing read, status 2.
-    grade="usage: fddesign grade closure|keys|cover|canonical-cover|equivalent [--json] [--budget N] exercise.txt answer.txt [names]"
+    grade="usage: fddesign grade closure|keys|cover|canonical-cover|equivalent|normal-forms|projection|decomposition [--require LIST] [--json] [--budget N] exercise.txt answer.txt [names]"
+    kinds="closure, keys, cover, canonical-cover, equivalent, normal-forms, projection, decomposition"
     printf 'A\n' > key.txt
-    expect 2 'unknown kind "kes" (known: closure, keys, cover, canonical-cover, equivalent)' \
-      -- grade kes in.txt key.txt
-    expect 2 'unknown kind "" (known: closure, keys, cover, canonical-cover, equivalent)' \
-      -- grade "" missing.txt key.txt
+    expect 2 "unknown kind \"kes\" (known: $kinds)" -- grade kes in.txt key.txt
+    expect 2 "unknown kind \"\" (known: $kinds)" -- grade "" missing.txt key.txt
     expect 2 "$grade" -- grade closure in.txt key.txt
+    expect 2 "$grade" -- grade projection in.txt key.txt
+    expect 2 "$grade" -- grade decomposition in.txt key.txt
+    expect 2 "--require is for decomposition only; $grade" -- grade keys --require bcnf in.txt key.txt
+    expect 2 '--require: unknown requirement "4nf" (known: preserving, lossless, 2nf, 3nf, bcnf)' \
+      -- grade decomposition --require 4nf in.txt key.txt
+    expect 2 'the schema: the name "Z" is not in U' -- grade projection in.txt key.txt A,Z
     expect 2 "$grade" -- grade keys in.txt
     expect 2 "unexpected argument \"A\"; $grade" -- grade keys in.txt key.txt A
     expect 2 "cannot open this file: missing.txt: no such file" -- grade keys in.txt missing.txt
@@ -248,6 +253,12 @@ A->B\nB->Z\n|equivalent||answer.txt: line 2: the name "Z" is not in U
 \nA->B\nB->Z\n|cover||answer.txt: line 3: the name "Z" is not in U
 A->B\n\nB->A\n|canonical-cover||answer.txt: line 2: no dependency: the line is empty or holds no "->"
 A->B,\n|cover||answer.txt: line 1: the empty name is not in U
+\n|normal-forms||answer.txt: the answer is empty
+BCNF\n4NF\n|normal-forms||answer.txt: line 2: "4NF" is not a normal form (1NF, 2NF, 3NF or BCNF)
+\nBCNF\n|normal-forms||answer.txt: line 1: "" is not a normal form (1NF, 2NF, 3NF or BCNF)
+A->Z\n|projection|A,B|answer.txt: line 1: the name "Z" is not in U
+A,B\n\nA->B\n|decomposition --require bcnf||answer.txt: line 3: a decomposition is schemas, one on each line, with no empty line
+A,Z\n|decomposition --require bcnf||answer.txt: line 1: the name "Z" is not in U
 TABLE
     expect 2 'the set to close: the name "Z" is not in U' -- grade closure in.txt in.txt A,Z ;;
   grade_answer_warnings)

@@ -174,7 +174,7 @@ function designOptions(command) {
   if (relation !== '') options.push(['relation', encoder.encode(relation)]);
   const budget = $('design-budget').value;
   if (budget !== '') options.push(['budget', encoder.encode(budget)]);
-  if (command === 'check') {
+  if (command === 'check' || (command === 'grade' && $('grade-kind').value === 'decomposition')) {
     const chosen = kRequirements.filter((name) => $(`require-${name}`).checked);
     options.push(['require', encoder.encode(chosen.join(','))]);
   }
@@ -192,9 +192,11 @@ function askDesign() {
   const command = $('design-command').value;
   const section = $('design-section');
   const grading = command === 'grade';
+  const kind = $('grade-kind').value;
   $('design-names-field').hidden =
-    command !== 'closure' && !(grading && $('grade-kind').value === 'closure');
-  $('design-require').hidden = command !== 'check';
+    command !== 'closure' && !(grading && (kind === 'closure' || kind === 'projection'));
+  $('design-names-label').textContent = grading && kind === 'projection' ? 'Schema R' : 'Names';
+  $('design-require').hidden = command !== 'check' && !(grading && kind === 'decomposition');
   $('grade-kind-field').hidden = !grading;
   $('grade-answer-field').hidden = !grading;
   if (!command) {

@@ -131,6 +131,15 @@ const gradeCases = [
   [design, 'closure', 'A,B,Z\n', [], 'A'],
   [design, 'cover', 'A->B\n\n', ['--strict']],
   [design, 'bogus', 'A->B\n', []],
+  ['A,B,C\nC,D\nA,C,E\n\nA->B\nB->A\nA,C->D\nD->E\nE->C\n', 'normal-forms', '3NF\nbcnf\n', []],
+  ['A,B,C\nC,D\nA,C,E\n\nA->B\nB->A\nA,C->D\nD->E\nE->C\n', 'normal-forms', 'BCNF\n2NF\n1NF\nBCNF\n',
+    ['--json']],
+  [design, 'normal-forms', '3NF\n4NF\n', []],
+  [design, 'projection', 'A->B\nB->A\n', [], 'A,B'],
+  [design, 'projection', 'A->C\nE->D\n', ['--json'], 'A,C,D'],
+  [design, 'projection', 'A->B\n', ['--budget', '2'], 'A,B,C'],
+  [design, 'decomposition', 'A,B,C\nA,D,E\n', ['--require', 'lossless,preserving,3nf']],
+  [design, 'decomposition', 'A,B\nB,C\nA\n', ['--require', 'lossless,bcnf', '--json']],
   ['A, B\n\nA-> B\n', 'keys', 'A, B\n', []],
 ];
 

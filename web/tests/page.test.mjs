@@ -237,6 +237,38 @@ describe('design questions', () => {
                    i === 0 ? 'The answer is right.' : 'The answer is not right, or not decided.');
     }
   });
+
+  test('check my answer takes a projection\'s schema R and a decomposition\'s requirements', async () => {
+    const page = await openPage();
+    const example = path.join(examplesDir, 'explain.txt');
+    const shown = (selector) => page.$eval(selector, (node) => node.offsetParent !== null);
+    await page.select('#design-command', 'grade');
+    await page.select('#grade-kind', 'projection');
+    assert.equal(await shown('#design-names'), true);
+    assert.equal(await text(page, '#design-names-label'), 'Schema R');
+    assert.equal(await shown('#design-require'), false);
+    await setField(page, '#design-names', 'Course,Teacher');
+    const projection = 'Course->Teacher\n';
+    writeFileSync(path.join(scratch, 'answer'), projection);
+    let native = nativeDesign(['grade', 'projection', example, 'answer', 'Course,Teacher'], scratch);
+    await setField(page, '#grade-answer', projection);
+    await designSettled(page);
+    assert.equal(await text(page, '#design-result'), native.stdout.toString('utf8'));
+
+    // A decomposition is checked against the requirements ticked, as check is.
+    await page.select('#grade-kind', 'decomposition');
+    assert.equal(await shown('#design-names'), false);
+    assert.equal(await shown('#design-require'), true);
+    const ticked = await page.$$eval('#design-require input:checked', (nodes) => nodes.map((n) => n.value));
+    const schemas = 'Course,Teacher\nCourse,Room\n';
+    writeFileSync(path.join(scratch, 'answer'), schemas);
+    native = nativeDesign(['grade', 'decomposition', '--require', ticked.join(','), example, 'answer'],
+                          scratch);
+    await setField(page, '#grade-answer', schemas);
+    await designSettled(page);
+    assert.equal(await text(page, '#design-result'), native.stdout.toString('utf8'));
+    assert.match(native.stdout.toString('utf8'), /^covers U: /);
+  });
 });
 
 // Waits until the design part shows the answer to the last question its controls asked.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/common/report_text.h"
+#include "app/fddesign/grade_answer.h"
 #include "model/closure/dependency_closure.h"
 #include "model/closure/watched_closure.h"
 #include "model/core/dependency_list.h"
@@ -21,6 +22,7 @@
 #include "model/design/grading.h"
 #include "model/design/keys.h"
 #include "model/design/normal_forms.h"
+#include "model/design/projection.h"
 #include "model/design/schema_keys.h"
 #include "model/design/synthesis.h"
 #include "tests/reference/design_reference.h"
@@ -1561,6 +1563,375 @@ TEST(DesignDifferentialTest, WatchedClosureGrowsOnlyByRulesItMayFire) {
   EXPECT_GT(outOfBudget, 200);
   EXPECT_GT(lookedAhead, 200);
   EXPECT_GT(freeFired, 200);
+}
+
+// The schemas of one input, analysed with `budget` each.
+std::vector<SchemaAnalysis> analysesOf(const Prepared& p, std::uint64_t budget) {
+  SchemaAnalyzer analyzer(p.ranked.dependencies, p.universe.size());
+  std::vector<SchemaAnalysis> all;
+  for (const RankSet& schema : p.ranked.schemas) {
+    WorkBudget work{budget, 0};
+    all.push_back(analyzer.analyze(schema, work));
+  }
+  return all;
+}
+
+// A too-high objection names a real violation of the lowest form the schema fails, and its rows
+// show the left side is no superkey of the schema.
+void expectFormObjections(const Prepared& p, const FormsGrade& g,
+                          std::span<const NormalForm> claims) {
+  for (std::size_t i = 0; i < g.items.size() && i < p.ranked.schemas.size(); ++i) {
+    const FormItem& item = g.items[i];
+    const Bits r = bitsOf(p.ranked.schemas[i]);
+    const int truth = p.reference.normalForm(r);
+    switch (item.verdict) {
+      case FormItem::Verdict::kRight:
+        ASSERT_EQ(static_cast<int>(claims[i]) + 1, truth);
+        break;
+      case FormItem::Verdict::kTooLow:
+        ASSERT_LT(static_cast<int>(claims[i]) + 1, truth);
+        ASSERT_LE(static_cast<int>(item.known) + 1, truth);
+        ASSERT_GT(item.known, claims[i]);
+        break;
+      case FormItem::Verdict::kTooHigh: {
+        ASSERT_GT(static_cast<int>(claims[i]) + 1, truth);
+        ASSERT_LE(item.violation->form, claims[i]);
+        expectRealViolation(p.reference, r, *item.violation);
+        ASSERT_EQ(static_cast<int>(item.violation->form), truth) << "not the lowest form failed";
+        const NotImplied& why = *item.notSuperkey;
+        ASSERT_EQ(bitsOf(why.lhs), bitsOf(item.violation->lhs));
+        ASSERT_NE(bitsOf(why.rhs), 0u);
+        ASSERT_EQ(bitsOf(why.rhs) & ~r, 0u);
+        expectTable(why, p.reference.dependencies);
+        break;
+      }
+      case FormItem::Verdict::kNotDecided:
+      case FormItem::Verdict::kExtra:
+        break;
+    }
+  }
+}
+
+TEST(DesignDifferentialTest, GradedFormsAreRightExactlyWhenTheyAreTheForms) {
+  std::mt19937 random(35);
+  int raised = 0, lowered = 0, open = 0;
+  for (const std::string& input : inputs(16, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    const std::size_t n = p.ranked.schemas.size();
+    if (n == 0) continue;
+    const std::vector<SchemaAnalysis> exact = analysesOf(p, kDefaultBudget);
+    std::vector<NormalForm> truth;
+    for (const RankSet& schema : p.ranked.schemas) {
+      truth.push_back(static_cast<NormalForm>(p.reference.normalForm(bitsOf(schema)) - 1));
+    }
+    const auto grade = [&](const std::vector<SchemaAnalysis>& analyses,
+                           const std::vector<NormalForm>& claims) {
+      return gradeNormalForms(p.ranked.dependencies, p.universe.size(), analyses, claims);
+    };
+    const FormsGrade right = grade(exact, truth);
+    ASSERT_TRUE(right.summary.allRight());
+    ASSERT_EQ(right.summary.score(), 1.0);
+
+    // Any one form raised or lowered: that line alone is wrong, and says why.
+    for (std::size_t t = 0; t < n; ++t) {
+      for (int moved = 0; moved < 4; ++moved) {
+        if (moved == static_cast<int>(truth[t])) continue;
+        std::vector<NormalForm> claims = truth;
+        claims[t] = static_cast<NormalForm>(moved);
+        const FormsGrade g = grade(exact, claims);
+        ASSERT_EQ(g.summary.wrong, 1u);
+        ASSERT_EQ(g.summary.right, n - 1);
+        const bool up = moved > static_cast<int>(truth[t]);
+        ASSERT_EQ(g.items[t].verdict,
+                  up ? FormItem::Verdict::kTooHigh : FormItem::Verdict::kTooLow);
+        expectFormObjections(p, g, claims);
+        ++(up ? raised : lowered);
+      }
+    }
+    // A line too many is wrong; a line too few leaves a schema missing.
+    std::vector<NormalForm> longer = truth;
+    longer.push_back(NormalForm::kBoyceCodd);
+    const FormsGrade extra = grade(exact, longer);
+    ASSERT_EQ(extra.summary.wrong, 1u);
+    ASSERT_EQ(extra.items.back().verdict, FormItem::Verdict::kExtra);
+    const std::vector<NormalForm> shorter(truth.begin(), truth.end() - 1);
+    const FormsGrade fewer = grade(exact, shorter);
+    ASSERT_EQ(fewer.missing, std::vector<std::size_t>{n - 1});
+    ASSERT_FALSE(fewer.summary.allRight());
+
+    // Under a budget too small to project, what is judged is judged rightly, the rest is open.
+    const std::vector<SchemaAnalysis> cut = analysesOf(p, 4);
+    std::vector<NormalForm> anyClaims;
+    for (std::size_t t = 0; t < n; ++t) anyClaims.push_back(static_cast<NormalForm>(random() % 4));
+    for (const std::vector<NormalForm>* claims : {&truth, &anyClaims}) {
+      const FormsGrade g = grade(cut, *claims);
+      expectFormObjections(p, g, *claims);
+      for (std::size_t t = 0; t < n; ++t) {
+        if (g.items[t].verdict == FormItem::Verdict::kNotDecided) {
+          ASSERT_FALSE(cut[t].decided);
+          ASSERT_FALSE(g.summary.decided);
+          ++open;
+        }
+      }
+      if (claims == &truth) {
+        ASSERT_EQ(g.summary.wrong, 0u);
+      }
+    }
+  }
+  EXPECT_GT(raised, 1000);
+  EXPECT_GT(lowered, 1000);
+  EXPECT_GT(open, 100);
+}
+
+// The reference verdict on a projection answer: inside R, implied by F, implying R's projection.
+bool projectionRight(const std::vector<BitRule>& answer, Bits r, const DesignReference& ref) {
+  const std::vector<BitRule> projected = ref.projection(r);
+  return std::all_of(answer.begin(), answer.end(),
+                     [&](BitRule a) {
+                       return ((a.lhs | a.rhs) & ~r) == 0 &&
+                              DesignReference::implies(ref.dependencies, a);
+                     }) &&
+         std::all_of(projected.begin(), projected.end(),
+                     [&](BitRule d) { return DesignReference::implies(answer, d); });
+}
+
+TEST(DesignDifferentialTest, GradedProjectionsAreRightExactlyWhenEquivalentInsideTheSchema) {
+  std::mt19937 random(37);
+  int caught = 0, open = 0;
+  for (const std::string& input : inputs(18, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    if (p.universe.empty()) continue;
+    const std::vector<BitRule>& f = p.reference.dependencies;
+    const Bits all = p.reference.all();
+    const Bits r = randomSubset(random, all) | Bits{1} << (random() % p.universe.size());
+    const RankSet schema = ranksOf(r);
+    DependencyClosure closure(p.ranked.dependencies, p.universe.size());
+    WorkBudget work{kDefaultBudget, 0};
+    const Projection projection = projectDependencies(closure, schema, work);
+    ASSERT_TRUE(projection.decided);
+    const auto grade = [&](const std::vector<BitRule>& answer, const Projection& with) {
+      return gradeProjection(p.ranked.dependencies, p.universe.size(), schema, with,
+                             listOf(answer));
+    };
+    const auto expectObjections = [&](const ProjectionGrade& g,
+                                      const std::vector<BitRule>& answer) {
+      for (std::size_t i = 0; i < answer.size(); ++i) {
+        ASSERT_EQ(bitsOf(g.outside[i]), (answer[i].lhs | answer[i].rhs) & ~r);
+        const DependencyItem& item = g.grade.items[i];
+        ASSERT_EQ(item.notImplied.has_value(), !DesignReference::implies(f, answer[i]));
+        if (item.notImplied) expectTable(*item.notImplied, f);
+      }
+      for (const DependencyGrade::Missing& m : g.grade.missing) {
+        const BitRule d{bitsOf(m.why.lhs), bitsOf(m.why.rhs)};
+        ASSERT_EQ((d.lhs | d.rhs) & ~r, 0u);
+        ASSERT_TRUE(DesignReference::implies(f, d));
+        expectTable(m.why, answer);
+      }
+    };
+    const std::vector<BitRule> reference = p.reference.projection(r);
+    std::vector<BitRule> ours;  // NOLINT(misc-const-correctness): mutated below
+    for (std::size_t d = 0; d < projection.cover.size(); ++d) {
+      ours.push_back({bitsOf(globalRanks(projection.cover.lhs(d), schema)),
+                      bitsOf(globalRanks(projection.cover.rhs(d), schema))});
+    }
+    for (const std::vector<BitRule>* answer :
+         {&reference, static_cast<const std::vector<BitRule>*>(&ours)}) {
+      const ProjectionGrade g = grade(*answer, projection);
+      ASSERT_TRUE(g.grade.summary.allRight());
+      ASSERT_EQ(g.grade.summary.score(), 1.0);
+      expectObjections(g, *answer);
+    }
+    // Mutants: a projected dependency dropped, a dependency of F that leaves R, one F does not
+    // imply inside R, any at all.
+    std::vector<std::pair<std::vector<BitRule>, bool>> mutants;
+    if (!ours.empty()) {
+      std::vector<BitRule> m = ours;
+      m.erase(m.begin() + static_cast<std::ptrdiff_t>(random() % m.size()));
+      mutants.emplace_back(m, true);  // a minimal cover loses something with any line
+    }
+    if (r != all) {
+      const Bits x = randomSubset(random, all);
+      const Bits leaves = p.reference.closure(x) & ~x & ~r;
+      if (leaves != 0) {
+        std::vector<BitRule> m = ours;
+        m.push_back({x, leaves & -leaves});
+        mutants.emplace_back(m, true);
+      }
+    }
+    const Bits x = randomSubset(random, r);
+    const Bits notDerived = r & ~p.reference.closure(x);
+    if (notDerived != 0) {
+      std::vector<BitRule> m = ours;
+      m.push_back({x, notDerived & -notDerived});
+      mutants.emplace_back(m, true);
+    }
+    mutants.emplace_back(
+        std::vector<BitRule>{{randomSubset(random, all), randomSubset(random, all)}}, false);
+    for (const auto& [answer, mustCatch] : mutants) {
+      const ProjectionGrade g = grade(answer, projection);
+      const bool expected = projectionRight(answer, r, p.reference);
+      ASSERT_EQ(g.grade.summary.allRight(), expected);
+      if (mustCatch) {
+        ASSERT_FALSE(expected);
+      }
+      caught += expected ? 0 : 1;
+      expectObjections(g, answer);
+    }
+    // Beyond its budget the projection leaves what is missing open, never wrong.
+    if (schema.size() > 2) {
+      DependencyClosure again(p.ranked.dependencies, p.universe.size());
+      WorkBudget tiny{1, 0};
+      const Projection cut = projectDependencies(again, schema, tiny);
+      ASSERT_FALSE(cut.decided);
+      const ProjectionGrade g = grade(ours, cut);
+      ASSERT_FALSE(g.grade.summary.decided);
+      ASSERT_EQ(g.grade.summary.wrong, 0u);
+      ASSERT_TRUE(g.grade.missing.empty());
+      ++open;
+    }
+  }
+  EXPECT_GT(caught, 3000);
+  EXPECT_GT(open, 1000);
+}
+
+// Each requirement of a graded decomposition as the slow references decide it, the names no
+// schema holds, and the notes for a schema inside another.
+void expectDecompositionGrade(const Prepared& p, const std::vector<RankSet>& schemas,
+                              const GradeRun& run) {
+  std::vector<Bits> bits;
+  Bits covered = 0;
+  for (const RankSet& schema : schemas) {
+    bits.push_back(bitsOf(schema));
+    covered |= bits.back();
+  }
+  ASSERT_EQ(bitsOf(run.uncovered), p.reference.all() & ~covered);
+  const bool lossless = p.reference.lossless(bits);
+  int lowest = 4;
+  for (Bits b : bits) lowest = std::min(lowest, p.reference.normalForm(b));
+  for (const RequirementAnswer& a : run.requirements) {
+    ASSERT_TRUE(a.holds.has_value());
+    switch (a.requirement) {
+      case Requirement::kLossless:
+        ASSERT_EQ(*a.holds, lossless);
+        break;
+      case Requirement::kPreserving:
+        ASSERT_EQ(*a.holds, slowLostCount(p, schemas) == 0);
+        break;
+      case Requirement::kSecond:
+      case Requirement::kThird:
+      case Requirement::kBoyceCodd:
+        ASSERT_EQ(*a.holds, lowest >= static_cast<int>(a.requirement) - 1);
+        break;
+      case Requirement::kRelation:
+        FAIL() << "the relation is no requirement of a decomposition";
+    }
+  }
+  std::size_t inside = 0;
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    for (std::size_t j = 0; j < bits.size(); ++j) {
+      if (i == j || (bits[i] & ~bits[j]) != 0 || (bits[i] == bits[j] && j > i)) continue;
+      ASSERT_LT(inside, run.inside.size());
+      ASSERT_EQ(run.inside[inside], std::make_pair(i, j));
+      ++inside;
+      break;
+    }
+  }
+  ASSERT_EQ(inside, run.inside.size());
+}
+
+TEST(DesignDifferentialTest, GradedDecompositionsMeetExactlyWhatTheReferencesSay) {
+  std::mt19937 random(39);  // NOLINT(cert-msc32-c,cert-msc51-cpp): seeded to repeat
+  const Requirement every[] = {Requirement::kPreserving, Requirement::kLossless,
+                               Requirement::kSecond, Requirement::kThird, Requirement::kBoyceCodd};
+  const Requirement thirdForm[] = {Requirement::kLossless, Requirement::kPreserving,
+                                   Requirement::kThird};
+  const Requirement boyceCodd[] = {Requirement::kLossless, Requirement::kBoyceCodd};
+  const Requirement losslessOnly[] = {Requirement::kLossless};
+  int split = 0, lossy = 0, dropped = 0;
+  for (const std::string& input : inputs(20, 2000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    if (p.universe.empty()) continue;
+    const std::size_t width = p.universe.size();
+    const auto grade = [&](const std::vector<RankSet>& schemas,
+                           std::span<const Requirement> requirements) {
+      GradeRun run;
+      run.sets = schemas;
+      gradeDecomposition(p.ranked, requirements, kDefaultBudget, run);
+      expectDecompositionGrade(p, schemas, run);
+      return run;
+    };
+    const std::vector<RankSet> third =
+        synthesizeThirdNormalForm(p.ranked.dependencies, width).schemas;
+    const std::vector<RankSet> bcnf =
+        synthesizeBoyceCodd(p.ranked.dependencies, width, kDefaultBudget).schemas;
+    std::vector<RankSet> reversed(third.rbegin(), third.rend());
+    // Right answers earn full marks for what they promise.
+    ASSERT_TRUE(grade(third, thirdForm).decompositionSummary.allRight());
+    ASSERT_TRUE(grade(reversed, thirdForm).decompositionSummary.allRight());
+    ASSERT_TRUE(grade(bcnf, boyceCodd).decompositionSummary.allRight());
+    // A 3NF schema split on its BCNF violation stays lossless.
+    SchemaAnalyzer analyzer(p.ranked.dependencies, width);
+    for (std::size_t s = 0; s < third.size(); ++s) {
+      WorkBudget work{kDefaultBudget, 0};
+      const SchemaAnalysis a = analyzer.analyze(third[s], work);
+      if (a.normalForm == NormalForm::kBoyceCodd) continue;
+      const Violation& v = a.violations.back();
+      std::vector<RankSet> parts = third;
+      RankSet withRhs = v.lhs;
+      withRhs.insert(std::upper_bound(withRhs.begin(), withRhs.end(), v.rhs), v.rhs);
+      RankSet withoutRhs;
+      for (Rank r : third[s]) {
+        if (r != v.rhs) withoutRhs.push_back(r);
+      }
+      parts[s] = withRhs;
+      parts.push_back(withoutRhs);
+      ASSERT_TRUE(grade(parts, losslessOnly).decompositionSummary.allRight());
+      grade(parts, every);
+      ++split;
+      break;
+    }
+    // A schema split at random: caught exactly when the chase says the join is lossy.
+    const std::size_t s = random() % bcnf.size();
+    if (bcnf[s].size() >= 2) {
+      RankSet first, second;
+      for (Rank r : bcnf[s]) {
+        const auto side = random() % 3;
+        if (side != 1) first.push_back(r);
+        if (side != 0) second.push_back(r);
+      }
+      if (!first.empty() && !second.empty() && first != bcnf[s] && second != bcnf[s]) {
+        std::vector<RankSet> parts = bcnf;
+        parts[s] = first;
+        parts.push_back(second);
+        const GradeRun run = grade(parts, boyceCodd);
+        lossy += run.requirements.front().holds == false ? 1 : 0;
+      }
+    }
+    // A name dropped from every schema: never covered, never lossless.
+    const Rank gone = static_cast<Rank>(random() % width);
+    std::vector<RankSet> without;
+    for (const RankSet& schema : third) {
+      RankSet kept;
+      for (Rank r : schema) {
+        if (r != gone) kept.push_back(r);
+      }
+      if (!kept.empty()) without.push_back(kept);
+    }
+    if (!without.empty()) {
+      const GradeRun run = grade(without, every);
+      ASSERT_EQ(run.uncovered, RankSet{gone});
+      ASSERT_FALSE(run.decompositionSummary.allRight());
+      ++dropped;
+    }
+    grade(third, every);
+    grade(bcnf, every);
+  }
+  EXPECT_GT(split, 100);
+  EXPECT_GT(lossy, 200);
+  EXPECT_GT(dropped, 1000);
 }
 
 }  // namespace
