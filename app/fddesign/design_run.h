@@ -12,17 +12,27 @@
 
 #include "app/common/input_reader.h"
 #include "app/fddesign/design_commands.h"
+#include "app/fddesign/exercise_sheet.h"
 #include "model/decomposition.h"
 
 namespace fdp {
 
-enum class DesignCommand { kClosure, kKeys, kCover, kNormalForms, kSynthesize, kCheck, kGrade };
+enum class DesignCommand {
+  kClosure,
+  kKeys,
+  kCover,
+  kNormalForms,
+  kSynthesize,
+  kCheck,
+  kGrade,
+  kExercise
+};
 
 /// The command of that name as typed (`normal-forms`), or nothing.
 std::optional<DesignCommand> designCommandNamed(std::string_view name);
 /// Every command's name, comma-separated, for the messages.
 inline constexpr std::string_view kDesignCommandNames =
-    "closure, keys, cover, normal-forms, synthesize, check, grade";
+    "closure, keys, cover, normal-forms, synthesize, check, grade, exercise";
 
 struct DesignRequest {
   DesignCommand command = DesignCommand::kKeys;
@@ -38,6 +48,13 @@ struct DesignRequest {
   std::string_view gradeKind;
   std::string_view answer;
   std::string_view answerName = "answer";
+  // exercise: the record is not read; the kind as typed, --seed, --size and --format as typed
+  // (unset: 6 names, text) and the part of the text kept.
+  std::string_view exerciseKind;
+  std::string_view seed;
+  std::optional<std::string_view> size;
+  std::optional<std::string_view> format;
+  ExercisePart part = ExercisePart::kBoth;
 };
 
 /// Parses a --budget value: a whole number from 1 up. Empty when it is one, else the message.

@@ -51,6 +51,13 @@ struct Options {
   std::string kind;     // grade
   std::string answerPath;
   std::optional<std::string> gradeNames;
+  std::string exerciseKind;  // exercise
+  std::string seed;
+  std::optional<std::string> size;
+  std::optional<std::string> format;
+  bool exerciseOnly = false;
+  bool solutionOnly = false;
+  bool startOnly = false;
 };
 
 int fail(std::string_view message, std::string_view path = {}) {
@@ -75,6 +82,10 @@ std::string usageOf(std::string_view command) {
   if (command == "grade") {
     return "usage: fddesign grade closure|keys|cover|canonical-cover|equivalent [--json] "
            "[--budget N] exercise.txt answer.txt [names]";
+  }
+  if (command == "exercise") {
+    return "usage: fddesign exercise KIND --seed N [--size S] [--format text|markdown|latex] "
+           "[--json] [--exercise-only|--solution-only|--start-only]";
   }
   if (command.empty()) return std::string(kUsage);
   return "usage: fddesign " + std::string(command) + " [--json] [--budget N] infile.txt";
@@ -154,6 +165,23 @@ int run(const Options& options) {
     }
     request.gradeKind = options.kind;
     if (options.gradeNames) request.names = *options.gradeNames;
+  }
+  if (request.command == fdp::DesignCommand::kExercise) {
+    if (options.exerciseOnly + options.solutionOnly + options.startOnly > 1) {
+      return fail(usageOf("exercise"));
+    }
+    request.exerciseKind = options.exerciseKind;
+    request.seed = options.seed;
+    if (options.size) request.size = *options.size;
+    if (options.format) request.format = *options.format;
+    if (options.exerciseOnly) request.part = fdp::ExercisePart::kExercise;
+    if (options.solutionOnly) request.part = fdp::ExercisePart::kSolution;
+    if (options.startOnly) request.part = fdp::ExercisePart::kStart;
+    // It reads no input.
+    const fdp::DesignRun answer = fdp::runDesign(request, fdp::Decomposition(), {});
+    fdp::writeError(answer.notes);
+    if (answer.outcome != fdp::DesignRun::Outcome::kDone) return fdp::exitStatusOf(answer.outcome);
+    return print(answer.out);
   }
 
   int error = 0;
@@ -248,6 +276,28 @@ void describe(CLI::App& app, Options& options) {
   grade->add_option("ANSWER", options.answerPath, "the answer, in the input file's syntax")
       ->required();
   grade->add_option("NAMES", options.gradeNames, "closure: the set closed, as on a schema line");
+  CLI::App* exercise = app.add_subcommand(
+      "exercise",
+      "a seeded exercise with its solution: the input file, '--- solution', the answer file");
+  exercise
+      ->add_option("KIND", options.exerciseKind,
+                   std::string("one of ") + std::string(fdp::kExerciseKindNames))
+      ->required();
+  exercise->add_option("--seed", options.seed, "the draw: the same seed, the same bytes")
+      ->type_name("UINT")
+      ->required();
+  exercise
+      ->add_option("--size", options.size,
+                   "names in U, " + std::to_string(fdp::kMinExerciseNames) + " to " +
+                       std::to_string(fdp::kMaxExerciseNames) + " (default " +
+                       std::to_string(fdp::kDefaultExerciseNames) + ")")
+      ->type_name("S");
+  exercise->add_option("--format", options.format, "text (default), markdown or latex")
+      ->type_name("FORMAT");
+  exercise->add_flag("--exercise-only", options.exerciseOnly, "text: only the exercise file");
+  exercise->add_flag("--solution-only", options.solutionOnly, "text: only the answer file");
+  exercise->add_flag("--start-only", options.startOnly, "text: only the set a closure closes");
+  exercise->add_flag("--json", options.json, "write one JSON document instead of text");
   // Also after the command, and listed in its help.
   for (CLI::App* command : {closure, keys, cover, forms, synthesize, check, grade}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");
