@@ -61,11 +61,24 @@ Exercise drawCandidate(ExerciseKind kind, std::size_t names, SplitMix64& random)
   return exercise;
 }
 
+// Rounds of firing every dependency whose left side the set holds, until nothing is added.
 bool closureTakesSteps(const Exercise& exercise) {
-  DependencyClosure closure(exercise.dependencies, exercise.names);
-  closure.recordFirings(true);
-  closure.compute(exercise.start);
-  return closure.firings().size() >= 3 && closure.members().size() < exercise.names;
+  const DependencyList& f = exercise.dependencies;
+  std::vector<char> in(exercise.names, 0);
+  for (Rank r : exercise.start) in[r] = 1;
+  std::size_t size = exercise.start.size();
+  std::size_t rounds = 0;
+  for (std::vector<char> next = in;; in = next, ++rounds) {
+    for (std::size_t d = 0; d < f.size(); ++d) {
+      if (!std::all_of(f.lhs(d).begin(), f.lhs(d).end(), [&](Rank r) { return in[r] != 0; })) {
+        continue;
+      }
+      for (Rank r : f.rhs(d)) next[r] = 1;
+    }
+    if (next == in) break;
+  }
+  size = static_cast<std::size_t>(std::count(in.begin(), in.end(), 1));
+  return rounds >= std::min<std::size_t>(3, exercise.names - 2) && size < exercise.names;
 }
 
 bool hasSeveralKeys(const Exercise& exercise) {

@@ -67,8 +67,8 @@ struct Exercise {
 Exercise drawExercise(ExerciseKind kind, std::size_t names, std::uint64_t seed);
 
 /// Whether the exercise meets its kind's criteria:
-///   closure: the closure of the start takes at least three dependencies firing in turn, and
-///     it is not all of U;
+///   closure: the closure of the start takes three rounds (fewer for fewer than five names) of
+///     firing every dependency whose left side the set holds, and it is not all of U;
 ///   keys: at least three keys (two for three names);
 ///   cover, canonical-cover, equivalent: a left-side name of F that can go and a dependency of F
 ///     that the others imply (canonical-cover also: two right-side names merged);
