@@ -131,6 +131,11 @@ std::string relationOf(const Exercise& exercise, std::size_t s) {
   return text;
 }
 
+bool wholeNumber(std::string_view text, std::uint64_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
 }  // namespace
 
 std::string parseExerciseFormat(std::string_view text, ExerciseFormat& format) {
@@ -147,25 +152,20 @@ std::string parseExerciseFormat(std::string_view text, ExerciseFormat& format) {
 }
 
 std::string parseExerciseSize(std::string_view text, std::size_t& size) {
-  std::size_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < kMinExerciseNames ||
-      value > kMaxExerciseNames) {
+  std::uint64_t value = 0;
+  if (!wholeNumber(text, value) || value < kMinExerciseNames || value > kMaxExerciseNames) {
     return "--size " + std::string(text) + ": a size is a number of names from " +
            std::to_string(kMinExerciseNames) + " to " + std::to_string(kMaxExerciseNames);
   }
-  size = value;
+  size = static_cast<std::size_t>(value);
   return {};
 }
 
 std::string parseExerciseSeed(std::string_view text, std::uint64_t& seed) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) {
+  if (!wholeNumber(text, seed)) {
     return "--seed " + std::string(text) + ": a seed is a whole number from 0 to " +
            std::to_string(UINT64_MAX);
   }
-  seed = value;
   return {};
 }
 

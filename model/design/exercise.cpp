@@ -66,7 +66,6 @@ bool closureTakesSteps(const Exercise& exercise) {
   const DependencyList& f = exercise.dependencies;
   std::vector<char> in(exercise.names, 0);
   for (Rank r : exercise.start) in[r] = 1;
-  std::size_t size = exercise.start.size();
   std::size_t rounds = 0;
   for (std::vector<char> next = in;; in = next, ++rounds) {
     for (std::size_t d = 0; d < f.size(); ++d) {
@@ -77,8 +76,8 @@ bool closureTakesSteps(const Exercise& exercise) {
     }
     if (next == in) break;
   }
-  size = static_cast<std::size_t>(std::count(in.begin(), in.end(), 1));
-  return rounds >= std::min<std::size_t>(3, exercise.names - 2) && size < exercise.names;
+  const bool allOfU = std::find(in.begin(), in.end(), 0) == in.end();
+  return rounds >= std::min<std::size_t>(3, exercise.names - 2) && !allOfU;
 }
 
 bool hasSeveralKeys(const Exercise& exercise) {
