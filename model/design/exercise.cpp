@@ -20,6 +20,11 @@ constexpr ExerciseKind kKinds[] = {ExerciseKind::kClosure,      ExerciseKind::kK
 // Small sets keep the exercises readable: the budgets never bind on them.
 constexpr std::uint64_t kBudget = 1'000'000;
 
+// A number below `bound`, as a size: the page's sizes have 32 bits, the draws 64.
+std::size_t pick(SplitMix64& random, std::size_t bound) {
+  return static_cast<std::size_t>(random.below(bound));
+}
+
 // `count` distinct ranks of 0 .. names-1, ascending, none of `outside`.
 RankSet drawSet(SplitMix64& random, std::size_t names, std::size_t count,
                 std::span<const Rank> outside = {}) {
@@ -29,7 +34,7 @@ RankSet drawSet(SplitMix64& random, std::size_t names, std::size_t count,
   }
   RankSet set;
   while (set.size() < count && !pool.empty()) {
-    const std::size_t at = random.below(pool.size());
+    const std::size_t at = pick(random, pool.size());
     set.push_back(pool[at]);
     pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(at));
   }
@@ -41,23 +46,23 @@ Exercise drawCandidate(ExerciseKind kind, std::size_t names, SplitMix64& random)
   Exercise exercise;
   exercise.kind = kind;
   exercise.names = names;
-  const std::size_t count = names - 1 + random.below(names / 2 + 2);
+  const std::size_t count = names - 1 + pick(random, names / 2 + 2);
   for (std::size_t d = 0; d < count; ++d) {
-    const std::size_t lhsSize = 1 + random.below(names > 4 ? 3 : 2);
+    const std::size_t lhsSize = 1 + pick(random, names > 4 ? 3 : 2);
     const RankSet lhs = drawSet(random, names, lhsSize);
-    const RankSet rhs = drawSet(random, names, 1 + random.below(2), lhs);
+    const RankSet rhs = drawSet(random, names, 1 + pick(random, 2), lhs);
     if (!rhs.empty()) exercise.dependencies.add(lhs, rhs);
   }
   RankSet all(names);
   for (Rank r = 0; r < names; ++r) all[r] = r;
   if (kind == ExerciseKind::kNormalForms) {
     for (int s = 0; s < 3; ++s) {
-      exercise.schemas.push_back(drawSet(random, names, 2 + random.below(names - 1)));
+      exercise.schemas.push_back(drawSet(random, names, 2 + pick(random, names - 1)));
     }
   } else {
     exercise.schemas.push_back(all);
   }
-  if (kind == ExerciseKind::kClosure) exercise.start = drawSet(random, names, 1 + random.below(2));
+  if (kind == ExerciseKind::kClosure) exercise.start = drawSet(random, names, 1 + pick(random, 2));
   return exercise;
 }
 

@@ -127,8 +127,9 @@ void expectCriteria(const Exercise& exercise) {
 TEST(Exercise, EveryDrawMeetsItsKindsCriteria) {
   for (int k = 0; k <= static_cast<int>(ExerciseKind::kDecomposition); ++k) {
     const auto kind = static_cast<ExerciseKind>(k);
-    for (std::size_t names : {std::size_t{4}, std::size_t{6}, std::size_t{8}}) {
-      for (std::uint64_t seed = 0; seed < 40; ++seed) {
+    for (std::size_t names :
+         {std::size_t{3}, std::size_t{4}, std::size_t{6}, std::size_t{9}, std::size_t{12}}) {
+      for (std::uint64_t seed = 0; seed < 30; ++seed) {
         SCOPED_TRACE(std::string(exerciseKindName(kind)) + " names " + std::to_string(names) +
                      " seed " + std::to_string(seed));
         const Exercise exercise = drawExercise(kind, names, seed);
