@@ -69,7 +69,8 @@ struct DesignRun {
     kRequirementFails,  // check: the answer is in `out`, some requirement fails or is open;
                         // grade: some part of the answer is wrong or not decided
     kMisuse,            // nothing in `out`; `notes` says why
-    kUndecided,         // a synthesis beyond its budget; `notes` says why
+    kUndecided,         // a synthesis beyond its budget, or an exercise no draw of its seed
+                        // makes; `notes` says why
   };
   Outcome outcome = Outcome::kDone;
   std::string out;    // standard output

@@ -1,12 +1,14 @@
 // fddesign COMMAND [--json] [--budget N] [--relation NAMES] [--strict] INFILE ...: the rest of the
 // design workflow over an fdpreserv input: closures, keys, covers, normal forms, synthesis and
-// grading, of a decomposition (check) and of an answer to one of those questions (grade).
+// grading, of a decomposition (check) and of an answer to one of those questions (grade); and
+// `fddesign exercise KIND --seed N`, which reads no input and draws an exercise with its solution.
 //
 // Exit statuses:
 //   0  the answer was written (check: every requirement holds; grade: the whole answer is right)
 //   1  check: some requirement fails or is not decided; grade: some part is wrong or not decided
 //   2  misuse, the input cannot be opened or read, the output cannot be written, memory ran
-//      out, a BCNF synthesis that its budget cannot finish, or --strict and a reader's warning;
+//      out, a BCNF synthesis that its budget cannot finish, an exercise that no draw of its seed
+//      makes, or --strict and a reader's warning;
 //      one line on standard error (after the warnings)
 // --help (also after a command) and --version write to standard output and exit with 0.
 

@@ -192,11 +192,11 @@ bool meetsCriteria(const Exercise& exercise) {
   return false;
 }
 
-Exercise drawExercise(ExerciseKind kind, std::size_t names, std::uint64_t seed) {
+Exercise drawExercise(ExerciseKind kind, std::size_t names, std::uint64_t seed, std::size_t tries) {
   assert(names >= kMinExerciseNames && names <= kMaxExerciseNames && "a size in the range");
   // Each kind its own draws, so one seed does not give the same relation to every kind.
   SplitMix64 random(seed ^ (0xd1b54a32d192ed03ULL * (static_cast<std::uint64_t>(kind) + 1)));
-  for (std::size_t draw = 1; draw <= kExerciseTries; ++draw) {
+  for (std::size_t draw = 1; draw <= tries; ++draw) {
     Exercise exercise = drawCandidate(kind, names, random);
     if (meetsCriteria(exercise)) {
       exercise.draw = draw;

@@ -62,9 +62,10 @@ struct Exercise {
   std::size_t draw = 0;  // the draw that qualified, from 1; 0 when none of kExerciseTries did
 };
 
-/// The first of the seed's draws of `names` names (kMinExerciseNames .. kMaxExerciseNames) that
-/// meets the kind's criteria; `draw` is 0 when none does.
-Exercise drawExercise(ExerciseKind kind, std::size_t names, std::uint64_t seed);
+/// The first of the seed's `tries` draws of `names` names (kMinExerciseNames ..
+/// kMaxExerciseNames) that meets the kind's criteria; `draw` is 0 when none does.
+Exercise drawExercise(ExerciseKind kind, std::size_t names, std::uint64_t seed,
+                      std::size_t tries = kExerciseTries);
 
 /// Whether the exercise meets its kind's criteria:
 ///   closure: the closure of the start takes three rounds (fewer for fewer than five names) of

@@ -143,6 +143,22 @@ TEST(Exercise, EveryDrawMeetsItsKindsCriteria) {
   }
 }
 
+// Fewer tries than the draw that qualifies make nothing; the same tries and more make that draw.
+TEST(Exercise, NoneWhenNoDrawWithinTheTriesQualifies) {
+  std::size_t checked = 0;
+  for (std::uint64_t seed = 0; seed < 200 && checked < 5; ++seed) {
+    const Exercise found = drawExercise(ExerciseKind::kDecomposition, 6, seed);
+    ASSERT_NE(found.draw, 0U);
+    if (found.draw == 1) continue;
+    ++checked;
+    EXPECT_EQ(drawExercise(ExerciseKind::kDecomposition, 6, seed, found.draw - 1).draw, 0U);
+    const Exercise again = drawExercise(ExerciseKind::kDecomposition, 6, seed, found.draw);
+    EXPECT_EQ(again.draw, found.draw);
+    EXPECT_EQ(again.schemas, found.schemas);
+  }
+  EXPECT_EQ(checked, 5U) << "too few seeds whose first draw does not qualify";
+}
+
 // The fixed arithmetic: the generator's first outputs for seed 0, as published with it.
 TEST(Exercise, SplitMixGivesItsKnownSequence) {
   SplitMix64 random(0);
