@@ -257,7 +257,9 @@ void appendExerciseSheet(const ExerciseSheet& sheet, ExerciseFormat format, std:
     if (exercise.kind == ExerciseKind::kNormalForms && colon != std::string_view::npos) {
       items.push_back(formula(line.substr(0, colon)) + std::string(line.substr(colon)));
     } else if (exercise.kind == ExerciseKind::kDecomposition) {
-      std::string schema(1, '(');
+      std::string schema(1, 'R');
+      schema += std::to_string(items.size() + 1);
+      schema += '(';
       schema += line;
       schema += ')';
       items.push_back(formula(schema));

@@ -118,11 +118,15 @@ bool wastesBothWays(const Exercise& exercise) {
 
 bool formsDiffer(const Exercise& exercise) {
   RankSet covered;
-  for (const RankSet& schema : exercise.schemas)
+  for (const RankSet& schema : exercise.schemas) {
     covered.insert(covered.end(), schema.begin(), schema.end());
+  }
   std::sort(covered.begin(), covered.end());
   covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
   if (covered.size() != exercise.names) return false;
+  std::vector<RankSet> distinct = exercise.schemas;
+  std::sort(distinct.begin(), distinct.end());
+  if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end()) return false;
   SchemaAnalyzer analyzer(exercise.dependencies, exercise.names);
   std::vector<NormalForm> forms;
   for (const RankSet& schema : exercise.schemas) {

@@ -73,7 +73,8 @@ Exercise drawExercise(ExerciseKind kind, std::size_t names, std::uint64_t seed,
 ///   keys: at least three keys (two for three names);
 ///   cover, canonical-cover, equivalent: a left-side name of F that can go and a dependency of F
 ///     that the others imply (canonical-cover also: two right-side names merged);
-///   normal-forms: the schemas are at three different forms (two for three or four names);
+///   normal-forms: three different schemas covering U are at three different forms (two for
+///     three or four names);
 ///   decomposition: the BCNF synthesis loses a dependency.
 bool meetsCriteria(const Exercise& exercise);
 

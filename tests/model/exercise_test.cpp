@@ -98,6 +98,9 @@ void expectCriteria(const Exercise& exercise) {
         covered |= schema;
       }
       EXPECT_EQ(covered, ref.all());
+      std::vector<Bits> schemas = ref.schemas;
+      std::sort(schemas.begin(), schemas.end());
+      EXPECT_EQ(std::adjacent_find(schemas.begin(), schemas.end()), schemas.end()) << "a repeat";
       std::sort(forms.begin(), forms.end());
       const auto distinct = std::unique(forms.begin(), forms.end()) - forms.begin();
       EXPECT_GE(distinct, n > 4 ? 3 : 2);
