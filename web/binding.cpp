@@ -65,6 +65,10 @@ struct PendingOptions {
   bool strict = false;
   std::string gradeKind;
   std::string answer;
+  std::string exerciseKind;
+  std::string seed;
+  std::optional<std::string> size;
+  std::optional<std::string> format;
 };
 PendingOptions pending;
 
@@ -100,6 +104,13 @@ int design(int command, const PendingOptions& options, std::string_view input,
       break;
     case kFdpArmstrong:
       request.command = fdp::DesignCommand::kArmstrong;
+      break;
+    case kFdpExercise:
+      request.command = fdp::DesignCommand::kExercise;
+      request.exerciseKind = options.exerciseKind;
+      request.seed = options.seed;
+      if (options.size) request.size = *options.size;
+      if (options.format) request.format = *options.format;
       break;
     default:
       return 2;
@@ -200,6 +211,18 @@ int fdp_design_option(int option, const char* value, std::size_t size) {
         return 0;
       case kFdpOptionAnswer:
         pending.answer = std::string(text);
+        return 0;
+      case kFdpOptionExerciseKind:
+        pending.exerciseKind = std::string(text);
+        return 0;
+      case kFdpOptionSeed:
+        pending.seed = std::string(text);
+        return 0;
+      case kFdpOptionSize:
+        pending.size = std::string(text);
+        return 0;
+      case kFdpOptionFormat:
+        pending.format = std::string(text);
         return 0;
       default:
         return 2;

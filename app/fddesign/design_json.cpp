@@ -504,4 +504,19 @@ void appendGradeJson(const JsonFrame& frame, const RankedRecord& input, const Gr
   write(frame, input, std::move(body), out);
 }
 
+void appendExerciseJson(const JsonFrame& frame, const RankedRecord& none,
+                        const ExerciseSheet& sheet, std::uint64_t seed, std::string& out) {
+  const Exercise& exercise = sheet.exercise;
+  Json body{{"kind", exerciseKindName(exercise.kind)},
+            {"seed", seed},
+            {"size", exercise.names},
+            {"draw", exercise.draw},
+            {"task", sheet.task},
+            {"exercise", sheet.input}};
+  if (exercise.kind == ExerciseKind::kClosure) body["start"] = sheet.start;
+  body["solution"] = sheet.solution;
+  if (exercise.kind == ExerciseKind::kDecomposition) body["not_preserved"] = sheet.lost;
+  write(frame, none, std::move(body), out);
+}
+
 }  // namespace fdp

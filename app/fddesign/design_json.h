@@ -11,6 +11,7 @@
 #include "app/common/input_reader.h"
 #include "app/common/sql_catalog.h"
 #include "app/fddesign/design_commands.h"
+#include "app/fddesign/exercise_sheet.h"
 #include "app/fddesign/grade_answer.h"
 
 namespace fdp {
@@ -42,5 +43,10 @@ void appendValidateJson(const JsonFrame& frame, const RankedRecord& input,
 
 void appendGradeJson(const JsonFrame& frame, const RankedRecord& input, const GradeRun& run,
                      std::string& out);
+
+/// exercise: the kind, seed, size and draw, the task, the exercise and solution files' bytes and,
+/// for closure, the start; for decomposition, the lost dependencies' lines.
+void appendExerciseJson(const JsonFrame& frame, const RankedRecord& none,
+                        const ExerciseSheet& sheet, std::uint64_t seed, std::string& out);
 
 }  // namespace fdp

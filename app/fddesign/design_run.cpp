@@ -22,7 +22,7 @@ constexpr Word<DesignCommand> kCommandWords[] = {
     {DesignCommand::kCover, "cover"},           {DesignCommand::kNormalForms, "normal-forms"},
     {DesignCommand::kSynthesize, "synthesize"}, {DesignCommand::kCheck, "check"},
     {DesignCommand::kGrade, "grade"},           {DesignCommand::kValidate, "validate"},
-    {DesignCommand::kArmstrong, "armstrong"}};
+    {DesignCommand::kArmstrong, "armstrong"},   {DesignCommand::kExercise, "exercise"}};
 
 // Names as on a schema line, in name order without repeats, viewing `text`.
 std::vector<std::string_view> sortedNames(std::string_view text) {
@@ -75,6 +75,44 @@ std::string stateRelation(std::string_view text, RankedRecord& ranked) {
 
 DesignRun misuse(std::string message) {
   return {DesignRun::Outcome::kMisuse, {}, std::move(message) + "\n"};
+}
+
+// Options are checked in the order the usage names them.
+DesignRun exerciseRun(const DesignRequest& request, const JsonFrame& frame,
+                      const RankedRecord& none) {
+  const std::optional<ExerciseKind> kind = exerciseKindNamed(request.exerciseKind);
+  if (!kind) {
+    return misuse("unknown kind \"" + std::string(request.exerciseKind) +
+                  "\" (known: " + std::string(kExerciseKindNames) + ")");
+  }
+  std::uint64_t seed = 0;
+  std::size_t size = kDefaultExerciseNames;
+  ExerciseFormat format = ExerciseFormat::kText;
+  std::string message = parseExerciseSeed(request.seed, seed);
+  if (message.empty() && request.size) message = parseExerciseSize(*request.size, size);
+  if (message.empty() && request.format) message = parseExerciseFormat(*request.format, format);
+  if (message.empty() && request.part == ExercisePart::kStart && kind != ExerciseKind::kClosure) {
+    message = "--start-only: only a closure exercise has a start";
+  }
+  if (message.empty() && request.part != ExercisePart::kBoth &&
+      (format != ExerciseFormat::kText || request.json)) {
+    message = "--exercise-only, --solution-only and --start-only keep a part of the text format";
+  }
+  if (message.empty() && format != ExerciseFormat::kText && request.json) {
+    message = "--json writes the exercise as one document; it takes no --format";
+  }
+  if (!message.empty()) return misuse(std::move(message));
+  const std::optional<ExerciseSheet> sheet = exerciseSheet(*kind, size, seed);
+  if (!sheet) return {DesignRun::Outcome::kUndecided, {}, noExerciseText(*kind, size, seed) + "\n"};
+  DesignRun run;
+  if (request.json) {
+    appendExerciseJson(frame, none, *sheet, seed, run.out);
+  } else if (format == ExerciseFormat::kText) {
+    appendExerciseText(*sheet, request.part, run.out);
+  } else {
+    appendExerciseSheet(*sheet, format, seed, run.out);
+  }
+  return run;
 }
 
 }  // namespace
@@ -265,6 +303,8 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
       }
       break;
     }
+    case DesignCommand::kExercise:
+      return exerciseRun(request, frame, ranked);
   }
   return run;
 }

@@ -13,6 +13,7 @@
 #include "app/common/input_reader.h"
 #include "app/common/sql_catalog.h"
 #include "app/fddesign/design_commands.h"
+#include "app/fddesign/exercise_sheet.h"
 #include "model/decomposition.h"
 
 namespace fdp {
@@ -27,13 +28,14 @@ enum class DesignCommand {
   kGrade,
   kValidate,  // reads a table too: runValidate, in validate_run.h
   kArmstrong,
+  kExercise,  // reads no input
 };
 
 /// The command of that name as typed (`normal-forms`), or nothing.
 std::optional<DesignCommand> designCommandNamed(std::string_view name);
 /// Every command's name, comma-separated, for the messages.
 inline constexpr std::string_view kDesignCommandNames =
-    "closure, keys, cover, normal-forms, synthesize, check, grade, validate, armstrong";
+    "closure, keys, cover, normal-forms, synthesize, check, grade, validate, armstrong, exercise";
 
 struct DesignRequest {
   DesignCommand command = DesignCommand::kKeys;
@@ -53,6 +55,13 @@ struct DesignRequest {
   std::string_view answerName = "answer";
   EmptyFields empty = EmptyFields::kEqual;  // validate
   std::size_t threads = 0;                  // validate: checks run at once; 0 picks up to 4
+  // exercise: the record is not read; the kind as typed, --seed, --size and --format as typed
+  // (unset: 6 names, text) and the part of the text kept.
+  std::string_view exerciseKind;
+  std::string_view seed;
+  std::optional<std::string_view> size;
+  std::optional<std::string_view> format;
+  ExercisePart part = ExercisePart::kBoth;
 };
 
 /// Parses a --budget value: a whole number from 1 up. Empty when it is one, else the message.
@@ -67,7 +76,8 @@ struct DesignRun {
     kRequirementFails,  // check: the answer is in `out`, some requirement fails or is open;
                         // grade: some part of the answer is wrong or not decided
     kMisuse,            // nothing in `out`; `notes` says why
-    kUndecided,         // a synthesis or a table beyond its budget; `notes` says why
+    kUndecided,         // a synthesis or a table beyond its budget, or an exercise no draw of
+                        // its seed makes; `notes` says why
   };
   Outcome outcome = Outcome::kDone;
   std::string out;    // standard output

@@ -20,6 +20,10 @@ std::string setText(const RankedRecord& input, std::span<const Rank> ranks) {
   return text;
 }
 
+std::string budgetText(std::uint64_t limit) { return "work budget of " + std::to_string(limit); }
+
+}  // namespace
+
 void appendRules(const RankedRecord& input, const DependencyList& rules, std::string& out) {
   for (std::size_t d = 0; d < rules.size(); ++d) {
     out += namesText(input, rules.lhs(d));
@@ -28,10 +32,6 @@ void appendRules(const RankedRecord& input, const DependencyList& rules, std::st
     out += '\n';
   }
 }
-
-std::string budgetText(std::uint64_t limit) { return "work budget of " + std::to_string(limit); }
-
-}  // namespace
 
 std::string projectionStopText(const Projection& projection) {
   assert(!projection.decided && "only an open projection has a reason");

@@ -18,6 +18,8 @@ void appendKeysText(const RankedRecord& input, const KeysAnswer& answer, std::st
 void appendCoverText(const RankedRecord& input, const Cover& cover, std::string& out);
 void appendNormalFormsText(const RankedRecord& input, std::span<const SchemaAnalysis> schemas,
                            std::string& out);
+/// One line per dependency: "X->Y".
+void appendRules(const RankedRecord& input, const DependencyList& rules, std::string& out);
 /// The record in the input format, which every program of the project reads back as the same
 /// sets: schema lines (the schema of the empty name alone as ","), an empty line, dependencies.
 void appendInputText(const Decomposition& record, std::string& out);

@@ -1,15 +1,17 @@
 // fddesign COMMAND [--json] [--budget N] [--relation NAMES] [--strict] INFILE ...: the rest of the
 // design workflow over an fdpreserv input: closures, keys, covers, normal forms, synthesis,
-// grading, of a decomposition (check) and of an answer to one of those questions (grade), and
-// checking the dependencies against a table's rows (validate).
+// grading, of a decomposition (check) and of an answer to one of those questions (grade),
+// checking the dependencies against a table's rows (validate), Armstrong tables; and
+// `fddesign exercise KIND --seed N`, which reads no input and draws an exercise with its solution.
 //
 // Exit statuses:
 //   0  the answer was written (check: every requirement holds; grade: the whole answer is right)
 //   1  check: some requirement fails or is not decided; grade: some part is wrong or not decided;
 //      validate: some dependency fails
 //   2  misuse, the input cannot be opened or read, the output cannot be written, memory ran
-//      out, a BCNF synthesis or an Armstrong table that its budget cannot finish, or --strict and
-//      a reader's warning; one line on standard error (after the warnings)
+//      out, a BCNF synthesis or an Armstrong table that its budget cannot finish, an exercise that
+//      no draw of its seed makes, or --strict and a reader's warning; one line on standard error
+//      (after the warnings)
 // --help (also after a command) and --version write to standard output and exit with 0.
 
 #include <unistd.h>
@@ -59,6 +61,13 @@ struct Options {
   std::optional<std::string> gradeRequire;  // grade decomposition
   std::string table;  // validate
   bool nullDistinct = false;
+  std::string exerciseKind;  // exercise
+  std::string seed;
+  std::optional<std::string> size;
+  std::optional<std::string> format;
+  bool exerciseOnly = false;
+  bool solutionOnly = false;
+  bool startOnly = false;
 };
 
 int fail(std::string_view message, std::string_view path = {}) {
@@ -87,6 +96,10 @@ std::string usageOf(std::string_view command) {
   }
   if (command == "validate") {
     return "usage: fddesign validate [--json] [--null-distinct] table.csv infile.txt";
+  }
+  if (command == "exercise") {
+    return "usage: fddesign exercise KIND --seed N [--size S] [--format text|markdown|latex] "
+           "[--json] [--exercise-only|--solution-only|--start-only]";
   }
   if (command.empty()) return std::string(kUsage);
   return "usage: fddesign " + std::string(command) + " [--json] [--budget N] infile.txt";
@@ -218,6 +231,23 @@ int run(const Options& options) {
     request.gradeKind = options.kind;
     if (options.gradeNames) request.names = *options.gradeNames;
   }
+  if (request.command == fdp::DesignCommand::kExercise) {
+    if (options.exerciseOnly + options.solutionOnly + options.startOnly > 1) {
+      return fail(usageOf("exercise"));
+    }
+    request.exerciseKind = options.exerciseKind;
+    request.seed = options.seed;
+    if (options.size) request.size = *options.size;
+    if (options.format) request.format = *options.format;
+    if (options.exerciseOnly) request.part = fdp::ExercisePart::kExercise;
+    if (options.solutionOnly) request.part = fdp::ExercisePart::kSolution;
+    if (options.startOnly) request.part = fdp::ExercisePart::kStart;
+    // It reads no input.
+    const fdp::DesignRun answer = fdp::runDesign(request, fdp::Decomposition(), {});
+    fdp::writeError(answer.notes);
+    if (answer.outcome != fdp::DesignRun::Outcome::kDone) return fdp::exitStatusOf(answer.outcome);
+    return print(answer.out);
+  }
   request.sql = options.sql;
   if (options.sql && options.json) return fail("--sql and --json: give one of them");
   if (options.fromSql) return answerFromSql(request, options);
@@ -321,6 +351,28 @@ void describe(CLI::App& app, Options& options) {
                      "empty fields equal each other)");
   validate->add_flag("--json", options.json, "write one JSON document instead of text");
   validate->add_flag("--strict", options.strict, "a warning about the input fails the run");
+  CLI::App* exercise = app.add_subcommand(
+      "exercise",
+      "a seeded exercise with its solution: the input file, '--- solution', the answer file");
+  exercise
+      ->add_option("KIND", options.exerciseKind,
+                   std::string("one of ") + std::string(fdp::kExerciseKindNames))
+      ->required();
+  exercise->add_option("--seed", options.seed, "the draw: the same seed, the same bytes")
+      ->type_name("UINT")
+      ->required();
+  exercise
+      ->add_option("--size", options.size,
+                   "names in U, " + std::to_string(fdp::kMinExerciseNames) + " to " +
+                       std::to_string(fdp::kMaxExerciseNames) + " (default " +
+                       std::to_string(fdp::kDefaultExerciseNames) + ")")
+      ->type_name("S");
+  exercise->add_option("--format", options.format, "text (default), markdown or latex")
+      ->type_name("FORMAT");
+  exercise->add_flag("--exercise-only", options.exerciseOnly, "text: only the exercise file");
+  exercise->add_flag("--solution-only", options.solutionOnly, "text: only the answer file");
+  exercise->add_flag("--start-only", options.startOnly, "text: only the set a closure closes");
+  exercise->add_flag("--json", options.json, "write one JSON document instead of text");
   // Also after the command, and listed in its help.
   for (CLI::App* command : {closure, keys, cover, forms, synthesize, check, grade, armstrong}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");
@@ -339,8 +391,9 @@ void describeSql(CLI::App& app, Options& options) {
   const std::string help = "read the tables of CREATE TABLE statements instead of INFILE";
   app.add_option("--from-sql", options.fromSql, help)->type_name("FILE.sql");
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
-    // An exercise to grade is an input file; its answer could not be SQL anyway.
-    if (command->get_name() == "grade") continue;
+    // An exercise to grade is an input file, its answer could not be SQL anyway, and a drawn
+    // exercise reads no input at all.
+    if (command->get_name() == "grade" || command->get_name() == "exercise") continue;
     command->add_option("--from-sql", options.fromSql, help)->type_name("FILE.sql");
     for (const char* operand : {"INFILE", "NAMES"}) {
       if (CLI::Option* option = command->get_option_no_throw(operand)) option->required(false);
@@ -359,9 +412,11 @@ std::string placeOperands(const CLI::App& command, Options& options) {
     const CLI::Option* option = command.get_option_no_throw(operand);
     return option != nullptr && option->count() != 0;
   };
-  if (options.command == "grade") {
-    return options.fromSql ? "--from-sql: grade reads its exercise from an input file, not SQL"
-                           : std::string();
+  if (options.command == "grade" || options.command == "exercise") {
+    if (!options.fromSql) return {};
+    return options.command == "grade"
+               ? "--from-sql: grade reads its exercise from an input file, not SQL"
+               : "--from-sql: exercise reads no input";
   }
   const bool closure = options.command == "closure";
   bool path = given("INFILE"), names = given("NAMES");

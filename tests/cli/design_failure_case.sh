@@ -11,9 +11,20 @@ printf 'A,B\n\nA->B\n' > in.txt
 case $scenario in
   no_arguments)    expect 2 "$usage" -- ;;
   unknown_command)
-    commands="closure, keys, cover, normal-forms, synthesize, check, grade, validate, armstrong"
+    commands="closure, keys, cover, normal-forms, synthesize, check, grade, validate, armstrong, exercise"
     expect 2 "unknown command \"keyz\"; the commands are $commands" -- keyz in.txt
     expect 2 "unknown command \"bogus\"; the commands are $commands" -- --json bogus in.txt ;;
+  exercise_misuse)
+    expect 2 "unknown kind \"key\" (known: closure, keys, cover, canonical-cover, equivalent, normal-forms, decomposition)" -- exercise key --seed 1
+    expect 2 "--size 2: a size is a number of names from 3 to 12" -- exercise keys --seed 1 --size 2
+    expect 2 "--size 13: a size is a number of names from 3 to 12" -- exercise keys --seed 1 --size 13
+    expect 2 "--seed -1: a seed is a whole number from 0 to 18446744073709551615" -- exercise keys --seed -1
+    expect 2 "--format html: the formats are text, markdown, latex" -- exercise keys --seed 1 --format html
+    expect 2 "--start-only: only a closure exercise has a start" -- exercise keys --seed 1 --start-only
+    expect 2 "--json writes the exercise as one document; it takes no --format" -- exercise keys --seed 1 --json --format latex
+    expect 2 "--exercise-only, --solution-only and --start-only keep a part of the text format" -- exercise keys --seed 1 --exercise-only --format markdown
+    expect 2 "usage: fddesign exercise KIND --seed N [--size S] [--format text|markdown|latex] [--json] [--exercise-only|--solution-only|--start-only]" -- exercise keys --seed 1 --exercise-only --solution-only
+    expect 2 "usage: fddesign exercise KIND --seed N [--size S] [--format text|markdown|latex] [--json] [--exercise-only|--solution-only|--start-only]" -- exercise keys ;;
   unknown_option)
     expect 2 "unknown option \"--jsn\"; usage: fddesign keys [--json] [--budget N] infile.txt" \
       -- keys --jsn in.txt

@@ -182,6 +182,12 @@ function designOptions(command) {
     options.push(['gradeKind', encoder.encode($('grade-kind').value)]);
     options.push(['answer', encoder.encode($('grade-answer').value)]);
   }
+  if (command === 'exercise') {
+    // The exercise reads no input: only its own fields count.
+    return [['exerciseKind', encoder.encode($('exercise-kind').value)],
+            ['seed', encoder.encode($('exercise-seed').value)],
+            ['size', encoder.encode($('exercise-size').value)]];
+  }
   if ($('design-strict').checked) options.push(['strict', new Uint8Array(0)]);
   return options;
 }
@@ -199,6 +205,7 @@ function askDesign() {
   $('design-require').hidden = command !== 'check' && !(grading && kind === 'decomposition');
   $('grade-kind-field').hidden = !grading;
   $('grade-answer-field').hidden = !grading;
+  $('exercise-fields').hidden = command !== 'exercise';
   if (!command) {
     for (const id of ['design-result', 'design-notes', 'design-load', 'design-outcome']) $(id).hidden = true;
     section.setAttribute('aria-busy', 'false');
@@ -563,7 +570,9 @@ function wire() {
   $('cancel').addEventListener('click', cancel);
   $('design-command').addEventListener('change', askDesign);
   $('grade-kind').addEventListener('change', askDesign);
-  for (const id of ['design-names', 'design-relation', 'design-budget', 'grade-answer']) {
+  $('exercise-kind').addEventListener('change', askDesign);
+  for (const id of ['design-names', 'design-relation', 'design-budget', 'grade-answer',
+                    'exercise-seed', 'exercise-size']) {
     $(id).addEventListener('input', askDesignSoon);
   }
   for (const id of ['design-strict', ...kRequirements.map((name) => `require-${name}`)]) {

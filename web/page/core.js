@@ -8,11 +8,13 @@
     closure: 0, keys: 1, cover: 2, normalForms: 3, synthesize3nf: 4, synthesizeBcnf: 5, check: 6,
     grade: 7,
     armstrong: 8,
+    exercise: 9,
   });
   // fddesign's options, each given before the command it holds for.
-  // grade takes its kind and the answer's bytes as options.
+  // grade takes its kind and the answer's bytes as options, exercise its kind, seed, size, format.
   const DesignOption = Object.freeze({
     relation: 0, budget: 1, require: 2, json: 3, strict: 4, gradeKind: 5, answer: 6,
+    exerciseKind: 7, seed: 8, size: 9, format: 10,
   });
 
   // Wraps an instantiated module. run() returns {ok, bytes}; ok is false when memory ran out.

@@ -12,7 +12,9 @@ import { siteDir } from './core_in_node.mjs';
 import { nativeDesign } from './native.mjs';
 
 const require = createRequire(import.meta.url);
-const Command = { closure: 0, keys: 1, cover: 2, 'normal-forms': 3, check: 6, grade: 7, armstrong: 8 };
+const Command = {
+  closure: 0, keys: 1, cover: 2, 'normal-forms': 3, check: 6, grade: 7, armstrong: 8, exercise: 9,
+};
 const Option = { '--relation': 0, '--budget': 1, '--require': 2, '--json': 3, '--strict': 4 };
 // grade's kind and answer, which the command line gives as arguments.
 const kGradeKind = 5;
@@ -153,5 +155,38 @@ for (const [text, kind, answer, words, names = ''] of gradeCases) {
     setOption(kGradeKind, Buffer.from(kind));
     setOption(kAnswer, Buffer.from(answer));
     expectSame(pageDesign('grade', input, Buffer.from(names), words), native, words);
+  });
+}
+
+// exercise through the page: the kind, seed, size and format as options, no input; the bytes are
+// native fddesign's, so the seeded draw is the same under either standard library.
+const kExerciseKind = 7;
+const kSeed = 8;
+const kSize = 9;
+const kFormat = 10;
+const exerciseCases = [
+  // kind, seed, size, format, option words
+  ['closure', '3', undefined, undefined, []],
+  ['keys', '5', '5', undefined, []],
+  ['cover', '18446744073709551615', '9', undefined, ['--json']],
+  ['canonical-cover', '2', undefined, 'markdown', []],
+  ['normal-forms', '7', '8', 'latex', []],
+  ['decomposition', '11', '4', undefined, []],
+  ['equivalent', '1', '12', undefined, []],
+  ['keys', '1', '13', undefined, []],
+  ['bogus', '1', undefined, undefined, []],
+];
+
+for (const [kind, seed, size, format, words] of exerciseCases) {
+  test(`exercise ${kind} --seed ${seed} ${size ?? ''} ${format ?? ''} ${words.join(' ')}`, () => {
+    const args = ['exercise', kind, '--seed', seed];
+    if (size !== undefined) args.push('--size', size);
+    if (format !== undefined) args.push('--format', format);
+    const native = nativeDesign([...args, ...words], work);
+    setOption(kExerciseKind, Buffer.from(kind));
+    setOption(kSeed, Buffer.from(seed));
+    if (size !== undefined) setOption(kSize, Buffer.from(size));
+    if (format !== undefined) setOption(kFormat, Buffer.from(format));
+    expectSame(pageDesign('exercise', Buffer.alloc(0), Buffer.alloc(0), words), native, words);
   });
 }

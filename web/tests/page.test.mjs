@@ -269,6 +269,21 @@ describe('design questions', () => {
     assert.equal(await text(page, '#design-result'), native.stdout.toString('utf8'));
     assert.match(native.stdout.toString('utf8'), /^covers U: /);
   });
+
+  test('an exercise follows its kind, seed and size, as fddesign draws it', async () => {
+    const page = await openPage();
+    await page.select('#design-command', 'exercise');
+    for (const [kind, seed, size] of [['keys', '4', '5'], ['decomposition', '9', '7']]) {
+      await page.select('#exercise-kind', kind);
+      await setField(page, '#exercise-seed', seed);
+      await setField(page, '#exercise-size', size);
+      await designSettled(page);
+      const native = nativeDesign(['exercise', kind, '--seed', seed, '--size', size]);
+      assert.equal(await text(page, '#design-result'), native.stdout.toString('utf8'));
+    }
+    // The input's names are no part of an exercise.
+    assert.equal(await page.$eval('#design-names', (node) => node.offsetParent), null);
+  });
 });
 
 // Waits until the design part shows the answer to the last question its controls asked.
