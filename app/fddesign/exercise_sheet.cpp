@@ -87,12 +87,14 @@ void solve(ExerciseSheet& sheet) {
       break;
     case ExerciseKind::kNormalForms:
       for (const SchemaAnalysis& schema : normalFormsAnswer(ranked, kDefaultBudget)) {
-        out += namesText(ranked, schema.schema) + ": " + normalFormName(schema.normalForm) + "\n";
+        // One form per schema, in order, as grade reads the answer.
+        out += std::string(normalFormName(schema.normalForm)) + "\n";
       }
       break;
     case ExerciseKind::kDecomposition: {
       const SynthesisAnswer answer = synthesisAnswer(record, ranked, true, kDefaultBudget);
-      appendInputText(answer.record, out);
+      // The schemas alone, one on each line, as grade reads a decomposition.
+      out += schemasText(answer.record);
       appendLostText(answer.record, answer.lost, sheet.lost);
       break;
     }
@@ -253,9 +255,9 @@ void appendExerciseSheet(const ExerciseSheet& sheet, ExerciseFormat format, std:
   out += latex ? "\\subsection*{Solution}\n\n" : "## Solution\n\n";
   items.clear();
   for (std::string_view line : solutionItems(sheet)) {
-    const std::size_t colon = line.find(": ");
-    if (exercise.kind == ExerciseKind::kNormalForms && colon != std::string_view::npos) {
-      items.push_back(formula(line.substr(0, colon)) + std::string(line.substr(colon)));
+    if (exercise.kind == ExerciseKind::kNormalForms) {
+      assert(items.size() < exercise.schemas.size() && "one form per schema");
+      items.push_back(formula(setOf(exercise.schemas[items.size()])) + ": " + std::string(line));
     } else if (exercise.kind == ExerciseKind::kDecomposition) {
       std::string schema(1, 'R');
       schema += std::to_string(items.size() + 1);

@@ -18,16 +18,21 @@ for kind in $kinds; do
       args=(exercise "$kind" --seed "$seed" --size "$size")
       "$tool" "${args[@]}" --exercise-only >"$work/exercise.txt"
       "$tool" "${args[@]}" --solution-only >"$work/answer.txt"
-      names=()
+      names=() require=()
       if [[ $kind == closure ]]; then names=("$("$tool" "${args[@]}" --start-only)"); fi
-      if ! "$tool" grade "$kind" "$work/exercise.txt" "$work/answer.txt" "${names[@]}" \
+      # A decomposition's solution is the BCNF one, which loses a dependency on purpose.
+      if [[ $kind == decomposition ]]; then require=(--require lossless,bcnf); fi
+      if ! "$tool" grade "${require[@]}" "$kind" "$work/exercise.txt" "$work/answer.txt" \
+        "${names[@]}" \
         >"$work/grade.txt"; then
         echo "${args[*]}: the solution is not graded right:"
         cat "$work/grade.txt"
         exit 1
       fi
       grep -qx 'verdict: right' "$work/grade.txt"
-      "$tool" "${args[@]}" >"$work/both.txt"
+      # A decomposition's text also names the lost dependencies, which its answer file leaves out.
+      "$tool" "${args[@]}" | { [[ $kind == decomposition ]] && grep -v '^not preserved: ' || cat; } \
+        >"$work/both.txt"
       {
         cat "$work/exercise.txt"
         [[ $kind == closure ]] && echo "--- start: ${names[0]}"
@@ -40,7 +45,13 @@ for kind in $kinds; do
 done
 for size in 4 6 9; do
   for seed in $(seq 0 24); do
-    "$tool" exercise decomposition --seed "$seed" --size "$size" --solution-only >"$work/split.txt"
+    # The solution's schemas over the exercise's dependencies, as an input file for check.
+    args=(exercise decomposition --seed "$seed" --size "$size")
+    {
+      "$tool" "${args[@]}" --solution-only
+      echo
+      "$tool" "${args[@]}" --exercise-only | sed '1,/^$/d'
+    } >"$work/split.txt"
     "$tool" check --require lossless,bcnf "$work/split.txt" >/dev/null ||
       { echo "decomposition --seed $seed --size $size: not lossless and in BCNF"; exit 1; }
     status=0
