@@ -59,7 +59,7 @@ struct Options {
   std::string answerPath;
   std::optional<std::string> gradeNames;
   std::optional<std::string> gradeRequire;  // grade decomposition
-  std::string table;  // validate
+  std::string table;                        // validate
   bool nullDistinct = false;
   std::string exerciseKind;  // exercise
   std::string seed;
