@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/core/dependency_list.h"
+#include "model/data/fd_discovery.h"
 #include "model/data/table_check.h"
 #include "model/decomposition.h"
 #include "model/design/cover.h"
@@ -55,6 +56,17 @@ std::string synthesisUndecidedText(const RankedRecord& input, const Synthesis& s
                                    std::uint64_t budget);
 /// "split {S} by X->Y ({X} is not a superkey): {X,Y} and {S less Y}".
 std::string splitText(const RankedRecord& input, const SchemaSplit& split);
+
+/// discover's answer: the table's rows, how empty fields compared, and what was found.
+struct DiscoverAnswer {
+  std::uint64_t rows = 0;
+  EmptyFields empty = EmptyFields::kEqual;
+  Discovery found;
+};
+/// Why a discovery with `budget` was left open, after "not decided: ": which right sides it
+/// finished (input: the columns by rank) and which it did not.
+std::string discoverUndecidedText(const RankedRecord& input, const Discovery& found,
+                                  std::uint64_t budget);
 
 /// kRelation is no --require item: it is checked whenever the relation is stated.
 enum class Requirement { kRelation, kPreserving, kLossless, kSecond, kThird, kBoyceCodd };

@@ -16,7 +16,7 @@ namespace {
 constexpr DesignCommand kCommands[] = {DesignCommand::kClosure,    DesignCommand::kKeys,
                                        DesignCommand::kCover,      DesignCommand::kNormalForms,
                                        DesignCommand::kSynthesize, DesignCommand::kCheck,
-                                       DesignCommand::kValidate};
+                                       DesignCommand::kValidate,   DesignCommand::kDiscover};
 
 const char* commandName(DesignCommand command) {
   switch (command) {
@@ -34,6 +34,8 @@ const char* commandName(DesignCommand command) {
       return "check";
     case DesignCommand::kValidate:
       return "validate";
+    case DesignCommand::kDiscover:
+      return "discover";
   }
   return "";
 }
@@ -235,6 +237,8 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
     }
     case DesignCommand::kValidate:
       return misuse("validate reads a table besides the input; run it through runValidate");
+    case DesignCommand::kDiscover:
+      return misuse("discover reads a table instead of an input; run it through runDiscover");
   }
   return run;
 }

@@ -24,13 +24,14 @@ enum class DesignCommand {
   kSynthesize,
   kCheck,
   kValidate,  // reads a table too: runValidate, in validate_run.h
+  kDiscover,  // reads only a table: runDiscover, in discover_run.h
 };
 
 /// The command of that name as typed (`normal-forms`), or nothing.
 std::optional<DesignCommand> designCommandNamed(std::string_view name);
 /// Every command's name, comma-separated, for the messages.
 inline constexpr std::string_view kDesignCommandNames =
-    "closure, keys, cover, normal-forms, synthesize, check, validate";
+    "closure, keys, cover, normal-forms, synthesize, check, validate, discover";
 
 struct DesignRequest {
   DesignCommand command = DesignCommand::kKeys;
@@ -41,7 +42,7 @@ struct DesignRequest {
   bool json = false;
   bool strict = false;  // a reader's warning stops the run
   std::uint64_t budget = kDefaultBudget;
-  EmptyFields empty = EmptyFields::kEqual;  // validate
+  EmptyFields empty = EmptyFields::kEqual;  // validate, discover
 };
 
 /// Parses a --budget value: a whole number from 1 up. Empty when it is one, else the message.
@@ -55,7 +56,7 @@ struct DesignRun {
     kDone,              // the answer is in `out`
     kRequirementFails,  // check: the answer is in `out`, some requirement fails or is open
     kMisuse,            // nothing in `out`; `notes` says why
-    kUndecided,         // a synthesis beyond its budget; `notes` says why
+    kUndecided,         // beyond the budget; `notes` says why, `out` what discover finished
   };
   Outcome outcome = Outcome::kDone;
   std::string out;    // standard output

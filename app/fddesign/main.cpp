@@ -1,13 +1,14 @@
 // fddesign COMMAND [--json] [--budget N] [--relation NAMES] [--strict] INFILE ...: the rest of the
 // design workflow over an fdpreserv input: closures, keys, covers, normal forms, synthesis,
-// grading, and checking the dependencies against a table's rows.
+// grading, checking the dependencies against a table's rows, and finding them in a table.
 //
 // Exit statuses:
 //   0  the answer was written (check: every requirement holds)
 //   1  check: some requirement fails or is not decided; validate: some dependency fails
 //   2  misuse, the input cannot be opened or read, the output cannot be written, memory ran
-//      out, a BCNF synthesis that its budget cannot finish, or --strict and a reader's warning;
-//      one line on standard error (after the warnings)
+//      out, a BCNF synthesis or a discovery that its budget cannot finish (discover writes the
+//      right sides it finished), or --strict and a reader's warning; one line on standard error
+//      (after the warnings)
 // --help (also after a command) and --version write to standard output and exit with 0.
 
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "app/common/output_file.h"
 #include "app/common/process_boundary.h"
 #include "app/fddesign/design_run.h"
+#include "app/fddesign/discover_run.h"
 #include "app/fddesign/validate_run.h"
 #include "model/decomposition.h"
 
@@ -74,6 +76,9 @@ std::string usageOf(std::string_view command) {
   if (command == "validate") {
     return "usage: fddesign validate [--json] [--null-distinct] table.csv infile.txt";
   }
+  if (command == "discover") {
+    return "usage: fddesign discover [--json] [--null-distinct] [--budget N] table.csv";
+  }
   if (command.empty()) return std::string(kUsage);
   return "usage: fddesign " + std::string(command) + " [--json] [--budget N] infile.txt";
 }
@@ -99,6 +104,21 @@ std::string misuse(const CLI::App& app) {
   return "unexpected argument \"" + word + "\"; " + usageOf(command);
 }
 
+// Writes a run's notes and answer; the status is the outcome's. A run stopped before any answer
+// writes none; one stopped by its budget writes what it finished, when it has any.
+int finish(const fdp::DesignRun& answer) {
+  fdp::writeError(answer.notes);
+  const int status = fdp::exitStatusOf(answer.outcome);
+  if (answer.outcome == fdp::DesignRun::Outcome::kMisuse ||
+      (answer.outcome == fdp::DesignRun::Outcome::kUndecided && answer.out.empty())) {
+    return status;
+  }
+  fdp::OutputFile output(STDOUT_FILENO);
+  output.buffer() = answer.out;
+  if (!output.close()) return fail("cannot write standard output");
+  return status;
+}
+
 int run(const Options& options) {
   fdp::DesignRequest request;
   const std::optional<fdp::DesignCommand> command = fdp::designCommandNamed(options.command);
@@ -111,6 +131,8 @@ int run(const Options& options) {
   if (options.budget) {
     const std::string message = fdp::parseBudget(*options.budget, request.budget);
     if (!message.empty()) return fail(message);
+  } else if (request.command == fdp::DesignCommand::kDiscover) {
+    request.budget = UINT64_MAX;  // exact unless asked otherwise
   }
   if (request.command == fdp::DesignCommand::kCheck) {
     const std::string message = fdp::parseRequirements(options.require, request.requirements);
@@ -123,6 +145,14 @@ int run(const Options& options) {
   if (options.nullDistinct) request.empty = fdp::EmptyFields::kDistinct;
 
   int error = 0;
+  if (request.command == fdp::DesignCommand::kDiscover) {
+    const std::optional<fdp::InputFile> table = fdp::InputFile::open(options.table.c_str(), &error);
+    if (!table) {
+      return fail("cannot open this file: ", options.table + ": " + fdp::openFailure(error));
+    }
+    fdp::CsvTableReader rows(fdp::LineReader::descriptorSource(table->fd()));
+    return finish(fdp::runDiscover(request, rows, options.table));
+  }
   const std::optional<fdp::InputFile> input = fdp::InputFile::open(options.path.c_str(), &error);
   if (!input) return fail("cannot open this file: ", options.path + ": " + fdp::openFailure(error));
   fdp::LineReader reader = fdp::LineReader::fromDescriptor(input->fd());
@@ -146,16 +176,7 @@ int run(const Options& options) {
   } else {
     answer = fdp::runDesign(request, record, warnings);
   }
-  fdp::writeError(answer.notes);
-  const int status = fdp::exitStatusOf(answer.outcome);
-  if (answer.outcome == fdp::DesignRun::Outcome::kMisuse ||
-      answer.outcome == fdp::DesignRun::Outcome::kUndecided) {
-    return status;
-  }
-  fdp::OutputFile output(STDOUT_FILENO);
-  output.buffer() = answer.out;
-  if (!output.close()) return fail("cannot write standard output");
-  return status;
+  return finish(answer);
 }
 
 // The options and subcommands, each with its help line.
@@ -175,7 +196,7 @@ void describe(CLI::App& app, Options& options) {
   app.footer(
       "Exit status: 0 done, 1 check found a requirement that fails or is not decided, or\n"
       "validate a dependency that fails,\n"
-      "2 misuse, a file error, or a BCNF synthesis beyond its budget.");
+      "2 misuse, a file error, or a BCNF synthesis or a discovery beyond its budget.");
 
   CLI::App* closure = app.add_subcommand(
       "closure", "the closure of NAMES under F and the dependencies that fired, in order");
@@ -217,6 +238,19 @@ void describe(CLI::App& app, Options& options) {
                      "empty fields equal each other)");
   validate->add_flag("--json", options.json, "write one JSON document instead of text");
   validate->add_flag("--strict", options.strict, "a warning about the input fails the run");
+  CLI::App* discover = app.add_subcommand(
+      "discover",
+      "every minimal dependency X->A that holds in the rows of a CSV table, in the input format");
+  discover->add_option("TABLE", options.table, "the table: CSV with a header row")->required();
+  discover->add_flag("--null-distinct", options.nullDistinct,
+                     "an empty field equals nothing, not even another empty field (by default "
+                     "empty fields equal each other)");
+  discover->add_flag("--json", options.json, "write one JSON document instead of text");
+  discover
+      ->add_option("--budget", options.budget,
+                   "work the search may spend before it stops with the right sides it finished "
+                   "(default: no limit)")
+      ->type_name("UINT");
   // Also after the command, and listed in its help.
   for (CLI::App* command : {closure, keys, cover, forms, synthesize, check}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");
