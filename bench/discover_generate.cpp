@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
   }
   std::string out;
   for (std::size_t c = 0; c < columns; ++c) {
-    out += c == 0 ? "" : ",";
-    out += "C" + std::to_string(c);
+    if (c != 0) out += ',';
+    out += 'C';
+    out += std::to_string(c);
   }
   out += '\n';
   std::vector<std::uint64_t> v(columns);

@@ -220,11 +220,52 @@ class Search {
       }
     }
     std::vector<const std::vector<std::uint32_t>*> others;
+    // The other columns' values as one number, digit by digit, when their ranges multiply
+    // within a word; else rows are compared column by column.
+    bool radix = true;
+    std::vector<std::uint64_t> weight;
+    std::uint64_t range = 1;
     for (Mask m = lhs & ~bit(pivot); m != 0; m &= m - 1) {
-      others.push_back(&table_.values[static_cast<std::size_t>(std::countr_zero(m))]);
+      const auto c = static_cast<std::size_t>(std::countr_zero(m));
+      others.push_back(&table_.values[c]);
+      const std::uint64_t d = std::max<std::uint64_t>(table_.distinct[c], 1);
+      weight.push_back(range);
+      radix = radix && range <= UINT64_MAX / d;
+      if (radix) range *= d;
     }
     const Index& index = indexes_[pivot];
     steps_ += index.covered();
+    bool holds = true;
+    std::uint32_t begin = 0;
+    if (radix) {
+      struct Keyed {
+        std::uint64_t key;
+        std::uint32_t rhs;
+        std::uint32_t row;
+        bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : rhs < o.rhs; }
+      };
+      std::vector<Keyed> group;
+      for (std::uint32_t end : index.ends) {
+        group.clear();
+        for (std::uint32_t i = begin; i < end; ++i) {
+          const std::uint32_t r = index.rows[i];
+          std::uint64_t key = 0;
+          for (std::size_t k = 0; k < others.size(); ++k) key += (*others[k])[r] * weight[k];
+          group.push_back({key, rhs[r], r});
+        }
+        begin = end;
+        if (!others.empty()) std::sort(group.begin(), group.end());
+        for (std::size_t i = 1; i < group.size(); ++i) {
+          if (group[i].rhs != group[i - 1].rhs && group[i].key == group[i - 1].key) {
+            found.push_back(agreeSet(group[i - 1].row, group[i].row));
+            holds = false;
+            break;
+          }
+        }
+        if (found.size() >= kRefutationsPerCheck) break;
+      }
+      return holds;
+    }
     const auto sameLhs = [&](std::uint32_t r, std::uint32_t s) {
       for (const auto* column : others) {
         if ((*column)[r] != (*column)[s]) return false;
@@ -237,13 +278,11 @@ class Search {
       }
       return rhs[r] < rhs[s];
     };
-    bool holds = true;
     std::vector<std::uint32_t> group;
-    std::uint32_t begin = 0;
     for (std::uint32_t end : index.ends) {
       group.assign(index.rows.begin() + begin, index.rows.begin() + end);
       begin = end;
-      if (!others.empty()) std::sort(group.begin(), group.end(), lhsLess);
+      std::sort(group.begin(), group.end(), lhsLess);
       for (std::size_t i = 1; i < group.size(); ++i) {
         if (rhs[group[i]] != rhs[group[i - 1]] && sameLhs(group[i], group[i - 1])) {
           found.push_back(agreeSet(group[i - 1], group[i]));

@@ -1,0 +1,187 @@
+// fdp_levelwise_discover [--null-distinct] TABLE.csv: the table's minimal dependencies by the plain
+// level-wise method, for the discovery benchmark to time beside `fddesign discover` and to compare
+// its answer with: column sets of one name, then two, ..., each with its stripped partition (the
+// product of two sets of the level below) and its candidate right sides; X\{A}->A holds when
+// dropping A leaves as many classes. Writes one dependency a line, "X->A" with column numbers in
+// name order, sorted as discover sorts them, after a first line with their count.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/common/csv_table.h"
+#include "app/common/process_boundary.h"
+#include "model/data/fd_discovery.h"
+
+namespace {
+
+using Mask = std::uint64_t;
+
+// Classes of two rows or more; `error` is rows in classes less the classes.
+struct Partition {
+  std::vector<std::vector<std::uint32_t>> classes;
+  std::size_t error() const {
+    std::size_t rows = 0;
+    for (const auto& c : classes) rows += c.size();
+    return rows - classes.size();
+  }
+};
+
+Partition ofColumn(const std::vector<std::uint32_t>& values, std::uint32_t distinct) {
+  std::vector<std::vector<std::uint32_t>> groups(distinct);
+  for (std::uint32_t r = 0; r < values.size(); ++r) groups[values[r]].push_back(r);
+  Partition p;
+  for (auto& g : groups) {
+    if (g.size() > 1) p.classes.push_back(std::move(g));
+  }
+  return p;
+}
+
+Partition product(const Partition& a, const Partition& b, std::vector<std::int32_t>& probe,
+                  std::vector<std::vector<std::uint32_t>>& scratch) {
+  for (std::size_t i = 0; i < a.classes.size(); ++i) {
+    for (std::uint32_t r : a.classes[i]) probe[r] = static_cast<std::int32_t>(i);
+  }
+  scratch.resize(a.classes.size());
+  Partition out;
+  for (const auto& c : b.classes) {
+    for (std::uint32_t r : c) {
+      if (probe[r] >= 0) scratch[static_cast<std::size_t>(probe[r])].push_back(r);
+    }
+    for (std::uint32_t r : c) {
+      if (probe[r] < 0) continue;
+      auto& s = scratch[static_cast<std::size_t>(probe[r])];
+      if (s.size() > 1) out.classes.push_back(s);
+      s.clear();
+    }
+  }
+  for (const auto& c : a.classes) {
+    for (std::uint32_t r : c) probe[r] = -1;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fdp::EmptyFields empty = fdp::EmptyFields::kEqual;
+  int at = 1;
+  if (argc == 3 && std::string_view(argv[1]) == "--null-distinct") {
+    empty = fdp::EmptyFields::kDistinct;
+    at = 2;
+  }
+  if (argc != at + 1) {
+    std::fputs("usage: fdp_levelwise_discover [--null-distinct] TABLE.csv\n", stderr);
+    return 2;
+  }
+  const std::optional<fdp::InputFile> file = fdp::InputFile::open(argv[at], nullptr);
+  if (!file) return 2;
+  fdp::CsvTableReader table(fdp::LineReader::descriptorSource(file->fd()));
+  if (!table.readHeader()) return 2;
+  const auto header = table.header();
+  const std::size_t n = header.size();
+  if (n > fdp::kMaxDiscoveryColumns) return 2;
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0U);
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return header[a] < header[b]; });
+  fdp::TableNumbering numbering(n, empty);
+  std::vector<std::string_view> fields(n);
+  fdp::CsvRow row;
+  while (table.next(row)) {
+    for (std::size_t i = 0; i < n; ++i) fields[i] = row.fields[order[i]];
+    numbering.addRow(fields.data());
+  }
+  if (table.error()) return 2;
+  const fdp::NumberedTable t = numbering.take();
+
+  const Mask all = n == 64 ? ~Mask{0} : (Mask{1} << n) - 1;
+  std::vector<std::pair<Mask, std::uint32_t>> found;
+  std::vector<std::int32_t> probe(t.rows, -1);
+  std::vector<std::vector<std::uint32_t>> scratch;
+  // The level below: its sets' partitions and candidate right sides.
+  std::map<Mask, Partition> below;
+  std::map<Mask, Mask> candidatesBelow;
+  Partition none;
+  if (t.rows > 1) {
+    none.classes.emplace_back(t.rows);
+    std::iota(none.classes[0].begin(), none.classes[0].end(), 0U);
+  }
+  below.emplace(0, none);
+  candidatesBelow.emplace(0, all);
+  std::map<Mask, Partition> level;
+  for (std::size_t c = 0; c < n; ++c) {
+    level.emplace(Mask{1} << c, ofColumn(t.values[c], t.distinct[c]));
+  }
+  while (!level.empty()) {
+    std::map<Mask, Mask> candidates;
+    std::map<Mask, std::size_t> errors;
+    for (const auto& [x, p] : level) errors[x] = p.error();
+    for (const auto& [x, p] : level) {
+      Mask c = all;
+      for (Mask m = x; m != 0; m &= m - 1) {
+        const auto it = candidatesBelow.find(x & ~(m & (~m + 1)));
+        c &= it == candidatesBelow.end() ? 0 : it->second;
+      }
+      for (Mask m = x & c; m != 0; m &= m - 1) {
+        const Mask a = m & (~m + 1);
+        if (below.at(x & ~a).error() == errors[x]) {
+          found.emplace_back(x & ~a, static_cast<std::uint32_t>(std::countr_zero(a)));
+          c &= ~a;
+          c &= x;
+        }
+      }
+      if (c != 0) candidates.emplace(x, c);
+    }
+    // The next level: two sets that differ in their last column, every subset alive.
+    std::map<Mask, Partition> next;
+    for (auto i = level.begin(); i != level.end(); ++i) {
+      if (!candidates.contains(i->first)) continue;
+      const Mask prefix = i->first & ~(Mask{1} << (63 - std::countl_zero(i->first)));
+      for (auto j = std::next(i); j != level.end(); ++j) {
+        if ((j->first & ~(Mask{1} << (63 - std::countl_zero(j->first)))) != prefix) continue;
+        if (!candidates.contains(j->first)) continue;
+        const Mask y = i->first | j->first;
+        bool alive = true;
+        for (Mask m = y; m != 0 && alive; m &= m - 1) {
+          alive = candidates.contains(y & ~(m & (~m + 1)));
+        }
+        if (alive) next.emplace(y, product(i->second, j->second, probe, scratch));
+      }
+    }
+    below = std::move(level);
+    candidatesBelow = std::move(candidates);
+    level = std::move(next);
+  }
+  const auto lexLess = [](const std::pair<Mask, std::uint32_t>& p,
+                          const std::pair<Mask, std::uint32_t>& q) {
+    if (p.second != q.second) return p.second < q.second;
+    Mask x = p.first, y = q.first;
+    while (x != 0 && y != 0) {
+      const int cx = std::countr_zero(x), cy = std::countr_zero(y);
+      if (cx != cy) return cx < cy;
+      x &= x - 1;
+      y &= y - 1;
+    }
+    return x == 0 && y != 0;
+  };
+  std::sort(found.begin(), found.end(), lexLess);
+  std::string out = std::to_string(found.size()) + "\n";
+  for (const auto& [x, a] : found) {
+    bool first = true;
+    for (Mask m = x; m != 0; m &= m - 1) {
+      out += first ? "" : ",";
+      first = false;
+      out += std::to_string(std::countr_zero(m));
+    }
+    out += "->" + std::to_string(a) + "\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
