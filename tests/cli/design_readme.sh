@@ -14,6 +14,7 @@ examples=(
   "check --require preserving,lossless,3nf,bcnf examples/design.txt"
   "keys --json examples/teaching.txt"
   "validate examples/timetable.csv examples/design.txt"
+  "discover examples/courses.csv"
 )
 text=$(cat "$readme")
 for example in "${examples[@]}"; do
