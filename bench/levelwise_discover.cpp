@@ -23,47 +23,56 @@ namespace {
 
 using Mask = std::uint64_t;
 
-// Classes of two rows or more; `error` is rows in classes less the classes.
+// Classes of two rows or more, one after another; `error` is rows in classes less the classes.
 struct Partition {
-  std::vector<std::vector<std::uint32_t>> classes;
-  std::size_t error() const {
-    std::size_t rows = 0;
-    for (const auto& c : classes) rows += c.size();
-    return rows - classes.size();
-  }
+  std::vector<std::uint32_t> rows;
+  std::vector<std::uint32_t> ends;
+  std::size_t error() const { return rows.size() - ends.size(); }
 };
 
 Partition ofColumn(const std::vector<std::uint32_t>& values, std::uint32_t distinct) {
   std::vector<std::vector<std::uint32_t>> groups(distinct);
   for (std::uint32_t r = 0; r < values.size(); ++r) groups[values[r]].push_back(r);
   Partition p;
-  for (auto& g : groups) {
-    if (g.size() > 1) p.classes.push_back(std::move(g));
+  for (const auto& g : groups) {
+    if (g.size() < 2) continue;
+    p.rows.insert(p.rows.end(), g.begin(), g.end());
+    p.ends.push_back(static_cast<std::uint32_t>(p.rows.size()));
   }
   return p;
 }
 
 Partition product(const Partition& a, const Partition& b, std::vector<std::int32_t>& probe,
                   std::vector<std::vector<std::uint32_t>>& scratch) {
-  for (std::size_t i = 0; i < a.classes.size(); ++i) {
-    for (std::uint32_t r : a.classes[i]) probe[r] = static_cast<std::int32_t>(i);
+  std::uint32_t begin = 0;
+  for (std::size_t i = 0; i < a.ends.size(); ++i) {
+    for (std::uint32_t k = begin; k < a.ends[i]; ++k)
+      probe[a.rows[k]] = static_cast<std::int32_t>(i);
+    begin = a.ends[i];
   }
-  scratch.resize(a.classes.size());
+  scratch.resize(a.ends.size());
   Partition out;
-  for (const auto& c : b.classes) {
-    for (std::uint32_t r : c) {
+  begin = 0;
+  for (std::uint32_t end : b.ends) {
+    for (std::uint32_t k = begin; k < end; ++k) {
+      const std::uint32_t r = b.rows[k];
       if (probe[r] >= 0) scratch[static_cast<std::size_t>(probe[r])].push_back(r);
     }
-    for (std::uint32_t r : c) {
+    for (std::uint32_t k = begin; k < end; ++k) {
+      const std::uint32_t r = b.rows[k];
       if (probe[r] < 0) continue;
       auto& s = scratch[static_cast<std::size_t>(probe[r])];
-      if (s.size() > 1) out.classes.push_back(s);
+      if (s.size() > 1) {
+        out.rows.insert(out.rows.end(), s.begin(), s.end());
+        out.ends.push_back(static_cast<std::uint32_t>(out.rows.size()));
+      }
       s.clear();
     }
+    begin = end;
   }
-  for (const auto& c : a.classes) {
-    for (std::uint32_t r : c) probe[r] = -1;
-  }
+  for (std::uint32_t r : a.rows) probe[r] = -1;
+  out.rows.shrink_to_fit();
+  out.ends.shrink_to_fit();
   return out;
 }
 
@@ -110,8 +119,9 @@ int main(int argc, char** argv) {
   std::map<Mask, Mask> candidatesBelow;
   Partition none;
   if (t.rows > 1) {
-    none.classes.emplace_back(t.rows);
-    std::iota(none.classes[0].begin(), none.classes[0].end(), 0U);
+    none.rows.resize(t.rows);
+    std::iota(none.rows.begin(), none.rows.end(), 0U);
+    none.ends.push_back(static_cast<std::uint32_t>(t.rows));
   }
   below.emplace(0, none);
   candidatesBelow.emplace(0, all);
@@ -138,6 +148,10 @@ int main(int argc, char** argv) {
         }
       }
       if (c != 0) candidates.emplace(x, c);
+    }
+    // A set without candidates has no superset in the lattice: its partition is not needed.
+    for (auto it = level.begin(); it != level.end();) {
+      it = candidates.contains(it->first) ? std::next(it) : level.erase(it);
     }
     // The next level: two sets that differ in their last column, every subset alive.
     std::map<Mask, Partition> next;
