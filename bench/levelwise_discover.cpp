@@ -173,26 +173,20 @@ int main(int argc, char** argv) {
     candidatesBelow = std::move(candidates);
     level = std::move(next);
   }
-  const auto lexLess = [](const std::pair<Mask, std::uint32_t>& p,
-                          const std::pair<Mask, std::uint32_t>& q) {
-    if (p.second != q.second) return p.second < q.second;
-    Mask x = p.first, y = q.first;
-    while (x != 0 && y != 0) {
-      const int cx = std::countr_zero(x), cy = std::countr_zero(y);
-      if (cx != cy) return cx < cy;
-      x &= x - 1;
-      y &= y - 1;
-    }
-    return x == 0 && y != 0;
-  };
-  std::sort(found.begin(), found.end(), lexLess);
-  std::string out = std::to_string(found.size()) + "\n";
+  // Sorted as discover sorts: by right side, then left sides as sequences of column numbers.
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> sorted;
   for (const auto& [x, a] : found) {
-    bool first = true;
-    for (Mask m = x; m != 0; m &= m - 1) {
-      out += first ? "" : ",";
-      first = false;
-      out += std::to_string(std::countr_zero(m));
+    std::vector<std::uint32_t> lhs;
+    for (Mask m = x; m != 0; m &= m - 1)
+      lhs.push_back(static_cast<std::uint32_t>(std::countr_zero(m)));
+    sorted.emplace_back(a, std::move(lhs));
+  }
+  std::sort(sorted.begin(), sorted.end());
+  std::string out = std::to_string(found.size()) + "\n";
+  for (const auto& [a, lhs] : sorted) {
+    for (std::size_t i = 0; i < lhs.size(); ++i) {
+      if (i != 0) out += ',';
+      out += std::to_string(lhs[i]);
     }
     out += "->" + std::to_string(a) + "\n";
   }
