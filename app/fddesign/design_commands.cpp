@@ -138,6 +138,21 @@ std::string synthesisUndecidedText(const RankedRecord& input, const Synthesis& s
   return text;
 }
 
+std::string discoverUndecidedText(const RankedRecord& input, const Discovery& found,
+                                  std::uint64_t budget) {
+  assert(!found.decided && "only an open discovery has a reason");
+  RankSet done, open;
+  for (Rank r = 0; r < found.complete.size(); ++r)
+    (found.complete[r] != 0 ? done : open).push_back(r);
+  std::string text = "the work budget of " + std::to_string(budget) +
+                     " ran out; the dependencies written are every minimal one with a right "
+                     "side in {" +
+                     namesText(input, done) + "}, and those with a right side in {" +
+                     namesText(input, open) + "} are not searched to the end";
+  text += kRaiseBudget;
+  return text;
+}
+
 std::string splitText(const RankedRecord& input, const SchemaSplit& split) {
   const std::string lhs = namesText(input, split.lhs);
   std::string text = "split {";

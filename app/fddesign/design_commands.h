@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/core/dependency_list.h"
+#include "model/data/fd_discovery.h"
 #include "model/data/table_check.h"
 #include "model/decomposition.h"
 #include "model/design/armstrong.h"
@@ -65,6 +66,17 @@ struct ArmstrongAnswer {
 ArmstrongAnswer armstrongAnswer(const RankedRecord& input, std::uint64_t budget);
 /// Why the table was left open, after "not decided: ".
 std::string armstrongUndecidedText(const RankedRecord& input, const ArmstrongAnswer& answer);
+
+/// discover's answer: the table's rows, how empty fields compared, and what was found.
+struct DiscoverAnswer {
+  std::uint64_t rows = 0;
+  EmptyFields empty = EmptyFields::kEqual;
+  Discovery found;
+};
+/// Why a discovery with `budget` was left open, after "not decided: ": which right sides it
+/// finished (input: the columns by rank) and which it did not.
+std::string discoverUndecidedText(const RankedRecord& input, const Discovery& found,
+                                  std::uint64_t budget);
 
 /// kRelation is no --require item: it is checked whenever the relation is stated.
 enum class Requirement { kRelation, kPreserving, kLossless, kSecond, kThird, kBoyceCodd };

@@ -291,6 +291,30 @@ void appendValidateJson(const JsonFrame& frame, const RankedRecord& input,
         out);
 }
 
+void appendDiscoverJson(const JsonFrame& frame, const RankedRecord& input,
+                        const DiscoverAnswer& answer, std::string& out) {
+  const Discovery& found = answer.found;
+  Json list = Json::array();
+  for (const FoundDependency& d : found.dependencies) {
+    const Rank rhs[] = {d.rhs};
+    list.push_back(Json{{"lhs", names(input, d.lhs)}, {"rhs", names(input, rhs)}});
+  }
+  RankSet complete;
+  for (Rank r = 0; r < found.complete.size(); ++r) {
+    if (found.complete[r] != 0) complete.push_back(r);
+  }
+  RankSet all(input.names.size());
+  for (Rank r = 0; r < all.size(); ++r) all[r] = r;
+  write(frame, input,
+        Json{{"rows", answer.rows},
+             {"columns", names(input, all)},
+             {"empty_fields", answer.empty == EmptyFields::kEqual ? "equal" : "distinct"},
+             {"decided", found.decided},
+             {"complete_right_sides", names(input, complete)},
+             {"dependencies", std::move(list)}},
+        out);
+}
+
 }  // namespace fdp
 
 namespace fdp {

@@ -40,6 +40,9 @@ void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
                      std::span<const RequirementAnswer> answers, std::string& out);
 void appendValidateJson(const JsonFrame& frame, const RankedRecord& input,
                         const ValidateAnswer& answer, std::string& out);
+/// input: the table's columns by rank (names only).
+void appendDiscoverJson(const JsonFrame& frame, const RankedRecord& input,
+                        const DiscoverAnswer& answer, std::string& out);
 
 void appendGradeJson(const JsonFrame& frame, const RankedRecord& input, const GradeRun& run,
                      std::string& out);

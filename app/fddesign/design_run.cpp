@@ -22,7 +22,8 @@ constexpr Word<DesignCommand> kCommandWords[] = {
     {DesignCommand::kCover, "cover"},           {DesignCommand::kNormalForms, "normal-forms"},
     {DesignCommand::kSynthesize, "synthesize"}, {DesignCommand::kCheck, "check"},
     {DesignCommand::kGrade, "grade"},           {DesignCommand::kValidate, "validate"},
-    {DesignCommand::kArmstrong, "armstrong"},   {DesignCommand::kExercise, "exercise"}};
+    {DesignCommand::kArmstrong, "armstrong"},   {DesignCommand::kExercise, "exercise"},
+    {DesignCommand::kDiscover, "discover"}};
 
 // Names as on a schema line, in name order without repeats, viewing `text`.
 std::vector<std::string_view> sortedNames(std::string_view text) {
@@ -305,6 +306,8 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
     }
     case DesignCommand::kExercise:
       return exerciseRun(request, frame, ranked);
+    case DesignCommand::kDiscover:
+      return misuse("discover reads a table instead of an input; run it through runDiscover");
   }
   return run;
 }

@@ -29,13 +29,15 @@ enum class DesignCommand {
   kValidate,  // reads a table too: runValidate, in validate_run.h
   kArmstrong,
   kExercise,  // reads no input
+  kDiscover,  // reads only a table: runDiscover, in discover_run.h
 };
 
 /// The command of that name as typed (`normal-forms`), or nothing.
 std::optional<DesignCommand> designCommandNamed(std::string_view name);
 /// Every command's name, comma-separated, for the messages.
 inline constexpr std::string_view kDesignCommandNames =
-    "closure, keys, cover, normal-forms, synthesize, check, grade, validate, armstrong, exercise";
+    "closure, keys, cover, normal-forms, synthesize, check, grade, validate, armstrong, exercise, "
+    "discover";
 
 struct DesignRequest {
   DesignCommand command = DesignCommand::kKeys;
@@ -53,7 +55,7 @@ struct DesignRequest {
   std::string_view gradeKind;
   std::string_view answer;
   std::string_view answerName = "answer";
-  EmptyFields empty = EmptyFields::kEqual;  // validate
+  EmptyFields empty = EmptyFields::kEqual;  // validate, discover
   std::size_t threads = 0;                  // validate: checks run at once; 0 picks up to 4
   // exercise: the record is not read; the kind as typed, --seed, --size and --format as typed
   // (unset: 6 names, text) and the part of the text kept.
@@ -76,8 +78,9 @@ struct DesignRun {
     kRequirementFails,  // check: the answer is in `out`, some requirement fails or is open;
                         // grade: some part of the answer is wrong or not decided
     kMisuse,            // nothing in `out`; `notes` says why
-    kUndecided,         // a synthesis or a table beyond its budget, or an exercise no draw of
-                        // its seed makes; `notes` says why
+    kUndecided,         // beyond the budget (a synthesis, a table, a discovery), or an exercise
+                        // no draw of its seed makes; `notes` says why, `out` what discover
+                        // finished
   };
   Outcome outcome = Outcome::kDone;
   std::string out;    // standard output

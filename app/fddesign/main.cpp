@@ -1,16 +1,18 @@
 // fddesign COMMAND [--json] [--budget N] [--relation NAMES] [--strict] INFILE ...: the rest of the
 // design workflow over an fdpreserv input: closures, keys, covers, normal forms, synthesis,
 // grading, of a decomposition (check) and of an answer to one of those questions (grade),
-// checking the dependencies against a table's rows (validate), Armstrong tables; and
-// `fddesign exercise KIND --seed N`, which reads no input and draws an exercise with its solution.
+// checking the dependencies against a table's rows (validate) and finding them in a table
+// (discover), Armstrong tables; and `fddesign exercise KIND --seed N`, which reads no input and
+// draws an exercise with its solution.
 //
 // Exit statuses:
 //   0  the answer was written (check: every requirement holds; grade: the whole answer is right)
 //   1  check: some requirement fails or is not decided; grade: some part is wrong or not decided;
 //      validate: some dependency fails
 //   2  misuse, the input cannot be opened or read, the output cannot be written, memory ran
-//      out, a BCNF synthesis or an Armstrong table that its budget cannot finish, an exercise that
-//      no draw of its seed makes, or --strict and a reader's warning; one line on standard error
+//      out, a BCNF synthesis, an Armstrong table or a discovery that its budget cannot finish
+//      (discover writes the right sides it finished), an exercise that no draw of its seed makes,
+//      or --strict and a reader's warning; one line on standard error
 //      (after the warnings)
 // --help (also after a command) and --version write to standard output and exit with 0.
 
@@ -31,6 +33,7 @@
 #include "app/common/sql_catalog.h"
 #include "app/fddesign/design_run.h"
 #include "app/fddesign/grade_answer.h"
+#include "app/fddesign/discover_run.h"
 #include "app/fddesign/validate_run.h"
 #include "model/decomposition.h"
 
@@ -100,6 +103,8 @@ std::string usageOf(std::string_view command) {
   if (command == "exercise") {
     return "usage: fddesign exercise KIND --seed N [--size S] [--format text|markdown|latex] "
            "[--json] [--exercise-only|--solution-only|--start-only]";
+  if (command == "discover") {
+    return "usage: fddesign discover [--json] [--null-distinct] [--budget N] table.csv";
   }
   if (command.empty()) return std::string(kUsage);
   return "usage: fddesign " + std::string(command) + " [--json] [--budget N] infile.txt";
@@ -126,30 +131,34 @@ std::string misuse(const CLI::App& app) {
   return "unexpected argument \"" + word + "\"; " + usageOf(command);
 }
 
-int writeAnswer(const fdp::DesignRequest& request, const fdp::Decomposition& record,
-                std::span<const fdp::InputWarning> warnings, const Options& options) {
-  fdp::DesignRun answer;
-  if (request.command == fdp::DesignCommand::kValidate) {
-    int error = 0;
-    const std::optional<fdp::InputFile> table = fdp::InputFile::open(options.table.c_str(), &error);
-    if (!table) {
-      return fail("cannot open this file: ", options.table + ": " + fdp::openFailure(error));
-    }
-    fdp::CsvTableReader rows(fdp::LineReader::descriptorSource(table->fd()));
-    answer = fdp::runValidate(request, record, warnings, rows, options.table);
-  } else {
-    answer = fdp::runDesign(request, record, warnings);
-  }
+// Writes a run's notes and answer; the status is the outcome's. A run stopped before any answer
+// writes none; one stopped by its budget writes what it finished, when it has any.
+int finish(const fdp::DesignRun& answer) {
   fdp::writeError(answer.notes);
   const int status = fdp::exitStatusOf(answer.outcome);
   if (answer.outcome == fdp::DesignRun::Outcome::kMisuse ||
-      answer.outcome == fdp::DesignRun::Outcome::kUndecided) {
+      (answer.outcome == fdp::DesignRun::Outcome::kUndecided && answer.out.empty())) {
     return status;
   }
   fdp::OutputFile output(STDOUT_FILENO);
   output.buffer() = answer.out;
   if (!output.close()) return fail("cannot write standard output");
   return status;
+}
+
+// The answer over a record already read; validate also reads its table.
+int writeAnswer(const fdp::DesignRequest& request, const fdp::Decomposition& record,
+                std::span<const fdp::InputWarning> warnings, const Options& options) {
+  if (request.command != fdp::DesignCommand::kValidate) {
+    return finish(fdp::runDesign(request, record, warnings));
+  }
+  int error = 0;
+  const std::optional<fdp::InputFile> table = fdp::InputFile::open(options.table.c_str(), &error);
+  if (!table) {
+    return fail("cannot open this file: ", options.table + ": " + fdp::openFailure(error));
+  }
+  fdp::CsvTableReader rows(fdp::LineReader::descriptorSource(table->fd()));
+  return finish(fdp::runValidate(request, record, warnings, rows, options.table));
 }
 
 // The bytes of a whole file, line by line as the reader sees them; else the message.
@@ -201,6 +210,8 @@ int run(const Options& options) {
   if (options.budget) {
     const std::string message = fdp::parseBudget(*options.budget, request.budget);
     if (!message.empty()) return fail(message);
+  } else if (request.command == fdp::DesignCommand::kDiscover) {
+    request.budget = UINT64_MAX;  // exact unless asked otherwise
   }
   if (request.command == fdp::DesignCommand::kCheck) {
     const std::string message = fdp::parseRequirements(options.require, request.requirements);
@@ -253,6 +264,14 @@ int run(const Options& options) {
   if (options.fromSql) return answerFromSql(request, options);
 
   int error = 0;
+  if (request.command == fdp::DesignCommand::kDiscover) {
+    const std::optional<fdp::InputFile> table = fdp::InputFile::open(options.table.c_str(), &error);
+    if (!table) {
+      return fail("cannot open this file: ", options.table + ": " + fdp::openFailure(error));
+    }
+    fdp::CsvTableReader rows(fdp::LineReader::descriptorSource(table->fd()));
+    return finish(fdp::runDiscover(request, rows, options.table));
+  }
   const std::optional<fdp::InputFile> input = fdp::InputFile::open(options.path.c_str(), &error);
   if (!input) return fail("cannot open this file: ", options.path + ": " + fdp::openFailure(error));
   fdp::LineReader reader = fdp::LineReader::fromDescriptor(input->fd());
@@ -292,7 +311,8 @@ void describe(CLI::App& app, Options& options) {
   app.footer(
       "Exit status: 0 done, 1 check found a requirement that fails or is not decided, grade\n"
       "found a part of the answer wrong or not decided, or validate a dependency that fails,\n"
-      "2 misuse, a file error, or a BCNF synthesis or an Armstrong table beyond its budget.");
+      "2 misuse, a file error, or a BCNF synthesis, an Armstrong table or a discovery beyond its\n"
+      "budget.");
 
   CLI::App* closure = app.add_subcommand(
       "closure", "the closure of NAMES under F and the dependencies that fired, in order");
@@ -373,6 +393,19 @@ void describe(CLI::App& app, Options& options) {
   exercise->add_flag("--solution-only", options.solutionOnly, "text: only the answer file");
   exercise->add_flag("--start-only", options.startOnly, "text: only the set a closure closes");
   exercise->add_flag("--json", options.json, "write one JSON document instead of text");
+  CLI::App* discover = app.add_subcommand(
+      "discover",
+      "every minimal dependency X->A that holds in the rows of a CSV table, in the input format");
+  discover->add_option("TABLE", options.table, "the table: CSV with a header row")->required();
+  discover->add_flag("--null-distinct", options.nullDistinct,
+                     "an empty field equals nothing, not even another empty field (by default "
+                     "empty fields equal each other)");
+  discover->add_flag("--json", options.json, "write one JSON document instead of text");
+  discover
+      ->add_option("--budget", options.budget,
+                   "work the search may spend before it stops with the right sides it finished "
+                   "(default: no limit)")
+      ->type_name("UINT");
   // Also after the command, and listed in its help.
   for (CLI::App* command : {closure, keys, cover, forms, synthesize, check, grade, armstrong}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");
@@ -391,9 +424,10 @@ void describeSql(CLI::App& app, Options& options) {
   const std::string help = "read the tables of CREATE TABLE statements instead of INFILE";
   app.add_option("--from-sql", options.fromSql, help)->type_name("FILE.sql");
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
-    // An exercise to grade is an input file, its answer could not be SQL anyway, and a drawn
-    // exercise reads no input at all.
-    if (command->get_name() == "grade" || command->get_name() == "exercise") continue;
+    // An exercise to grade is an input file, its answer could not be SQL anyway; a drawn
+    // exercise reads no input at all, and discover only a table.
+    const std::string& name = command->get_name();
+    if (name == "grade" || name == "exercise" || name == "discover") continue;
     command->add_option("--from-sql", options.fromSql, help)->type_name("FILE.sql");
     for (const char* operand : {"INFILE", "NAMES"}) {
       if (CLI::Option* option = command->get_option_no_throw(operand)) option->required(false);
@@ -412,11 +446,13 @@ std::string placeOperands(const CLI::App& command, Options& options) {
     const CLI::Option* option = command.get_option_no_throw(operand);
     return option != nullptr && option->count() != 0;
   };
-  if (options.command == "grade" || options.command == "exercise") {
+  if (options.command == "grade" || options.command == "exercise" ||
+      options.command == "discover") {
     if (!options.fromSql) return {};
-    return options.command == "grade"
-               ? "--from-sql: grade reads its exercise from an input file, not SQL"
-               : "--from-sql: exercise reads no input";
+    if (options.command == "grade") {
+      return "--from-sql: grade reads its exercise from an input file, not SQL";
+    }
+    return "--from-sql: " + options.command + " reads no input file";
   }
   const bool closure = options.command == "closure";
   bool path = given("INFILE"), names = given("NAMES");

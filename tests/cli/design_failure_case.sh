@@ -11,7 +11,7 @@ printf 'A,B\n\nA->B\n' > in.txt
 case $scenario in
   no_arguments)    expect 2 "$usage" -- ;;
   unknown_command)
-    commands="closure, keys, cover, normal-forms, synthesize, check, grade, validate, armstrong, exercise"
+    commands="closure, keys, cover, normal-forms, synthesize, check, grade, validate, armstrong, exercise, discover"
     expect 2 "unknown command \"keyz\"; the commands are $commands" -- keyz in.txt
     expect 2 "unknown command \"bogus\"; the commands are $commands" -- --json bogus in.txt ;;
   exercise_misuse)
@@ -313,5 +313,26 @@ TABLE
     status=0
     "$tool" validate --help >stdout 2>stderr || status=$?
     [[ $status -eq 0 ]] && grep -q -- "--null-distinct" stdout || fail "validate --help: $(cat stdout)" ;;
+  discover_misuse)
+    printf 'A,B\n1,2\n' > table.csv
+    discover="usage: fddesign discover [--json] [--null-distinct] [--budget N] table.csv"
+    expect 2 "$discover" -- discover
+    expect 2 "unexpected argument \"more\"; $discover" -- discover table.csv more
+    expect 2 "cannot open this file: missing.csv: no such file" -- discover missing.csv
+    : >empty.csv
+    expect 2 "empty.csv: line 1: the file is empty: no header row" -- discover --json empty.csv
+    printf 'A,B\n1,2\n3\n' > ragged.csv
+    expect 2 "ragged.csv: line 3: 1 field where the header has 2 fields" -- discover ragged.csv
+    printf 'A,"B,C"\n1,2\n' > comma.csv
+    expect 2 'comma.csv: column 2 has a comma, a line feed or "->" in its name, which the input format cannot hold' \
+      -- discover comma.csv
+    printf 'A,B->C\n1,2\n' > arrow.csv
+    expect 2 'arrow.csv: column 2 has a comma, a line feed or "->" in its name, which the input format cannot hold' \
+      -- discover arrow.csv
+    header=$(seq -f 'C%g' 1 65 | paste -sd,)
+    printf '%s\n' "$header" > wide.csv
+    expect 2 "wide.csv: 65 columns; discover takes at most 64" -- discover wide.csv
+    expect 2 "--budget 0: a budget is a whole number of work steps from 1 to 18446744073709551615" \
+      -- discover --budget 0 table.csv ;;
   *) fail "unknown scenario" ;;
 esac

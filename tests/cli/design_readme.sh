@@ -15,6 +15,7 @@ examples=(
   "keys --json examples/teaching.txt"
   "validate examples/timetable.csv examples/design.txt"
   "armstrong --json examples/teaching.txt"
+  "discover examples/courses.csv"
 )
 text=$(cat "$readme")
 for example in "${examples[@]}"; do
