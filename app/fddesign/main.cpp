@@ -103,6 +103,7 @@ std::string usageOf(std::string_view command) {
   if (command == "exercise") {
     return "usage: fddesign exercise KIND --seed N [--size S] [--format text|markdown|latex] "
            "[--json] [--exercise-only|--solution-only|--start-only]";
+  }
   if (command == "discover") {
     return "usage: fddesign discover [--json] [--null-distinct] [--budget N] table.csv";
   }
