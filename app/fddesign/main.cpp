@@ -32,8 +32,8 @@
 #include "app/common/process_boundary.h"
 #include "app/common/sql_catalog.h"
 #include "app/fddesign/design_run.h"
-#include "app/fddesign/grade_answer.h"
 #include "app/fddesign/discover_run.h"
+#include "app/fddesign/grade_answer.h"
 #include "app/fddesign/validate_run.h"
 #include "model/decomposition.h"
 
