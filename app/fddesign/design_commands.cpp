@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/common/report_text.h"
-#include "app/common/word_table.h"
 #include "app/fddesign/design_text.h"
 #include "model/closure/dependency_closure.h"
+#include "model/core/internal/word_table.h"
 #include "model/design/design_checks.h"
 #include "model/explain/explanation.h"
 #include "model/join/lossless_join.h"

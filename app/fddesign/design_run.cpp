@@ -7,11 +7,11 @@
 
 #include "app/common/line_parser.h"
 #include "app/common/report_text.h"
-#include "app/common/word_table.h"
 #include "app/fddesign/design_json.h"
 #include "app/fddesign/design_sql.h"
 #include "app/fddesign/design_text.h"
 #include "app/fddesign/grade_answer.h"
+#include "model/core/internal/word_table.h"
 #include "model/design/cover.h"
 
 namespace fdp {

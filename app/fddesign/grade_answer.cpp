@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "app/common/line_parser.h"
 #include "app/fddesign/design_commands.h"
+#include "model/core/internal/word_table.h"
 
 namespace fdp {
 namespace {
 
-constexpr GradeKind kKinds[] = {GradeKind::kClosure,    GradeKind::kKeys,
-                                GradeKind::kCover,      GradeKind::kCanonicalCover,
-                                GradeKind::kEquivalent, GradeKind::kNormalForms,
-                                GradeKind::kProjection, GradeKind::kDecomposition};
+constexpr Word<GradeKind> kKindWords[] = {
+    {GradeKind::kClosure, "closure"},       {GradeKind::kKeys, "keys"},
+    {GradeKind::kCover, "cover"},           {GradeKind::kCanonicalCover, "canonical-cover"},
+    {GradeKind::kEquivalent, "equivalent"}, {GradeKind::kNormalForms, "normal-forms"},
+    {GradeKind::kProjection, "projection"}, {GradeKind::kDecomposition, "decomposition"}};
 
 bool isDependencyKind(GradeKind kind) {
   return kind != GradeKind::kClosure && kind != GradeKind::kKeys &&
@@ -98,33 +101,10 @@ std::vector<std::string_view> namesOf(const Decomposition& record, Ids ids) {
 }  // namespace
 
 std::optional<GradeKind> gradeKindNamed(std::string_view name) {
-  for (GradeKind kind : kKinds) {
-    if (name == gradeKindName(kind)) return kind;
-  }
-  return std::nullopt;
+  return valueOf(kKindWords, name, std::equal_to<std::string_view>());
 }
 
-const char* gradeKindName(GradeKind kind) {
-  switch (kind) {
-    case GradeKind::kClosure:
-      return "closure";
-    case GradeKind::kKeys:
-      return "keys";
-    case GradeKind::kCover:
-      return "cover";
-    case GradeKind::kCanonicalCover:
-      return "canonical-cover";
-    case GradeKind::kEquivalent:
-      return "equivalent";
-    case GradeKind::kNormalForms:
-      return "normal-forms";
-    case GradeKind::kProjection:
-      return "projection";
-    case GradeKind::kDecomposition:
-      return "decomposition";
-  }
-  return "";
-}
+const char* gradeKindName(GradeKind kind) { return wordOf(kKindWords, kind); }
 
 bool gradeKindTakesNames(GradeKind kind) {
   return kind == GradeKind::kClosure || kind == GradeKind::kProjection;

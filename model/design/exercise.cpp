@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 
 #include "model/closure/dependency_closure.h"
+#include "model/core/internal/word_table.h"
 #include "model/design/cover.h"
 #include "model/design/keys.h"
 #include "model/design/normal_forms.h"
@@ -12,10 +14,13 @@
 namespace fdp {
 namespace {
 
-constexpr ExerciseKind kKinds[] = {ExerciseKind::kClosure,      ExerciseKind::kKeys,
-                                   ExerciseKind::kCover,        ExerciseKind::kCanonicalCover,
-                                   ExerciseKind::kEquivalent,   ExerciseKind::kNormalForms,
-                                   ExerciseKind::kDecomposition};
+constexpr Word<ExerciseKind> kKindWords[] = {{ExerciseKind::kClosure, "closure"},
+                                             {ExerciseKind::kKeys, "keys"},
+                                             {ExerciseKind::kCover, "cover"},
+                                             {ExerciseKind::kCanonicalCover, "canonical-cover"},
+                                             {ExerciseKind::kEquivalent, "equivalent"},
+                                             {ExerciseKind::kNormalForms, "normal-forms"},
+                                             {ExerciseKind::kDecomposition, "decomposition"}};
 
 // Small sets keep the exercises readable: the budgets never bind on them.
 constexpr std::uint64_t kBudget = 1'000'000;
@@ -147,31 +152,10 @@ bool boyceCoddLoses(const Exercise& exercise) {
 
 }  // namespace
 
-const char* exerciseKindName(ExerciseKind kind) {
-  switch (kind) {
-    case ExerciseKind::kClosure:
-      return "closure";
-    case ExerciseKind::kKeys:
-      return "keys";
-    case ExerciseKind::kCover:
-      return "cover";
-    case ExerciseKind::kCanonicalCover:
-      return "canonical-cover";
-    case ExerciseKind::kEquivalent:
-      return "equivalent";
-    case ExerciseKind::kNormalForms:
-      return "normal-forms";
-    case ExerciseKind::kDecomposition:
-      return "decomposition";
-  }
-  return "";
-}
+const char* exerciseKindName(ExerciseKind kind) { return wordOf(kKindWords, kind); }
 
 std::optional<ExerciseKind> exerciseKindNamed(std::string_view name) {
-  for (ExerciseKind kind : kKinds) {
-    if (name == exerciseKindName(kind)) return kind;
-  }
-  return std::nullopt;
+  return valueOf(kKindWords, name, std::equal_to<std::string_view>());
 }
 
 bool meetsCriteria(const Exercise& exercise) {

@@ -1,5 +1,5 @@
-// The words that name an enum's values in the programs' arguments and text: one table per enum,
-// read both ways.
+// The words that name an enum's values in arguments and text: one table per enum, read both
+// ways.
 #pragma once
 
 #include <cstddef>
