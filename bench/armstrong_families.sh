@@ -42,8 +42,8 @@ cases=(
 
 echo "| family | size | budget | names | generators | status | median | peak | brute force |"
 echo "|---|---|---|---|---|---|---|---|---|"
-for spec in "${cases[@]}"; do
-  read -r family size budget <<<"$spec"
+for shape in "${cases[@]}"; do
+  read -r family size budget <<<"$shape"
   budget=${budget:-20000000}
   input=$work/$family-$size.txt
   "$generate" "$family" "$size" >"$input"
@@ -59,7 +59,7 @@ for spec in "${cases[@]}"; do
   for ((r = 0; r < runs; r++)); do
     read -r code micros kb < <("$timer" "$timeout" "$design" armstrong --budget "$budget" "$input" \
       2>/dev/null)
-    [[ $code == "$status" ]] || { echo "status $code, then $status: $spec" >&2; exit 1; }
+    [[ $code == "$status" ]] || { echo "status $code, then $status: $shape" >&2; exit 1; }
     times+=("$micros")
     ((kb > peak)) && peak=$kb
   done
@@ -69,7 +69,7 @@ for spec in "${cases[@]}"; do
     if cmp -s "$work/table.csv" <("$reference" armstrong "$input"); then
       brute="same table"
     else
-      echo "the brute force's table differs: $spec" >&2
+      echo "the brute force's table differs: $shape" >&2
       exit 1
     fi
   fi

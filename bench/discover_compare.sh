@@ -54,10 +54,10 @@ echo "| --- | --- | --- | --- | --- | --- | --- |"
 for name in iris breast_cancer letter vega_cars vega_weather vega_seattle-weather vega_movies; do
   [[ -f $data/$name.csv ]] && side_by_side "$name" "$data/$name.csv"
 done
-for spec in "derived 20000 12" "derived 5000 16" "uniform 2000 10"; do
+for shape in "derived 20000 12" "derived 5000 16" "uniform 2000 10"; do
   # shellcheck disable=SC2086
-  "$build/bench/fdp_discover_generate" $spec >"$work/g.csv"
-  side_by_side "generated ${spec%% *}" "$work/g.csv"
+  "$build/bench/fdp_discover_generate" $shape >"$work/g.csv"
+  side_by_side "generated ${shape%% *}" "$work/g.csv"
 done
 
 echo

@@ -10,10 +10,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tables=()
 if [[ ${1:-} == --generator ]]; then
-  for spec in "derived 300 9 1" "derived 2000 14 2" "uniform 50 6 3" "uniform 400 7 4"; do
+  for shape in "derived 300 9 1" "derived 2000 14 2" "uniform 50 6 3" "uniform 400 7 4"; do
     # shellcheck disable=SC2086
-    "$2" $spec >"$work/generated-${spec// /-}.csv"
-    tables+=("$work/generated-${spec// /-}.csv")
+    "$2" $shape >"$work/generated-${shape// /-}.csv"
+    tables+=("$work/generated-${shape// /-}.csv")
   done
   shift 2
 fi
