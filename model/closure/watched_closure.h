@@ -87,7 +87,8 @@ class WatchedClosure : public WatchedClosureBase {
 
  private:
   void add(Attribute attribute);
-  bool done() const { return budget_ == 0 || (wantedSome_ && missing_ == 0); }
+  // With nothing wanted, `missing_` never reaches 0: the closure runs to its end.
+  bool done() const { return budget_ == 0 || missing_ == 0; }
   // Looks at `rule`: fires it, or lets it wait on a missing name, or (not `wait`) leaves it.
   template <class Allow>
   void look(std::uint32_t rule, bool wait, Allow& allow);
@@ -155,8 +156,9 @@ WatchedClosure<Rules>::WatchedClosure(const Rules& rules, std::size_t attributeC
   }
 }
 
+// Inline: called for every name a rule gives, where a call costs as much as the work.
 template <class Rules>
-void WatchedClosure<Rules>::add(Attribute attribute) {
+inline void WatchedClosure<Rules>::add(Attribute attribute) {
   assert(attribute < members_.size() && "attribute outside the closure's range");
   if (!members_.insert(attribute)) return;
   order_.push_back(attribute);
@@ -206,6 +208,7 @@ typename WatchedClosure<Rules>::End WatchedClosure<Rules>::compute(
     missing_ += wanted_.insert(a) ? 1 : 0;
   }
   wantedSome_ = missing_ != 0;
+  if (!wantedSome_) missing_ = SIZE_MAX;
   for (Attribute a : start) add(a);
   budget_ = budget;
   const std::size_t free = startingOn_.keyCount() - 1;

@@ -88,7 +88,8 @@ Explainer::Kind Explainer::kindOf(std::size_t index) {
   return kind_[index];
 }
 
-bool Explainer::citable(std::size_t cited, std::size_t by) {
+// Inline: asked for every rule the closure looks at.
+inline bool Explainer::citable(std::size_t cited, std::size_t by) {
   const Kind kind = kindOf(cited);
   if (kind == Kind::kInside) return true;
   if (kind != Kind::kDerived || cited == by) return false;
