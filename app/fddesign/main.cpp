@@ -214,6 +214,16 @@ int run(const Options& options) {
   } else if (request.command == fdp::DesignCommand::kDiscover) {
     request.budget = UINT64_MAX;  // exact unless asked otherwise
   }
+  // A table's columns are its names and every row is read, so these would be silently ignored.
+  if (request.command == fdp::DesignCommand::kValidate && (options.relation || options.budget)) {
+    return fail(std::string(options.relation ? "--relation" : "--budget") +
+                ": validate reads every row and takes its names from the table; " +
+                usageOf("validate"));
+  }
+  if (request.command == fdp::DesignCommand::kDiscover && options.relation) {
+    return fail("--relation: discover takes its names from the table's header; " +
+                usageOf("discover"));
+  }
   if (request.command == fdp::DesignCommand::kCheck) {
     const std::string message = fdp::parseRequirements(options.require, request.requirements);
     if (!message.empty()) return fail(message);

@@ -298,6 +298,11 @@ TABLE
     validate="usage: fddesign validate [--json] [--null-distinct] table.csv infile.txt"
     expect 2 "$validate" -- validate table.csv
     expect 2 "unexpected argument \"more\"; $validate" -- validate table.csv in.txt more
+    # Options that would change nothing are refused rather than ignored.
+    expect 2 "--relation: validate reads every row and takes its names from the table; $validate" \
+      -- --relation A validate table.csv in.txt
+    expect 2 "--budget: validate reads every row and takes its names from the table; $validate" \
+      -- --budget 5 validate table.csv in.txt
     expect 2 "cannot open this file: missing.csv: no such file" -- validate missing.csv in.txt
     expect 2 "cannot open this file: missing.txt: no such file" -- validate table.csv missing.txt
     expect 2 "nul.csv: line 3: a NUL byte: this is not a text table" -- validate nul.csv in.txt
@@ -318,6 +323,8 @@ TABLE
     discover="usage: fddesign discover [--json] [--null-distinct] [--budget N] table.csv"
     expect 2 "$discover" -- discover
     expect 2 "unexpected argument \"more\"; $discover" -- discover table.csv more
+    expect 2 "--relation: discover takes its names from the table's header; $discover" \
+      -- --relation A,B discover table.csv
     expect 2 "cannot open this file: missing.csv: no such file" -- discover missing.csv
     : >empty.csv
     expect 2 "empty.csv: line 1: the file is empty: no header row" -- discover --json empty.csv
