@@ -12,16 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "model/core/internal/split_mix64.h"
+
 namespace {
 
-std::uint64_t state = 0;
-std::uint64_t next() {  // splitmix64
-  std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
-std::uint64_t below(std::uint64_t n) { return next() % n; }
+fdp::SplitMix64 draws(0);
+std::uint64_t next() { return draws.next(); }
+std::uint64_t below(std::uint64_t n) { return draws.below(n); }
 
 int usage() {
   std::fputs("usage: fdp_discover_generate derived|uniform ROWS COLUMNS [SEED]\n", stderr);
@@ -38,7 +35,7 @@ int main(int argc, char** argv) {
   const std::uint64_t rows = std::strtoull(argv[2], nullptr, 10);
   const std::size_t columns = std::strtoull(argv[3], nullptr, 10);
   if (columns == 0) return usage();
-  state = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 1;
+  draws = fdp::SplitMix64(argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 1);
 
   // Per column: its domain, or the two columns it is a function of.
   const std::size_t base = derived ? (columns + 2) / 3 : columns;

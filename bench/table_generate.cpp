@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/core/internal/split_mix64.h"
+
 namespace {
 
 // Twenty dependencies over C0..C9: C2 = f(C1), C4 = f(C1,C3), C7 = f(C6) hold by construction.
@@ -18,14 +20,8 @@ constexpr std::string_view kDependencies =
     "C6,C8->C2\nC4->C2\nC7->C6\nC1,C3,C5->C4\nC2,C3->C4\nC5,C8->C3\nC5,C9->C1\nC0->C9\n"
     "C3,C9->C6\nC1,C6->C4\nC8->C5\n";
 
-std::uint64_t state = 0x9e3779b97f4a7c15ULL;
-std::uint64_t next() {  // splitmix64
-  std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
-std::uint64_t below(std::uint64_t n) { return next() % n; }
+fdp::SplitMix64 draws(0x9e3779b97f4a7c15ULL);
+std::uint64_t below(std::uint64_t n) { return draws.below(n); }
 
 void value(std::string& out, char prefix, std::uint64_t n) {
   out += prefix;
