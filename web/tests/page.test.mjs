@@ -695,3 +695,103 @@ describe('accessibility', () => {
     }
   });
 });
+
+describe('the table panel', () => {
+  const designCasesDir = path.join(sourceDir, 'tests/cli/design_cases');
+
+  // Runs `action` and waits until the panel has finished the table it was given.
+  async function afterTable(page, action) {
+    const before = await page.$eval('#table-section', (node) => node.dataset.done ?? '');
+    await action();
+    await page.waitForFunction((previous) => {
+      const section = document.getElementById('table-section');
+      return (section.dataset.done ?? '') !== previous && section.getAttribute('aria-busy') === 'false';
+    }, { timeout: 60000 }, before);
+  }
+
+  // What fddesign writes for the table beside it: discover's output and notes, then keys and
+  // synthesize --3nf on that output.
+  function nativeTable(table, flags = []) {
+    const found = nativeDesign(['discover', ...flags, path.basename(table)], path.dirname(table));
+    if (found.status !== 0) return { found };
+    const file = path.join(scratch, 'found.txt');
+    writeFileSync(file, found.stdout);
+    return { found, keys: nativeDesign(['keys', file]), synthesis: nativeDesign(['synthesize', '--3nf', file]) };
+  }
+
+  async function assertShows(page, native) {
+    assert.equal(await text(page, '#table-dependencies'), native.found.stdout.toString('utf8'));
+    assert.equal(await text(page, '#table-dependencies-notes'), native.found.stderr.toString('utf8'));
+    assert.equal(await text(page, '#table-keys'), native.keys.stdout.toString('utf8'));
+    assert.equal(await text(page, '#table-synthesis'), native.synthesis.stdout.toString('utf8'));
+  }
+
+  test('an opened table gives discover\'s dependencies, the keys and a 3NF design, and loads', async () => {
+    const page = await openPage();
+    const table = path.join(designCasesDir, 'discover_constant_column.csv');
+    const native = nativeTable(table);
+    assert.match(native.found.stderr.toString('utf8'), /^note: /);
+    const input = await page.$('#table-file');
+    await afterTable(page, () => input.uploadFile(table));
+    await assertShows(page, native);
+    // The dependencies become the editor's input, its report that of fdpreserv.
+    await afterRun(page, () => page.click('#table-load'));
+    assert.equal(await page.$eval('#text', (node) => node.value), native.found.stdout.toString('utf8'));
+    const file = path.join(scratch, 'found.txt');
+    writeFileSync(file, native.found.stdout);
+    assert.equal(await text(page, '#report'), nativeReport(file).toString('utf8'));
+  });
+
+  test('a dropped table, read again with empty fields distinct', async () => {
+    const page = await openPage();
+    const table = path.join(designCasesDir, 'discover_null_distinct.csv');
+    const bytes = readFileSync(table, 'latin1');
+    await afterTable(page, () => page.$eval('#table-text', (box, content, name) => {
+      const data = new DataTransfer();
+      data.items.add(new File([content], name, { type: 'text/csv' }));
+      box.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, bytes, path.basename(table)));
+    await assertShows(page, nativeTable(table));
+    await afterTable(page, () => page.click('#table-null-distinct'));
+    const distinct = nativeTable(table, ['--null-distinct']);
+    await assertShows(page, distinct);
+    assert.notEqual(distinct.found.stdout.toString('utf8'), nativeTable(table).found.stdout.toString('utf8'));
+  });
+
+  test('a pasted table, and one that cannot be read, refused in fddesign\'s words', async () => {
+    const page = await openPage();
+    // Named as the page names a paste, so that fddesign's messages say the same.
+    const cases = [['A,B,C\n1,x,p\n2,x,q\n3,y,q\n', 0], ['A,B\n1,2\n3\n', 2]];
+    for (const [table, status] of cases) {
+      const file = path.join(scratch, 'the pasted table');
+      writeFileSync(file, table);
+      const native = nativeTable(file);
+      assert.equal(native.found.status, status);
+      await afterTable(page, () => setField(page, '#table-text', table));
+      if (status === 0) {
+        await assertShows(page, native);
+      } else {
+        assert.equal(await text(page, '#table-dependencies-notes'), native.found.stderr.toString('utf8'));
+        assert.equal(await page.$eval('#table-dependencies', (node) => node.offsetParent), null);
+        assert.match(await text(page, '#table-status'), /refuses the pasted table/);
+      }
+    }
+  });
+
+  test('a table of 1,000,000 rows is read, one line more is refused with the reason', async () => {
+    const page = await openPage();
+    for (const rows of [1000000, 1000001]) {
+      const table = path.join(scratch, `rows_${rows}.csv`);
+      writeFileSync(table, 'A,B\n' + '1,2\n'.repeat(rows - 1) + '3,2\n');
+      const input = await page.$('#table-file');
+      await afterTable(page, () => input.uploadFile(table));
+      if (rows === 1000000) {
+        await assertShows(page, nativeTable(table));
+      } else {
+        assert.match(await text(page, '#table-status'),
+                     /has 1,000,001 lines after its header, more than the 1,000,000 rows the page takes/);
+        assert.equal(await page.$eval('#table-results', (node) => node.hidden), true);
+      }
+    }
+  });
+});
