@@ -795,3 +795,89 @@ describe('the table panel', () => {
     }
   });
 });
+
+describe('check my answer: the share link and empty answers', () => {
+  const example = path.join(examplesDir, 'explain.txt');
+  const checked = (page) => page.$$eval('#design-require input:checked', (nodes) => nodes.map((n) => n.value));
+
+  test('a share link carries the answer, its kind and arguments, and grades it on opening', async () => {
+    const page = await openPage();
+    await page.select('#design-command', 'grade');
+    const cases = [
+      ['projection', 'Course,Teacher', 'Course->Teacher\nTeacher->Course\n', []],
+      ['decomposition', '', 'Course,Teacher\nCourse,Room\n', ['lossless', 'bcnf']],
+    ];
+    for (const [kind, names, answer, require] of cases) {
+      // The page opened from the last link came to the front.
+      await page.bringToFront();
+      await page.select('#grade-kind', kind);
+      if (names !== '') await setField(page, '#design-names', names);
+      if (kind === 'decomposition') {
+        for (const name of ['preserving', 'lossless', '2nf', '3nf', 'bcnf']) {
+          await setChecked(page, `#require-${name}`, require.includes(name));
+        }
+      }
+      await setField(page, '#grade-answer', answer);
+      await designSettled(page);
+      const before = await page.$eval('#share-link', (node) => node.value);
+      await page.click('#share');
+      await page.waitForFunction((previous) => document.getElementById('share-link').value !== previous,
+                                 {}, before);
+      assert.match(await text(page, '#share-status'), /the exercise and the answer/);
+      const link = await page.$eval('#share-link', (node) => node.value);
+      assert.match(link, /#input=[A-Za-z0-9_-]+&grade=[A-Za-z0-9_-]+$/);
+
+      writeFileSync(path.join(scratch, 'answer'), answer);
+      const native = kind === 'projection'
+        ? nativeDesign(['grade', kind, example, 'answer', names], scratch)
+        : nativeDesign(['grade', kind, '--require', require.join(','), example, 'answer'], scratch);
+      const opened = await openPage(link);
+      await designSettled(opened);
+      assert.equal(await opened.$eval('#text', (node) => node.value), readFileSync(example, 'utf8'));
+      assert.equal(await opened.$eval('#design-command', (node) => node.value), 'grade');
+      assert.equal(await opened.$eval('#grade-kind', (node) => node.value), kind);
+      assert.equal(await opened.$eval('#grade-answer', (node) => node.value), answer);
+      if (kind === 'projection') assert.equal(await opened.$eval('#design-names', (node) => node.value), names);
+      else assert.deepEqual(await checked(opened), require);
+      assert.equal(await text(opened, '#design-result'), native.stdout.toString('utf8'));
+    }
+  });
+
+  test('an empty schema R is refused, as fddesign refuses it', async () => {
+    const page = await openPage();
+    await page.select('#design-command', 'grade');
+    await page.select('#grade-kind', 'projection');
+    await setField(page, '#design-names', '');
+    await setField(page, '#grade-answer', 'Course->Teacher\n');
+    await designSettled(page);
+    writeFileSync(path.join(scratch, 'answer'), 'Course->Teacher\n');
+    const native = nativeDesign(['grade', 'projection', example, 'answer', ''], scratch);
+    assert.equal(native.status, 2);
+    assert.equal(await text(page, '#design-outcome'), 'fddesign refuses this question as asked.');
+    assert.equal(await text(page, '#design-notes'), native.stderr.toString('utf8'));
+    assert.equal(await page.$eval('#design-result', (node) => node.hidden), true);
+  });
+
+  test('one empty line is the empty cover, where it is one; an empty answer is refused', async () => {
+    const page = await openPage();
+    const trivial = path.join(scratch, 'trivial.txt');
+    writeFileSync(trivial, 'A,B\n\nA->A\nA,B->B\n');
+    await upload(page, trivial);
+    await page.select('#design-command', 'grade');
+    await page.select('#grade-kind', 'cover');
+    for (const [answer, status, outcome] of [['\n', 0, 'The answer is right.'],
+                                             ['', 2, 'fddesign refuses this question as asked.']]) {
+      writeFileSync(path.join(scratch, 'answer'), answer);
+      const native = nativeDesign(['grade', 'cover', trivial, 'answer'], scratch);
+      assert.equal(native.status, status);
+      await page.$eval('#grade-answer', (box, value) => {
+        box.value = value;
+        box.dispatchEvent(new Event('input', { bubbles: true }));
+      }, answer);
+      await designSettled(page);
+      assert.equal(await text(page, '#design-outcome'), outcome);
+      assert.equal(await text(page, '#design-notes'), native.stderr.toString('utf8'));
+      if (status === 0) assert.equal(await text(page, '#design-result'), native.stdout.toString('utf8'));
+    }
+  });
+});
