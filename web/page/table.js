@@ -34,11 +34,8 @@ const FdpTable = (() => {
     return Math.max(0, lines - 1);
   }
 
-  function shown(bytes) {
-    if (bytes.length <= kShown) return decoder.decode(bytes);
-    const end = bytes.subarray(0, kShown).lastIndexOf(10);
-    return decoder.decode(bytes.subarray(0, end > 0 ? end + 1 : kShown)) + '…\n';
-  }
+  // The head of a long answer, through the editor's own helper (app.js).
+  const shown = (bytes) => (bytes.length <= kShown ? decoder.decode(bytes) : headOf(bytes, kShown) + '…\n');
 
   function setStatus(text) {
     if ($('table-status').textContent !== text) $('table-status').textContent = text;
@@ -90,6 +87,8 @@ const FdpTable = (() => {
   async function run(bytes, name) {
     clearTimeout(debounce);
     const id = ++jobId;
+    // A worker still on the last table would make this one wait: it is stopped.
+    if (inFlight) stopWorker();
     found = null;
     tableName = name;
     $('table-results').hidden = true;
@@ -105,9 +104,8 @@ const FdpTable = (() => {
              'than a browser gives a page. fddesign discover reads it whole.');
       return;
     }
-    // A worker still on the last table is stopped, and one whose module grew for a large table
-    // keeps that memory: a fresh one takes this table.
-    if (worker && (lastSize > kLargeTable || inFlight)) stopWorker();
+    // A worker whose module grew for a large table keeps that memory: a fresh one takes this.
+    if (lastSize > kLargeTable) stopWorker();
     if (!worker) worker = new Worker('worker.js');
     lastSize = bytes.length;
     inFlight = true;
@@ -162,18 +160,6 @@ const FdpTable = (() => {
     run(bytes, file.name);
   }
 
-  function download() {
-    if (!found) return;
-    const url = URL.createObjectURL(new Blob([found], { type: 'text/plain' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = tableName.replace(/\.csv$/i, '') + '_dependencies.txt';
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 0);
-  }
-
   function wire() {
     const box = $('table-text');
     box.addEventListener('input', () => {
@@ -186,11 +172,11 @@ const FdpTable = (() => {
     box.addEventListener('paste', (event) => {
       const text = event.clipboardData.getData('text');
       if (text.length <= kPasteAsBytes) return;
-      // A huge paste would stall the page inside the box: it is kept as bytes instead.
+      // A huge paste would stall the page inside the box: it is kept as bytes, out of the box.
       event.preventDefault();
       pasted = encoder.encode(text);
       lastTable = null;
-      box.value = shown(pasted.subarray(0, 4096));
+      box.value = '';
       run(pasted, 'the pasted table');
     });
     box.addEventListener('dragover', (event) => {
@@ -215,7 +201,9 @@ const FdpTable = (() => {
       else if (lastTable) run(lastTable.bytes, lastTable.name);
     });
     $('table-cancel').addEventListener('click', cancel);
-    $('table-download').addEventListener('click', download);
+    $('table-download').addEventListener('click', () => {
+      if (found) download(found, tableName.replace(/\.csv$/i, '') + '_dependencies.txt');
+    });
     $('table-load').addEventListener('click', () => {
       // The editor's own loader (app.js): the dependencies become the input, Undo brings back
       // what was typed.
