@@ -778,6 +778,22 @@ describe('the table panel', () => {
     }
   });
 
+  test('a huge pasted table is read whole and kept out of the box', async () => {
+    const page = await openPage();
+    // 40,000 rows, 400 KB: past what the box is given to lay out.
+    const rows = Array.from({ length: 40000 }, (_, i) => `${i},${i % 7},${(i * 3) % 11}`);
+    const table = 'N,M,P\n' + rows.join('\n') + '\n';
+    const file = path.join(scratch, 'the pasted table');
+    writeFileSync(file, table);
+    await afterTable(page, () => page.$eval('#table-text', (box, pasted) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', pasted);
+      box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, table));
+    assert.equal(await page.$eval('#table-text', (node) => node.value), '');
+    await assertShows(page, nativeTable(file));
+  });
+
   test('a table of 1,000,000 rows is read, one line more is refused with the reason', async () => {
     const page = await openPage();
     for (const rows of [1000000, 1000001]) {
