@@ -9,11 +9,7 @@ const FdpTable = (() => {
   // 4 GiB the module may have (web/bench/discover_memory.mjs), so more rows are refused.
   const kMaxRows = 1000000;
   const kLargeTable = 16 * 1024 * 1024;  // a worker that read one is replaced before the next
-  const kShown = 64 * 1024;              // how much of a long answer is shown
-  const kPasteAsBytes = 256 * 1024;      // a larger paste is kept out of the text box
-  const $ = (id) => document.getElementById(id);
-  const encoder = new TextEncoder();
-  const decoder = new TextDecoder();
+  // $, encoder, decoder, headOf, download, loadBytes and kLargeInput are the editor's (app.js).
 
   let worker = null;
   let lastSize = 0;
@@ -34,8 +30,8 @@ const FdpTable = (() => {
     return Math.max(0, lines - 1);
   }
 
-  // The head of a long answer, through the editor's own helper (app.js).
-  const shown = (bytes) => (bytes.length <= kShown ? decoder.decode(bytes) : headOf(bytes, kShown) + '…\n');
+  // A long answer is shown by its head, as the editor shows a long report.
+  const shown = (bytes) => (bytes.length <= kLargeInput ? decoder.decode(bytes) : headOf(bytes) + '…\n');
 
   function setStatus(text) {
     if ($('table-status').textContent !== text) $('table-status').textContent = text;
@@ -171,7 +167,7 @@ const FdpTable = (() => {
     });
     box.addEventListener('paste', (event) => {
       const text = event.clipboardData.getData('text');
-      if (text.length <= kPasteAsBytes) return;
+      if (text.length <= kLargeInput) return;
       // A huge paste would stall the page inside the box: it is kept as bytes, out of the box.
       event.preventDefault();
       pasted = encoder.encode(text);
@@ -205,8 +201,7 @@ const FdpTable = (() => {
       if (found) download(found, tableName.replace(/\.csv$/i, '') + '_dependencies.txt');
     });
     $('table-load').addEventListener('click', () => {
-      // The editor's own loader (app.js): the dependencies become the input, Undo brings back
-      // what was typed.
+      // The dependencies become the editor's input; Undo brings back what was typed.
       if (found) loadBytes(found, `The dependencies of ${tableName}`);
       $('text').focus();
     });
