@@ -13,12 +13,19 @@ dir=$(cd "$dir" && pwd)
 state=$(mktemp -d)
 trap 'rm -rf "$state"' EXIT
 mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/parts" "$state/get"
-# The suites of the machine's own deb lines, as deb-src.
-suites=$(sed -n 's/^Suites: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
+# The archive and suites of the machine's own deb lines, as deb-src: the source comes from the
+# mirror the machine already trusts, checked by the same keyring.
+machine=/etc/apt/sources.list.d/debian.sources
+uris=$(sed -n 's/^URIs: *//p' "$machine" 2>/dev/null | head -1)
+suites=$(sed -n 's/^Suites: *//p' "$machine" 2>/dev/null | head -1)
+if [[ -z $uris || -z $suites ]]; then
+  echo "libcsv_source.sh: no Debian archive in $machine to fetch libcsv's source from" >&2
+  exit 1
+fi
 cat > "$state/parts/source.sources" <<SOURCES
 Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: ${suites:-bookworm}
+URIs: $uris
+Suites: $suites
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
