@@ -13,10 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/common/csv_table.h"
 #include "app/common/input_reader.h"
 #include "app/common/line_reader.h"
 #include "app/common/output_file.h"
 #include "app/fddesign/design_run.h"
+#include "app/fddesign/discover_run.h"
 #include "app/fdexplain/explanation_json.h"
 #include "app/fdexplain/explanation_text.h"
 #include "app/fdpreserv/report_run.h"
@@ -28,14 +30,18 @@ namespace {
 std::string result;
 std::string notes;
 
-void report(std::string_view input) {
-  std::size_t at = 0;
-  fdp::LineReader reader([input, &at](std::span<char> buffer) -> std::ptrdiff_t {
+// Reads the bytes in memory as a file's.
+fdp::LineReader::Source memorySource(std::string_view input) {
+  return [input, at = std::size_t{0}](std::span<char> buffer) mutable -> std::ptrdiff_t {
     const std::size_t n = std::min(buffer.size(), input.size() - at);
     std::copy_n(input.data() + at, n, buffer.data());
     at += n;
     return static_cast<std::ptrdiff_t>(n);
-  });
+  };
+}
+
+void report(std::string_view input) {
+  fdp::LineReader reader(memorySource(input));
   fdp::OutputFile output([](std::span<const char> bytes) -> std::ptrdiff_t {
     result.append(bytes.data(), bytes.size());
     return static_cast<std::ptrdiff_t>(bytes.size());
@@ -69,6 +75,7 @@ struct PendingOptions {
   std::string seed;
   std::optional<std::string> size;
   std::optional<std::string> format;
+  bool nullDistinct = false;
 };
 PendingOptions pending;
 
@@ -112,6 +119,11 @@ int design(int command, const PendingOptions& options, std::string_view input,
       if (options.size) request.size = *options.size;
       if (options.format) request.format = *options.format;
       break;
+    case kFdpDiscover:
+      request.command = fdp::DesignCommand::kDiscover;
+      request.budget = UINT64_MAX;  // exact unless asked otherwise, as fddesign runs it
+      if (options.nullDistinct) request.empty = fdp::EmptyFields::kDistinct;
+      break;
     default:
       return 2;
   }
@@ -134,8 +146,14 @@ int design(int command, const PendingOptions& options, std::string_view input,
   }
 
   std::vector<fdp::InputWarning> warnings;
-  const fdp::Decomposition record = fdp::readInputText(input, &warnings);
-  fdp::DesignRun run = fdp::runDesign(request, record, warnings);
+  fdp::DesignRun run;
+  if (request.command == fdp::DesignCommand::kDiscover) {
+    fdp::CsvTableReader table(memorySource(input));
+    run = fdp::runDiscover(request, table, names);
+  } else {
+    const fdp::Decomposition record = fdp::readInputText(input, &warnings);
+    run = fdp::runDesign(request, record, warnings);
+  }
   result = std::move(run.out);
   notes = std::move(run.notes);
   switch (run.outcome) {
@@ -223,6 +241,9 @@ int fdp_design_option(int option, const char* value, std::size_t size) {
         return 0;
       case kFdpOptionFormat:
         pending.format = std::string(text);
+        return 0;
+      case kFdpOptionNullDistinct:
+        pending.nullDistinct = true;
         return 0;
       default:
         return 2;

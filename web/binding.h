@@ -26,21 +26,23 @@ enum FdpDesignCommand {
                       // projection's schema as names; a decomposition's kFdpOptionRequire
   kFdpArmstrong = 8,  // the table as CSV
   kFdpExercise = 9,   // needs kFdpOptionExerciseKind and kFdpOptionSeed; reads no input
+  kFdpDiscover = 10,  // the input is a CSV table, `names` its name in the messages
 };
 
 /// fddesign's options, set one by one before an fdp_design run; they hold for that run only.
 enum FdpDesignOption {
-  kFdpOptionRelation = 0,      // --relation: the value is the names as on a schema line
-  kFdpOptionBudget = 1,        // --budget: the value as typed, checked as fddesign checks it
-  kFdpOptionRequire = 2,       // --require: the list as typed
-  kFdpOptionJson = 3,          // --json; the value is ignored
-  kFdpOptionStrict = 4,        // --strict; the value is ignored
-  kFdpOptionGradeKind = 5,     // grade: the kind as typed (closure, keys, cover, ...)
-  kFdpOptionAnswer = 6,        // grade: the answer's bytes, called "answer" in the messages
-  kFdpOptionExerciseKind = 7,  // exercise: the kind as typed (closure, keys, ..., decomposition)
-  kFdpOptionSeed = 8,          // exercise: --seed as typed
-  kFdpOptionSize = 9,          // exercise: --size as typed
-  kFdpOptionFormat = 10,       // exercise: --format as typed (text, markdown, latex)
+  kFdpOptionRelation = 0,       // --relation: the value is the names as on a schema line
+  kFdpOptionBudget = 1,         // --budget: the value as typed, checked as fddesign checks it
+  kFdpOptionRequire = 2,        // --require: the list as typed
+  kFdpOptionJson = 3,           // --json; the value is ignored
+  kFdpOptionStrict = 4,         // --strict; the value is ignored
+  kFdpOptionGradeKind = 5,      // grade: the kind as typed (closure, keys, cover, ...)
+  kFdpOptionAnswer = 6,         // grade: the answer's bytes, called "answer" in the messages
+  kFdpOptionExerciseKind = 7,   // exercise: the kind as typed (closure, keys, ..., decomposition)
+  kFdpOptionSeed = 8,           // exercise: --seed as typed
+  kFdpOptionSize = 9,           // exercise: --size as typed
+  kFdpOptionFormat = 10,        // exercise: --format as typed (text, markdown, latex)
+  kFdpOptionNullDistinct = 11,  // discover: --null-distinct; the value is ignored
 };
 
 /// Room for an input of `size` bytes in the module's memory; null when memory ran out.

@@ -1,4 +1,5 @@
-// Regenerates web/screenshot.png: the page with the worked example, at a laptop's width.
+// Regenerates web/screenshot.png, the page with the worked example at a laptop's width, and
+// web/screenshot-table.png, its table panel with examples/timetable.csv opened.
 // Run after building the site: node web/screenshot.mjs [SITE_DIR]
 import path from 'node:path';
 
@@ -13,6 +14,16 @@ try {
   const out = path.join(import.meta.dirname, 'screenshot.png');
   await page.screenshot({ path: out });
   console.log(`wrote ${out}`);
+
+  const table = await page.$('#table-file');
+  await table.uploadFile(path.join(import.meta.dirname, '../examples/timetable.csv'));
+  await page.waitForFunction(() => {
+    const section = document.getElementById('table-section');
+    return section.dataset.done !== undefined && section.getAttribute('aria-busy') === 'false';
+  }, { timeout: 60000 });
+  const panel = path.join(import.meta.dirname, 'screenshot-table.png');
+  await (await page.$('#table-section')).screenshot({ path: panel });
+  console.log(`wrote ${panel}`);
 } finally {
   await session.close();
 }

@@ -1,6 +1,6 @@
 // fddesign discover: every minimal dependency that holds in a CSV table, written in the input
-// format (so that every other command reads it back) or as JSON. Beside validate, since only the
-// programs read tables.
+// format (so that every other command reads it back) or as JSON. Apart from the other commands,
+// since only it and validate read tables; the page has it too.
 #pragma once
 
 #include <string_view>

@@ -219,12 +219,15 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
     run.formsGrade = gradeNormalForms(exercise.dependencies, width, run.analyses, run.forms);
     return {};
   }
-  if (answer.find_first_not_of('\n') == std::string_view::npos) {
+  // A set of dependencies may be empty, written as the empty line that ends the schemas; no
+  // other answer is, and an empty file is no answer at all.
+  const bool dependencies = isDependencyKind(kind);
+  if (answer.empty() ||
+      (!dependencies && answer.find_first_not_of('\n') == std::string_view::npos)) {
     return file + ": the answer is empty";
   }
   // Dependencies need no empty line before them: without one, the answer reads as if it began
   // with it, and the lines keep their own numbers.
-  const bool dependencies = isDependencyKind(kind);
   std::string shifted;
   std::size_t shift = 0;
   if (dependencies && !answer.starts_with('\n')) {
@@ -238,7 +241,9 @@ std::string gradeAnswer(const RankedRecord& exercise, GradeKind kind, std::strin
   for (InputWarning& warning : run.warnings) warning.line -= shift;
   const std::size_t schemas = record.schemaCount();
   const std::size_t firstDependencyLine = schemas + 2 - shift;
-  if (schemas == 0 && record.dependencyCount() == 0) return file + ": the answer is empty";
+  if (!dependencies && schemas == 0 && record.dependencyCount() == 0) {
+    return file + ": the answer is empty";
+  }
 
   if (!dependencies) {
     if (record.dependencyCount() != 0) {

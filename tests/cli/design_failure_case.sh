@@ -254,7 +254,10 @@ TABLE
       expect 2 "$message" -- grade --json $kind in.txt answer.txt $names
     done <<'TABLE'
 |keys||answer.txt: the answer is empty
-\n|cover||answer.txt: the answer is empty
+|cover||answer.txt: the answer is empty
+|projection|A|answer.txt: the answer is empty
+\n|closure|A|answer.txt: the answer is empty
+\n|decomposition --require bcnf||answer.txt: the answer is empty
 \n\n|keys||answer.txt: the answer is empty
 A\nC\n|keys||answer.txt: line 2: the name "C" is not in U
 A,B,Z\n|closure|A|answer.txt: line 1: the name "Z" is not in U

@@ -469,11 +469,34 @@ async function loadFile(file) {
   loadBytes(new Uint8Array(await file.arrayBuffer()), file.name);
 }
 
+// The grade panel's fields that a share link carries: the answer, its kind, and the arguments
+// the kind takes. Null when no answer is being graded.
+const kGradeFields = ['grade-kind', 'design-names', 'grade-answer', 'design-relation', 'design-budget'];
+
+function gradeFields() {
+  if ($('design-command').value !== 'grade') return null;
+  const fields = Object.fromEntries(kGradeFields.map((id) => [id, $(id).value]));
+  fields.strict = $('design-strict').checked;
+  fields.require = kRequirements.filter((name) => $(`require-${name}`).checked);
+  return fields;
+}
+
+function restoreGradeFields(fields) {
+  $('design-command').value = 'grade';
+  for (const id of kGradeFields) $(id).value = typeof fields[id] === 'string' ? fields[id] : '';
+  $('design-strict').checked = fields.strict === true;
+  const require = Array.isArray(fields.require) ? fields.require : [];
+  for (const name of kRequirements) $(`require-${name}`).checked = require.includes(name);
+}
+
 async function loadFromFragment() {
   try {
     const bytes = await FdpShare.bytesOf(location.hash);
     if (bytes === null) return false;
-    loadBytes(bytes, 'The shared input');
+    const grade = await FdpShare.gradeOf(location.hash);
+    // Set before the run, whose results ask the design question.
+    if (grade !== null) restoreGradeFields(grade);
+    loadBytes(bytes, grade === null ? 'The shared input' : 'The shared exercise');
     return true;
   } catch {
     // An empty input rather than a guess at what the link held.
@@ -484,7 +507,7 @@ async function loadFromFragment() {
 }
 
 async function share() {
-  const fragment = await FdpShare.fragmentOf(currentBytes());
+  const fragment = await FdpShare.fragmentOf(currentBytes(), gradeFields());
   const url = location.href.split('#')[0] + fragment;
   $('share-box').hidden = false;
   if (url.length > kLongestLink) {
@@ -503,8 +526,9 @@ async function share() {
   } catch {
     // Without clipboard permission the link stays selected in the box for the user to copy.
   }
+  const holds = gradeFields() === null ? 'the input itself' : 'the exercise and the answer';
   $('share-status').textContent = (copied ? 'Copied to the clipboard. ' : 'Copy the link above. ') +
-    `It holds the input itself (${formatSize(url.length)}), compressed; nothing is uploaded.`;
+    `It holds ${holds} (${formatSize(url.length)}), compressed; nothing is uploaded.`;
 }
 
 // --- start -------------------------------------------------------------------------------------

@@ -9,12 +9,13 @@
     grade: 7,
     armstrong: 8,
     exercise: 9,
+    discover: 10,  // the input is a CSV table, the names its name in the messages
   });
   // fddesign's options, each given before the command it holds for.
   // grade takes its kind and the answer's bytes as options, exercise its kind, seed, size, format.
   const DesignOption = Object.freeze({
     relation: 0, budget: 1, require: 2, json: 3, strict: 4, gradeKind: 5, answer: 6,
-    exerciseKind: 7, seed: 8, size: 9, format: 10,
+    exerciseKind: 7, seed: 8, size: 9, format: 10, nullDistinct: 11,
   });
 
   // Wraps an instantiated module. run() returns {ok, bytes}; ok is false when memory ran out.

@@ -1,5 +1,6 @@
 // Share links: the input's bytes, deflated and in base64url, in the address's fragment, which a
-// browser never sends to a server.
+// browser never sends to a server; after them, when an answer is being graded, the grade panel's
+// fields as JSON, deflated the same way ("#input=…&grade=…"; base64url has no "&").
 (function (root) {
   'use strict';
 
@@ -25,19 +26,43 @@
     return bytes;
   }
 
-  /// The fragment ("#input=…") that holds these bytes.
-  async function fragmentOf(bytes) {
-    return kPrefix + toBase64Url(await streamThrough(bytes, new CompressionStream('deflate-raw')));
+  const kGrade = '&grade=';
+
+  const packed = async (bytes) => toBase64Url(await streamThrough(bytes, new CompressionStream('deflate-raw')));
+  const unpacked = (text) => streamThrough(fromBase64Url(text), new DecompressionStream('deflate-raw'));
+
+  /// The fragment ("#input=…") that holds these bytes, and the grade panel's fields when given.
+  async function fragmentOf(bytes, grade = null) {
+    const input = kPrefix + await packed(bytes);
+    if (grade === null) return input;
+    return input + kGrade + await packed(new TextEncoder().encode(JSON.stringify(grade)));
+  }
+
+  // The fragment's input part and grade part (undefined when it has none).
+  function partsOf(fragment) {
+    const [input, grade] = fragment.slice(kPrefix.length).split(kGrade);
+    return { input, grade };
   }
 
   /// The bytes a fragment holds; null when it holds no input; throws when it is damaged.
   async function bytesOf(fragment) {
     if (!fragment.startsWith(kPrefix)) return null;
-    return streamThrough(fromBase64Url(fragment.slice(kPrefix.length)),
-                         new DecompressionStream('deflate-raw'));
+    return unpacked(partsOf(fragment).input);
   }
 
-  const api = { fragmentOf, bytesOf };
+  /// The grade panel's fields a fragment holds; null when it holds none; throws when damaged.
+  async function gradeOf(fragment) {
+    if (!fragment.startsWith(kPrefix)) return null;
+    const { grade } = partsOf(fragment);
+    if (grade === undefined) return null;
+    const fields = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(await unpacked(grade)));
+    if (fields === null || typeof fields !== 'object' || Array.isArray(fields)) {
+      throw new Error('the grade part of the link is not a set of fields');
+    }
+    return fields;
+  }
+
+  const api = { fragmentOf, bytesOf, gradeOf };
   if (typeof module === 'object' && module.exports) {
     module.exports = api;
   } else {

@@ -10,11 +10,16 @@ export function siteDir() {
   return path.resolve(process.env.FDP_SITE ?? path.join(import.meta.dirname, '../../build-web/web/site'));
 }
 
-/// The core's run(task, bytes) and its task numbers, over a freshly instantiated module.
-export async function loadCore(site = siteDir()) {
+/// A freshly instantiated module of the site.
+export async function loadModule(site = siteDir()) {
   const createFdpModule = require(path.join(site, 'fdp.js'));
-  const { coreOf } = require(path.join(site, 'core.js'));
   // Node's fetch cannot load a file path, so the module gets its bytes directly.
   const wasmBinary = await readFile(path.join(site, 'fdp.wasm'));
-  return coreOf(await createFdpModule({ wasmBinary }));
+  return createFdpModule({ wasmBinary });
+}
+
+/// The core's run(task, bytes) and its task numbers, over a freshly instantiated module.
+export async function loadCore(site = siteDir()) {
+  const { coreOf } = require(path.join(site, 'core.js'));
+  return coreOf(await loadModule(site));
 }

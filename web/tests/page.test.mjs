@@ -695,3 +695,205 @@ describe('accessibility', () => {
     }
   });
 });
+
+describe('the table panel', () => {
+  const designCasesDir = path.join(sourceDir, 'tests/cli/design_cases');
+
+  // Runs `action` and waits until the panel has finished the table it was given.
+  async function afterTable(page, action) {
+    const before = await page.$eval('#table-section', (node) => node.dataset.done ?? '');
+    await action();
+    await page.waitForFunction((previous) => {
+      const section = document.getElementById('table-section');
+      return (section.dataset.done ?? '') !== previous && section.getAttribute('aria-busy') === 'false';
+    }, { timeout: 60000 }, before);
+  }
+
+  // What fddesign writes for the table beside it: discover's output and notes, then keys and
+  // synthesize --3nf on that output.
+  function nativeTable(table, flags = []) {
+    const found = nativeDesign(['discover', ...flags, path.basename(table)], path.dirname(table));
+    if (found.status !== 0) return { found };
+    const file = path.join(scratch, 'found.txt');
+    writeFileSync(file, found.stdout);
+    return { found, keys: nativeDesign(['keys', file]), synthesis: nativeDesign(['synthesize', '--3nf', file]) };
+  }
+
+  async function assertShows(page, native) {
+    assert.equal(await text(page, '#table-dependencies'), native.found.stdout.toString('utf8'));
+    assert.equal(await text(page, '#table-dependencies-notes'), native.found.stderr.toString('utf8'));
+    assert.equal(await text(page, '#table-keys'), native.keys.stdout.toString('utf8'));
+    assert.equal(await text(page, '#table-synthesis'), native.synthesis.stdout.toString('utf8'));
+  }
+
+  test('an opened table gives discover\'s dependencies, the keys and a 3NF design, and loads', async () => {
+    const page = await openPage();
+    const table = path.join(designCasesDir, 'discover_constant_column.csv');
+    const native = nativeTable(table);
+    assert.match(native.found.stderr.toString('utf8'), /^note: /);
+    const input = await page.$('#table-file');
+    await afterTable(page, () => input.uploadFile(table));
+    await assertShows(page, native);
+    // The dependencies become the editor's input, its report that of fdpreserv.
+    await afterRun(page, () => page.click('#table-load'));
+    assert.equal(await page.$eval('#text', (node) => node.value), native.found.stdout.toString('utf8'));
+    const file = path.join(scratch, 'found.txt');
+    writeFileSync(file, native.found.stdout);
+    assert.equal(await text(page, '#report'), nativeReport(file).toString('utf8'));
+  });
+
+  test('a dropped table, read again with empty fields distinct', async () => {
+    const page = await openPage();
+    const table = path.join(designCasesDir, 'discover_null_distinct.csv');
+    const bytes = readFileSync(table, 'latin1');
+    await afterTable(page, () => page.$eval('#table-text', (box, content, name) => {
+      const data = new DataTransfer();
+      data.items.add(new File([content], name, { type: 'text/csv' }));
+      box.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, bytes, path.basename(table)));
+    await assertShows(page, nativeTable(table));
+    await afterTable(page, () => page.click('#table-null-distinct'));
+    const distinct = nativeTable(table, ['--null-distinct']);
+    await assertShows(page, distinct);
+    assert.notEqual(distinct.found.stdout.toString('utf8'), nativeTable(table).found.stdout.toString('utf8'));
+  });
+
+  test('a pasted table, and one that cannot be read, refused in fddesign\'s words', async () => {
+    const page = await openPage();
+    // Named as the page names a paste, so that fddesign's messages say the same.
+    const cases = [['A,B,C\n1,x,p\n2,x,q\n3,y,q\n', 0], ['A,B\n1,2\n3\n', 2]];
+    for (const [table, status] of cases) {
+      const file = path.join(scratch, 'the pasted table');
+      writeFileSync(file, table);
+      const native = nativeTable(file);
+      assert.equal(native.found.status, status);
+      await afterTable(page, () => setField(page, '#table-text', table));
+      if (status === 0) {
+        await assertShows(page, native);
+      } else {
+        assert.equal(await text(page, '#table-dependencies-notes'), native.found.stderr.toString('utf8'));
+        assert.equal(await page.$eval('#table-dependencies', (node) => node.offsetParent), null);
+        assert.match(await text(page, '#table-status'), /refuses the pasted table/);
+      }
+    }
+  });
+
+  test('a huge pasted table is read whole and kept out of the box', async () => {
+    const page = await openPage();
+    // 40,000 rows, 400 KB: past what the box is given to lay out.
+    const rows = Array.from({ length: 40000 }, (_, i) => `${i},${i % 7},${(i * 3) % 11}`);
+    const table = 'N,M,P\n' + rows.join('\n') + '\n';
+    const file = path.join(scratch, 'the pasted table');
+    writeFileSync(file, table);
+    await afterTable(page, () => page.$eval('#table-text', (box, pasted) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', pasted);
+      box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, table));
+    assert.equal(await page.$eval('#table-text', (node) => node.value), '');
+    await assertShows(page, nativeTable(file));
+  });
+
+  test('a table of 1,000,000 rows is read, one line more is refused with the reason', async () => {
+    const page = await openPage();
+    for (const rows of [1000000, 1000001]) {
+      const table = path.join(scratch, `rows_${rows}.csv`);
+      writeFileSync(table, 'A,B\n' + '1,2\n'.repeat(rows - 1) + '3,2\n');
+      const input = await page.$('#table-file');
+      await afterTable(page, () => input.uploadFile(table));
+      if (rows === 1000000) {
+        await assertShows(page, nativeTable(table));
+      } else {
+        assert.match(await text(page, '#table-status'),
+                     /has 1,000,001 lines after its header, more than the 1,000,000 rows the page takes/);
+        assert.equal(await page.$eval('#table-results', (node) => node.hidden), true);
+      }
+    }
+  });
+});
+
+describe('check my answer: the share link and empty answers', () => {
+  const example = path.join(examplesDir, 'explain.txt');
+  const checked = (page) => page.$$eval('#design-require input:checked', (nodes) => nodes.map((n) => n.value));
+
+  test('a share link carries the answer, its kind and arguments, and grades it on opening', async () => {
+    const page = await openPage();
+    await page.select('#design-command', 'grade');
+    const cases = [
+      ['projection', 'Course,Teacher', 'Course->Teacher\nTeacher->Course\n', []],
+      ['decomposition', '', 'Course,Teacher\nCourse,Room\n', ['lossless', 'bcnf']],
+    ];
+    for (const [kind, names, answer, require] of cases) {
+      // The page opened from the last link came to the front.
+      await page.bringToFront();
+      await page.select('#grade-kind', kind);
+      if (names !== '') await setField(page, '#design-names', names);
+      if (kind === 'decomposition') {
+        for (const name of ['preserving', 'lossless', '2nf', '3nf', 'bcnf']) {
+          await setChecked(page, `#require-${name}`, require.includes(name));
+        }
+      }
+      await setField(page, '#grade-answer', answer);
+      await designSettled(page);
+      const before = await page.$eval('#share-link', (node) => node.value);
+      await page.click('#share');
+      await page.waitForFunction((previous) => document.getElementById('share-link').value !== previous,
+                                 {}, before);
+      assert.match(await text(page, '#share-status'), /the exercise and the answer/);
+      const link = await page.$eval('#share-link', (node) => node.value);
+      assert.match(link, /#input=[A-Za-z0-9_-]+&grade=[A-Za-z0-9_-]+$/);
+
+      writeFileSync(path.join(scratch, 'answer'), answer);
+      const native = kind === 'projection'
+        ? nativeDesign(['grade', kind, example, 'answer', names], scratch)
+        : nativeDesign(['grade', kind, '--require', require.join(','), example, 'answer'], scratch);
+      const opened = await openPage(link);
+      await designSettled(opened);
+      assert.equal(await opened.$eval('#text', (node) => node.value), readFileSync(example, 'utf8'));
+      assert.equal(await opened.$eval('#design-command', (node) => node.value), 'grade');
+      assert.equal(await opened.$eval('#grade-kind', (node) => node.value), kind);
+      assert.equal(await opened.$eval('#grade-answer', (node) => node.value), answer);
+      if (kind === 'projection') assert.equal(await opened.$eval('#design-names', (node) => node.value), names);
+      else assert.deepEqual(await checked(opened), require);
+      assert.equal(await text(opened, '#design-result'), native.stdout.toString('utf8'));
+    }
+  });
+
+  test('an empty schema R is refused, as fddesign refuses it', async () => {
+    const page = await openPage();
+    await page.select('#design-command', 'grade');
+    await page.select('#grade-kind', 'projection');
+    await setField(page, '#design-names', '');
+    await setField(page, '#grade-answer', 'Course->Teacher\n');
+    await designSettled(page);
+    writeFileSync(path.join(scratch, 'answer'), 'Course->Teacher\n');
+    const native = nativeDesign(['grade', 'projection', example, 'answer', ''], scratch);
+    assert.equal(native.status, 2);
+    assert.equal(await text(page, '#design-outcome'), 'fddesign refuses this question as asked.');
+    assert.equal(await text(page, '#design-notes'), native.stderr.toString('utf8'));
+    assert.equal(await page.$eval('#design-result', (node) => node.hidden), true);
+  });
+
+  test('one empty line is the empty cover, where it is one; an empty answer is refused', async () => {
+    const page = await openPage();
+    const trivial = path.join(scratch, 'trivial.txt');
+    writeFileSync(trivial, 'A,B\n\nA->A\nA,B->B\n');
+    await upload(page, trivial);
+    await page.select('#design-command', 'grade');
+    await page.select('#grade-kind', 'cover');
+    for (const [answer, status, outcome] of [['\n', 0, 'The answer is right.'],
+                                             ['', 2, 'fddesign refuses this question as asked.']]) {
+      writeFileSync(path.join(scratch, 'answer'), answer);
+      const native = nativeDesign(['grade', 'cover', trivial, 'answer'], scratch);
+      assert.equal(native.status, status);
+      await page.$eval('#grade-answer', (box, value) => {
+        box.value = value;
+        box.dispatchEvent(new Event('input', { bubbles: true }));
+      }, answer);
+      await designSettled(page);
+      assert.equal(await text(page, '#design-outcome'), outcome);
+      assert.equal(await text(page, '#design-notes'), native.stderr.toString('utf8'));
+      if (status === 0) assert.equal(await text(page, '#design-result'), native.stdout.toString('utf8'));
+    }
+  });
+});

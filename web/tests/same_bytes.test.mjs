@@ -1,11 +1,13 @@
 // The WebAssembly build gives the same bytes as the native programs: every golden report case,
 // the explanation of every example, explanation case and page fixture (text and JSON), and
-// large generated inputs, where a 32-bit size or an overflow would first show.
+// large generated inputs, where a 32-bit size or an overflow would first show; discover on every
+// table, readable or not, and the keys and 3NF synthesis of what it finds.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { before, describe, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 
 import { loadCore } from './core_in_node.mjs';
 import { generated, nativeDesign, nativeExplanation, nativeReport, sourceDir } from './native.mjs';
@@ -108,6 +110,66 @@ describe('design commands', () => {
       assertSameBytes(ours.bytes, native.stdout, `fddesign closure ${first}`);
     });
   }
+});
+
+describe('discover, then keys and a 3NF synthesis of what it found', () => {
+  const designCasesDir = path.join(sourceDir, 'tests/cli/design_cases');
+  const fuzzDir = path.join(sourceDir, 'fuzz');
+  const filesOf = (dir) => readdirSync(dir).sort().map((name) => path.join(dir, name));
+  // Readable tables and every way of being unreadable (the reader's fuzzing corpus).
+  const tables = [
+    ...filesIn(designCasesDir, '.csv'), ...filesIn(examplesDir, '.csv'),
+    ...filesOf(path.join(fuzzDir, 'corpus/csv_table_fuzzer')),
+    ...filesOf(path.join(fuzzDir, 'crashes/csv_table_fuzzer')),
+  ];
+  const generator = path.join(process.env.FDP_NATIVE_DIR ?? path.join(sourceDir, 'build'),
+                              'bench', 'fdp_discover_generate');
+  let work;
+  before(() => {
+    work = mkdtempSync(path.join(os.tmpdir(), 'fdp-web-'));
+    if (existsSync(generator)) {
+      for (const args of [['derived', '20000', '9', '3'], ['uniform', '2000', '7', '5']]) {
+        const file = path.join(work, `generated_${args.join('_')}.csv`);
+        writeFileSync(file, execFileSync(generator, args, { maxBuffer: 1 << 30 }));
+        tables.push(file);
+      }
+    }
+  });
+  after(() => rmSync(work, { recursive: true, force: true }));
+  // fddesign's exit status 2 is the page's 5 (misuse) here: discover has no budget by default.
+  const statusOf = (native) => ({ 0: 0, 1: 4, 2: 5 })[native];
+  const withoutWarnings = (stderr) =>
+    stderr.toString('latin1').split('\n').filter((l) => !l.startsWith('warning: ')).join('\n');
+
+  test('every table, both readings of empty fields, text and JSON', () => {
+    assert.ok(tables.length > 20, 'the tables are there');
+    for (const table of tables) {
+      const bytes = readFileSync(table);
+      const name = path.basename(table);
+      for (const flags of [[], ['--null-distinct'], ['--json'], ['--json', '--null-distinct']]) {
+        const what = `${path.relative(sourceDir, table)} ${flags.join(' ')}`;
+        // Run beside the table, so that the messages name it as the page does.
+        const native = nativeDesign(['discover', ...flags, name], path.dirname(table));
+        const options = flags.map((flag) => flag === '--json' ? [core.DesignOption.json, new Uint8Array(0)]
+                                                              : [core.DesignOption.nullDistinct, new Uint8Array(0)]);
+        const ours = core.design(core.Design.discover, bytes, new TextEncoder().encode(name), options);
+        assert.equal(ours.status, statusOf(native.status), what);
+        assertSameBytes(ours.bytes, native.stdout, `fddesign discover ${what}`);
+        assertSameBytes(ours.notes, native.stderr, `${what}: notes`);
+        if (native.status !== 0 || flags.includes('--json')) continue;
+        const found = path.join(work, 'found.txt');
+        writeFileSync(found, native.stdout);
+        for (const [command, args] of [['keys', ['keys']], ['synthesize3nf', ['synthesize', '--3nf']]]) {
+          const next = nativeDesign([...args, found]);
+          const answer = core.design(core.Design[command], ours.bytes);
+          assert.equal(answer.status, next.status === 2 ? 3 : next.status, `${command} of ${what}`);
+          assertSameBytes(answer.bytes, next.stdout, `fddesign ${args.join(' ')} of ${what}`);
+          assert.equal(Buffer.from(answer.notes).toString('latin1'), withoutWarnings(next.stderr),
+                       `${command} of ${what}: notes`);
+        }
+      }
+    }
+  });
 });
 
 describe('generated inputs', () => {
