@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -24,13 +24,16 @@ DesignRun tableFault(std::string_view path, const CsvError& error) {
                       error.message);
 }
 
-// Rows copied out of the reader, so that checks on other threads can take them while it reads on.
+// Rows copied out of the reader, so that threads can number and check them while it reads on.
 struct RowBatch {
   static constexpr std::size_t kRows = 4096;
   std::string bytes;
   std::vector<std::size_t> ends;  // of each field, row after row
   std::vector<std::uint64_t> lines;
-  std::vector<std::string_view> fields;  // a check's scratch
+  std::vector<std::string_view> fields;     // by row, then column, once the batch is full
+  std::vector<std::uint32_t> numbers;       // likewise, the fields' numbers
+  std::vector<char> empty;                  // likewise, whether a field is empty
+  std::atomic<std::size_t> nextColumn = 0;  // the next of the used columns to number
 
   void clear() {
     bytes.clear();
@@ -44,41 +47,77 @@ struct RowBatch {
     }
     lines.push_back(row.line);
   }
-  void feed(TableCheck& check, std::size_t columns, std::vector<std::string_view>& scratch) const {
-    std::size_t f = 0;
-    for (const std::uint64_t line : lines) {
-      scratch.clear();
-      for (std::size_t c = 0; c < columns; ++c, ++f) {
-        const std::size_t begin = f == 0 ? 0 : ends[f - 1];
-        scratch.push_back(std::string_view(bytes).substr(begin, ends[f] - begin));
-      }
-      check.addRow(scratch, line);
+  // Views the bytes, which no longer move.
+  void seal() {
+    fields.resize(ends.size());
+    for (std::size_t f = 0; f < ends.size(); ++f) {
+      const std::size_t begin = f == 0 ? 0 : ends[f - 1];
+      fields[f] = std::string_view(bytes).substr(begin, ends[f] - begin);
     }
+    numbers.resize(ends.size());
+    empty.resize(ends.size());
+    nextColumn = 0;
+  }
+  // Numbers used columns until none is left; several threads may share the work.
+  void number(TableValues& values, std::span<const std::uint32_t> used) {
+    for (std::size_t i; (i = nextColumn++) < used.size();) {
+      values.numberColumn(used[i], lines.size(), fields.data(), numbers.data(), empty.data());
+    }
+  }
+  void check(TableCheck& check) const {
+    check.addNumberedRows(numbers.data(), empty.data(), lines);
   }
 };
 
-// The rules split round robin over `shards` checks, each on a thread of its own, all fed the same
-// batches of rows while the reader fills the next: a long table's look-ups miss the caches, and
-// the checks of different rules need nothing from each other. Each check sees every row in
-// order, so the verdicts are those of one check over all the rules. The verdicts view the
-// checks' values, so `checks` must outlive them. False when the table cannot be read; an
-// allocation that fails in a check is thrown here.
-bool checkSharded(CsvTableReader& table, std::size_t columns, const std::vector<ColumnRule>& rules,
+// The columns some rule names, ascending.
+std::vector<std::uint32_t> usedColumns(std::size_t columns, const std::vector<ColumnRule>& rules) {
+  std::vector<char> used(columns, 0);
+  for (const ColumnRule& rule : rules) {
+    for (std::uint32_t c : rule.lhs) used[c] = 1;
+    for (std::uint32_t c : rule.rhs) used[c] = 1;
+  }
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t c = 0; c < columns; ++c) {
+    if (used[c] != 0) out.push_back(c);
+  }
+  return out;
+}
+
+// The rules split round robin over `shards` checks, all over one numbering of the values. Each
+// batch of rows is numbered column by column by whichever thread comes first, and once every
+// column is numbered, checked by each thread against its own check's rules, while the reader
+// fills the next batch: a long table's look-ups miss the caches, and neither the columns nor the
+// rules of different checks need anything from each other. Each check sees every row in order,
+// so the verdicts are those of one check over all the rules. With one shard, or no thread to be
+// had, this thread does it all, batch after batch. The verdicts view `values`, which must
+// outlive them. False when the table cannot be read; an allocation that fails in a thread is
+// thrown here.
+bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<ColumnRule>& rules,
                   EmptyFields empty, std::size_t shards,
                   std::vector<std::unique_ptr<TableCheck>>& checks, std::uint64_t& rows,
                   std::vector<RuleVerdict>& verdicts) {
+  const std::vector<std::uint32_t> used = usedColumns(values.columns(), rules);
   for (std::size_t s = 0; s < shards; ++s) {
     std::vector<ColumnRule> part;
     for (std::size_t r = s; r < rules.size(); r += shards) part.push_back(rules[r]);
-    checks.push_back(std::make_unique<TableCheck>(columns, std::move(part), empty));
+    checks.push_back(std::make_unique<TableCheck>(values, std::move(part), empty));
   }
   RowBatch batches[2];
+  const auto fill = [&table](RowBatch& batch) {
+    batch.clear();
+    CsvRow row;
+    bool more = true;
+    while (batch.lines.size() < RowBatch::kRows && (more = table.next(row))) batch.add(row);
+    batch.seal();
+    return more;
+  };
   std::mutex mutex;
   std::condition_variable published, taken;
   std::size_t count = 0;  // batches published
   bool finished = false;
   std::vector<std::size_t> done(shards, 0);
-  std::atomic<bool> failed = false;  // a check ran out of memory: the others skip the rest
+  std::atomic<bool> failed = false;  // a thread ran out of memory: the others skip the rest
+  std::barrier numbered(static_cast<std::ptrdiff_t>(shards));
   const auto publish = [&](bool last) {
     {
       const std::lock_guard lock(mutex);
@@ -96,19 +135,25 @@ bool checkSharded(CsvTableReader& table, std::size_t columns, const std::vector<
     publish(true);
     for (std::thread& worker : workers) worker.join();
   };
-  bool threaded = true;
+  bool threaded = shards > 1;
   try {
-    for (std::size_t s = 0; s < shards; ++s) {
+    for (std::size_t s = 0; threaded && s < shards; ++s) {
       workers.emplace_back([&, s] {
-        std::vector<std::string_view> scratch;
         for (std::size_t n = 0;; ++n) {
           {
             std::unique_lock lock(mutex);
             published.wait(lock, [&] { return count > n || finished; });
             if (count == n) return;
           }
+          RowBatch& batch = batches[n % 2];
           try {
-            if (!failed) batches[n % 2].feed(*checks[s], columns, scratch);
+            if (!failed) batch.number(values, used);
+          } catch (const std::bad_alloc&) {
+            failed = true;
+          }
+          numbered.arrive_and_wait();
+          try {
+            if (!failed) batch.check(*checks[s]);
           } catch (const std::bad_alloc&) {
             failed = true;
           }
@@ -121,21 +166,22 @@ bool checkSharded(CsvTableReader& table, std::size_t columns, const std::vector<
       });
     }
   } catch (const std::system_error&) {
-    // No more threads to be had: this one feeds every check.
+    // No more threads to be had: this one does it all.
     stop();
     workers.clear();
     threaded = false;
   }
   if (!threaded) {
-    CsvRow row;
-    while (table.next(row)) {
-      for (const std::unique_ptr<TableCheck>& check : checks) check->addRow(row.fields, row.line);
+    for (bool more = true; more;) {
+      more = fill(batches[0]);
+      batches[0].number(values, used);
+      for (const std::unique_ptr<TableCheck>& check : checks) batches[0].check(*check);
     }
   } else {
     try {
       bool more = true;
       for (std::size_t n = 0; more; ++n) {
-        // The slot was last filled with batch n - 2: every check must be past it.
+        // The slot was last filled with batch n - 2: every thread must be past it.
         {
           std::unique_lock lock(mutex);
           taken.wait(lock, [&] {
@@ -143,11 +189,8 @@ bool checkSharded(CsvTableReader& table, std::size_t columns, const std::vector<
                                [&](std::size_t d) { return d + 2 >= n + 1; });
           });
         }
-        RowBatch& batch = batches[n % 2];
-        batch.clear();
-        CsvRow row;
-        while (batch.lines.size() < RowBatch::kRows && (more = table.next(row))) batch.add(row);
-        if (!batch.lines.empty()) publish(false);
+        more = fill(batches[n % 2]);
+        if (!batches[n % 2].lines.empty()) publish(false);
       }
     } catch (...) {
       stop();
@@ -185,18 +228,11 @@ DesignRun runValidate(const DesignRequest& request, const Decomposition& record,
   std::size_t shards = request.threads;
   if (shards == 0) shards = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
   shards = std::min(shards, rules.size());
-  // The verdicts view the values the checks keep.
-  std::optional<TableCheck> check;
+  // The verdicts view the values.
+  TableValues values(answer.columns);
   std::vector<std::unique_ptr<TableCheck>> checks;
-  if (shards <= 1) {
-    check.emplace(answer.columns, std::move(rules), request.empty);
-    CsvRow row;
-    while (table.next(row)) check->addRow(row.fields, row.line);
-    if (table.error()) return tableFault(tablePath, *table.error());
-    answer.rows = check->rows();
-    answer.verdicts = check->verdicts();
-  } else if (!checkSharded(table, answer.columns, rules, request.empty, shards, checks, answer.rows,
-                           answer.verdicts)) {
+  if (!checkSharded(table, values, rules, request.empty, std::max<std::size_t>(shards, 1), checks,
+                    answer.rows, answer.verdicts)) {
     return tableFault(tablePath, *table.error());
   }
 

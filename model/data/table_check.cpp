@@ -96,20 +96,65 @@ struct RuleState {
 
 }  // namespace
 
+struct TableValues::Columns {
+  struct Column {
+    NameTable table;
+    // Its fields gathered, so that their hashes and loads are issued together.
+    std::vector<std::string_view> fields;
+    std::vector<AttributeId> numbers;
+    std::vector<std::uint64_t> prefixes;
+  };
+  std::vector<Column> columns;
+};
+
+TableValues::TableValues(std::size_t columns)
+    : tables_(std::make_unique<Columns>()), columns_(columns) {
+  tables_->columns.resize(columns);
+}
+
+TableValues::~TableValues() = default;
+
+void TableValues::numberColumn(std::uint32_t column, std::size_t rows,
+                               const std::string_view* fields, std::uint32_t* numbers,
+                               char* empty) {
+  assert(column < columns_ && "a column of the table");
+  Columns::Column& c = tables_->columns[column];
+  c.fields.resize(rows);
+  c.numbers.resize(rows);
+  c.prefixes.resize(rows);
+  for (std::size_t r = 0; r < rows; ++r) c.fields[r] = fields[r * columns_ + column];
+  c.table.internAll(c.fields, c.numbers, c.prefixes);
+  for (std::size_t r = 0; r < rows; ++r) {
+    numbers[r * columns_ + column] = c.numbers[r];
+    empty[r * columns_ + column] = c.fields[r].empty() ? 1 : 0;
+  }
+}
+
+std::string_view TableValues::value(std::uint32_t column, std::uint32_t number) const {
+  return tables_->columns[column].table.name(number);
+}
+
 struct TableCheck::State {
+  State(const TableValues& values, std::vector<ColumnRule> rules, EmptyFields empty);
+
   EmptyFields empty = EmptyFields::kEqual;
   std::vector<ColumnRule> rules;
-  std::vector<std::unique_ptr<NameTable>> values;  // by column, for the columns rules use
-  std::vector<std::uint32_t> used;                 // those columns, ascending
-  std::vector<TupleSet> sets;                      // every prefix before its longer sets
-  std::vector<std::size_t> levelEnds;              // sets of 1, 2, ... columns end here
+  std::size_t width = 0;                   // the table's columns
+  std::unique_ptr<TableValues> ownValues;  // when the rows come as fields
+  const TableValues* values = nullptr;
+  std::vector<std::uint32_t> used;     // the columns rules use, ascending
+  std::vector<TupleSet> sets;          // every prefix before its longer sets
+  std::vector<std::size_t> levelEnds;  // sets of 1, 2, ... columns end here
   std::map<std::vector<std::uint32_t>, int> setOf;
   std::vector<RuleState> ruleStates;
-  // The rows taken but not yet checked, at most kBatch.
+  // Rows taken as fields but not yet checked, at most kBatch, numbered.
   std::size_t buffered = 0;
   std::vector<std::uint64_t> lines;    // by row
-  std::vector<std::uint32_t> valueOf;  // by row, then column
+  std::vector<std::uint32_t> numbers;  // by row, then column
   std::vector<char> isEmpty;           // by row, then column
+  // The rows being checked, at most kBatch.
+  const std::uint32_t* rowNumbers = nullptr;
+  const char* rowEmpty = nullptr;
   std::vector<std::uint32_t> tupleOf;  // by row, then set
   std::vector<char> hasEmpty;          // by row, then set, under kDistinct
 
@@ -159,11 +204,11 @@ struct TableCheck::State {
     }
   }
 
-  std::uint32_t& value(std::size_t row, std::uint32_t column) {
-    return valueOf[row * values.size() + column];
+  std::uint32_t value(std::size_t row, std::uint32_t column) const {
+    return rowNumbers[row * width + column];
   }
-  char& fieldEmpty(std::size_t row, std::uint32_t column) {
-    return isEmpty[row * values.size() + column];
+  char fieldEmpty(std::size_t row, std::uint32_t column) const {
+    return empty == EmptyFields::kDistinct ? rowEmpty[row * width + column] : 0;
   }
   std::uint32_t& tupleAt(std::size_t row, std::size_t set) {
     return tupleOf[row * sets.size() + set];
@@ -189,58 +234,82 @@ struct TableCheck::State {
   }
 };
 
-TableCheck::TableCheck(std::size_t columns, std::vector<ColumnRule> rules, EmptyFields empty)
-    : state_(std::make_unique<State>()) {
-  State& s = *state_;
-  s.empty = empty;
-  s.values.resize(columns);
-  s.lines.assign(kBatch, 0);
-  s.valueOf.assign(kBatch * columns, 0);
-  s.isEmpty.assign(kBatch * columns, 0);
-  for (const ColumnRule& rule : rules) {
+TableCheck::State::State(const TableValues& table, std::vector<ColumnRule> given, EmptyFields how)
+    : empty(how), width(table.columns()), values(&table) {
+  std::vector<char> inUse(width, 0);
+  for (const ColumnRule& rule : given) {
     for (const std::vector<std::uint32_t>* side : {&rule.lhs, &rule.rhs}) {
       for (std::uint32_t c : *side) {
-        assert(c < columns && "a rule names a column of the table");
-        if (!s.values[c]) s.values[c] = std::make_unique<NameTable>();
+        assert(c < width && "a rule names a column of the table");
+        inUse[c] = 1;
       }
     }
     RuleState state;
-    state.lhs = s.setFor(rule.lhs);
-    state.rhs = s.setFor(rule.rhs);
-    s.ruleStates.push_back(std::move(state));
+    state.lhs = setFor(rule.lhs);
+    state.rhs = setFor(rule.rhs);
+    ruleStates.push_back(std::move(state));
   }
-  for (std::uint32_t c = 0; c < columns; ++c) {
-    if (s.values[c]) s.used.push_back(c);
+  for (std::uint32_t c = 0; c < width; ++c) {
+    if (inUse[c] != 0) used.push_back(c);
   }
-  s.orderByLength();
-  s.tupleOf.assign(kBatch * s.sets.size(), 0);
-  s.hasEmpty.assign(kBatch * s.sets.size(), 0);
-  s.rules = std::move(rules);
+  orderByLength();
+  tupleOf.assign(kBatch * sets.size(), 0);
+  hasEmpty.assign(kBatch * sets.size(), 0);
+  rules = std::move(given);
 }
+
+TableCheck::TableCheck(std::size_t columns, std::vector<ColumnRule> rules, EmptyFields empty) {
+  auto values = std::make_unique<TableValues>(columns);
+  state_ = std::make_unique<State>(*values, std::move(rules), empty);
+  state_->ownValues = std::move(values);
+  state_->lines.assign(kBatch, 0);
+  state_->numbers.assign(kBatch * columns, 0);
+  state_->isEmpty.assign(kBatch * columns, 0);
+}
+
+TableCheck::TableCheck(const TableValues& values, std::vector<ColumnRule> rules, EmptyFields empty)
+    : state_(std::make_unique<State>(values, std::move(rules), empty)) {}
 
 TableCheck::~TableCheck() = default;
 
 void TableCheck::addRow(std::span<const std::string_view> fields, std::uint64_t line) {
   State& s = *state_;
-  assert(fields.size() == s.values.size() && "a row has a field per column");
+  assert(s.ownValues && fields.size() == s.width && "a row of fields, for a check of its own");
   ++rows_;
-  const bool distinct = s.empty == EmptyFields::kDistinct;
   const std::size_t row = s.buffered++;
   s.lines[row] = line;
-  for (std::uint32_t c : s.used) s.values[c]->prefetch(fields[c]);
   for (std::uint32_t c : s.used) {
-    s.value(row, c) = s.values[c]->intern(fields[c]);
-    s.fieldEmpty(row, c) = distinct && fields[c].empty() ? 1 : 0;
+    s.ownValues->numberColumn(c, 1, fields.data(), &s.numbers[row * s.width],
+                              &s.isEmpty[row * s.width]);
   }
   if (s.buffered == kBatch) checkBuffered();
 }
 
-// Each stage first issues the loads of the whole batch's look-ups, then does them in row order:
-// a long table's tuple and group tables are far larger than the caches.
+void TableCheck::addNumberedRows(const std::uint32_t* numbers, const char* empty,
+                                 std::span<const std::uint64_t> lines) {
+  assert(state_->buffered == 0 && "rows come all as fields or all numbered");
+  rows_ += lines.size();
+  const std::size_t columns = state_->width;
+  for (std::size_t begin = 0; begin < lines.size(); begin += kBatch) {
+    const std::size_t rows = std::min(kBatch, lines.size() - begin);
+    check(numbers + begin * columns, empty + begin * columns, lines.data() + begin, rows);
+  }
+}
+
 void TableCheck::checkBuffered() {
   State& s = *state_;
   const std::size_t rows = s.buffered;
   s.buffered = 0;
+  if (rows != 0) check(s.numbers.data(), s.isEmpty.data(), s.lines.data(), rows);
+}
+
+// Each stage first issues the loads of the whole batch's look-ups, then does them in row order:
+// a long table's tuple and group tables are far larger than the caches.
+void TableCheck::check(const std::uint32_t* numbers, const char* empty, const std::uint64_t* lines,
+                       std::size_t rows) {
+  State& s = *state_;
+  s.rowNumbers = numbers;
+  s.rowEmpty = empty;
   std::size_t begin = 0;
   for (std::size_t end : s.levelEnds) {
     for (std::size_t row = 0; row < rows; ++row) {
@@ -292,7 +361,7 @@ void TableCheck::checkBuffered() {
       const std::uint32_t rhs = s.tuple(row, rule.rhs);
       const bool rhsEmpty = s.tupleHasEmpty(row, rule.rhs);
       if (group.rows++ == 0) {
-        rule.firstLines[lhs] = s.lines[row];
+        rule.firstLines[lhs] = lines[row];
         group.firstRhs = rhs;
         group.firstHasEmpty = rhsEmpty;
         continue;
@@ -303,7 +372,7 @@ void TableCheck::checkBuffered() {
       group.disagrees = true;
       if (rule.failed) continue;
       rule.failed = true;
-      rule.secondLine = s.lines[row];
+      rule.secondLine = lines[row];
       rule.lhsTuple = lhs;
       for (std::uint32_t c : s.rules[r].rhs) rule.secondRhs.push_back(s.value(row, c));
     }
@@ -332,14 +401,13 @@ std::vector<RuleVerdict> TableCheck::verdicts() {
       s.valuesOf(rule.lhs, rule.lhsTuple, lhsValues);
       s.valuesOf(rule.rhs, group.firstRhs, rhsValues);
       for (std::size_t i = 0; i < columns.lhs.size(); ++i) {
-        const std::string_view value = s.values[columns.lhs[i]]->name(lhsValues[i]);
+        const std::string_view value = s.values->value(columns.lhs[i], lhsValues[i]);
         verdict.firstValues.push_back(value);
         verdict.secondValues.push_back(value);
       }
       for (std::size_t i = 0; i < columns.rhs.size(); ++i) {
-        const NameTable& table = *s.values[columns.rhs[i]];
-        verdict.firstValues.push_back(table.name(rhsValues[i]));
-        verdict.secondValues.push_back(table.name(rule.secondRhs[i]));
+        verdict.firstValues.push_back(s.values->value(columns.rhs[i], rhsValues[i]));
+        verdict.secondValues.push_back(s.values->value(columns.rhs[i], rule.secondRhs[i]));
       }
     }
     verdicts.push_back(std::move(verdict));
