@@ -27,11 +27,10 @@ DesignRun tableFault(std::string_view path, const CsvError& error) {
 struct RowBatch {
   static constexpr std::size_t kRows = 4096;
   std::string bytes;
-  std::vector<std::size_t> ends;  // of each field, row after row
-  std::vector<std::uint64_t> lines;
-  std::vector<std::string_view> fields;  // by row, then column, once the batch is full
-  std::vector<std::uint32_t> numbers;    // likewise, the fields' numbers
-  std::vector<char> empty;               // likewise, whether a field is empty
+  std::vector<std::size_t> ends;       // of each field in the bytes, by row, then column
+  std::vector<std::uint64_t> lines;    // by row
+  std::vector<std::uint32_t> numbers;  // the fields' numbers, by row, then column
+  std::vector<char> empty;             // likewise, whether a field is empty
 
   // Fills the batch from the table; false when the table has no more rows.
   bool fill(CsvTableReader& table) {
@@ -41,24 +40,25 @@ struct RowBatch {
     CsvRow row;
     bool more = true;
     while (lines.size() < kRows && (more = table.next(row))) {
-      for (std::string_view field : row.fields) {
-        bytes += field;
-        ends.push_back(bytes.size());
-      }
+      std::size_t end = bytes.size();
+      bytes += row.bytes;
+      for (std::string_view field : row.fields) ends.push_back(end += field.size());
       lines.push_back(row.line);
-    }
-    // The bytes no longer move.
-    fields.resize(ends.size());
-    for (std::size_t f = 0; f < ends.size(); ++f) {
-      const std::size_t begin = f == 0 ? 0 : ends[f - 1];
-      fields[f] = std::string_view(bytes).substr(begin, ends[f] - begin);
     }
     numbers.resize(ends.size());
     empty.resize(ends.size());
     return more;
   }
-  void number(TableValues& values, std::uint32_t column) {
-    values.numberColumn(column, lines.size(), fields.data(), numbers.data(), empty.data());
+  // `fields` is scratch.
+  void number(TableValues& values, std::uint32_t column, std::vector<std::string_view>& fields) {
+    const std::size_t width = values.columns();
+    fields.resize(lines.size());
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+      const std::size_t f = r * width + column;
+      const std::size_t begin = f == 0 ? 0 : ends[f - 1];
+      fields[r] = std::string_view(bytes).substr(begin, ends[f] - begin);
+    }
+    values.numberColumn(column, fields, numbers.data(), empty.data());
   }
   void check(TableCheck& check) const {
     check.addNumberedRows(numbers.data(), empty.data(), lines);
@@ -96,7 +96,8 @@ class BatchWork {
         checked_(checks.size(), 0),
         checking_(checks.size(), 0),
         numbered_(used_.size(), 0),
-        numbering_(used_.size(), 0) {}
+        numbering_(used_.size(), 0),
+        scratch_(used_.size()) {}
 
   // The reader's side: fills batch after batch while threads work on the ones before. Call
   // finish() after it, also when it throws.
@@ -144,7 +145,7 @@ class BatchWork {
       bool ok = true;
       try {
         if (task.kind == Task::kNumber) {
-          task.slot->batch.number(values_, used_[task.index]);
+          task.slot->batch.number(values_, used_[task.index], scratch_[task.index]);
         } else {
           task.slot->batch.check(*checks_[task.index]);
         }
@@ -216,6 +217,7 @@ class BatchWork {
   std::vector<char> checking_;         // by check, whether a thread has it now
   std::vector<std::size_t> numbered_;  // by used column, the batches numbered
   std::vector<char> numbering_;        // by used column, whether a thread has it now
+  std::vector<std::vector<std::string_view>> scratch_;  // by used column, for its thread
   bool finished_ = false;
   bool failed_ = false;
 };
@@ -263,9 +265,10 @@ bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<
   }
   if (!threaded) {
     RowBatch batch;
+    std::vector<std::string_view> scratch;
     for (bool more = true; more;) {
       more = batch.fill(table);
-      for (std::uint32_t c : used) batch.number(values, c);
+      for (std::uint32_t c : used) batch.number(values, c, scratch);
       for (const std::unique_ptr<TableCheck>& check : checks) batch.check(*check);
     }
   }

@@ -99,8 +99,6 @@ struct RuleState {
 struct TableValues::Columns {
   struct Column {
     NameTable table;
-    // Its fields gathered, so that their hashes and loads are issued together.
-    std::vector<std::string_view> fields;
     std::vector<AttributeId> numbers;
     std::vector<std::uint64_t> prefixes;
   };
@@ -114,19 +112,17 @@ TableValues::TableValues(std::size_t columns)
 
 TableValues::~TableValues() = default;
 
-void TableValues::numberColumn(std::uint32_t column, std::size_t rows,
-                               const std::string_view* fields, std::uint32_t* numbers,
-                               char* empty) {
+void TableValues::numberColumn(std::uint32_t column, std::span<const std::string_view> fields,
+                               std::uint32_t* numbers, char* empty) {
   assert(column < columns_ && "a column of the table");
   Columns::Column& c = tables_->columns[column];
-  c.fields.resize(rows);
-  c.numbers.resize(rows);
-  c.prefixes.resize(rows);
-  for (std::size_t r = 0; r < rows; ++r) c.fields[r] = fields[r * columns_ + column];
-  c.table.internAll(c.fields, c.numbers, c.prefixes);
-  for (std::size_t r = 0; r < rows; ++r) {
+  // The whole column's hashes and loads are issued together.
+  c.numbers.resize(fields.size());
+  c.prefixes.resize(fields.size());
+  c.table.internAll(fields, c.numbers, c.prefixes);
+  for (std::size_t r = 0; r < fields.size(); ++r) {
     numbers[r * columns_ + column] = c.numbers[r];
-    empty[r * columns_ + column] = c.fields[r].empty() ? 1 : 0;
+    empty[r * columns_ + column] = fields[r].empty() ? 1 : 0;
   }
 }
 
@@ -279,7 +275,7 @@ void TableCheck::addRow(std::span<const std::string_view> fields, std::uint64_t 
   const std::size_t row = s.buffered++;
   s.lines[row] = line;
   for (std::uint32_t c : s.used) {
-    s.ownValues->numberColumn(c, 1, fields.data(), &s.numbers[row * s.width],
+    s.ownValues->numberColumn(c, fields.subspan(c, 1), &s.numbers[row * s.width],
                               &s.isEmpty[row * s.width]);
   }
   if (s.buffered == kBatch) checkBuffered();

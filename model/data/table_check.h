@@ -36,10 +36,10 @@ class TableValues {
   ~TableValues();
 
   std::size_t columns() const { return columns_; }
-  /// Numbers one column of `rows` rows: field c of row r is fields[r * columns() + c], and its
-  /// number goes to numbers[r * columns() + c], with empty[r * columns() + c] set when the field
-  /// is empty. Calls for different columns may run at once, from different threads.
-  void numberColumn(std::uint32_t column, std::size_t rows, const std::string_view* fields,
+  /// Numbers one column's fields of rows after rows: row r's goes to numbers[r * columns() +
+  /// column], with empty[r * columns() + column] set when the field is empty. Calls for
+  /// different columns may run at once, from different threads.
+  void numberColumn(std::uint32_t column, std::span<const std::string_view> fields,
                     std::uint32_t* numbers, char* empty);
   /// Valid while the values live.
   std::string_view value(std::uint32_t column, std::uint32_t number) const;
