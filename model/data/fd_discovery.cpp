@@ -84,6 +84,46 @@ Index indexOf(const std::vector<std::uint32_t>& values, std::uint32_t distinct) 
   return index;
 }
 
+// The first row of each key within one group of rows: open addressing over a power-of-two
+// array of about twice the group's size, its slots stamped by the group so that starting a group
+// clears nothing.
+class FirstRowOfKey {
+ public:
+  void start(std::size_t rows) {
+    std::size_t size = 16;
+    while (size < 2 * rows) size *= 2;
+    if (size > slots_.size()) slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    if (++stamp_ == 0) {
+      // Past 2^32 groups: the stamps start again over a cleared array.
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      stamp_ = 1;
+    }
+  }
+  /// The first row given with `key` since start(), `row` when there was none.
+  std::uint32_t firstRow(std::uint64_t key, std::uint32_t row) {
+    for (std::size_t i = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> 32) & mask_;;
+         i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.stamp != stamp_) {
+        slot = {key, row, stamp_};
+        return row;
+      }
+      if (slot.key == key) return slot.row;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t row = 0;
+    std::uint32_t stamp = 0;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::uint32_t stamp_ = 0;
+};
+
 class Search {
  public:
   Search(const NumberedTable& table, std::uint64_t budget)
@@ -237,31 +277,39 @@ class Search {
     steps_ += index.covered();
     bool holds = true;
     std::uint32_t begin = 0;
-    if (radix) {
-      struct Keyed {
-        std::uint64_t key;
-        std::uint32_t rhs;
-        std::uint32_t row;
-        bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : rhs < o.rhs; }
-      };
-      std::vector<Keyed> group;
+    if (radix && others.empty()) {
+      // One column: every row of a group must agree with its neighbour.
       for (std::uint32_t end : index.ends) {
-        group.clear();
-        for (std::uint32_t i = begin; i < end; ++i) {
-          const std::uint32_t r = index.rows[i];
-          std::uint64_t key = 0;
-          for (std::size_t k = 0; k < others.size(); ++k) key += (*others[k])[r] * weight[k];
-          group.push_back({key, rhs[r], r});
-        }
-        begin = end;
-        if (!others.empty()) std::sort(group.begin(), group.end());
-        for (std::size_t i = 1; i < group.size(); ++i) {
-          if (group[i].rhs != group[i - 1].rhs && group[i].key == group[i - 1].key) {
-            found.push_back(agreeSet(group[i - 1].row, group[i].row));
+        for (std::uint32_t i = begin + 1; i < end; ++i) {
+          if (rhs[index.rows[i]] != rhs[index.rows[i - 1]]) {
+            found.push_back(agreeSet(index.rows[i - 1], index.rows[i]));
             holds = false;
             break;
           }
         }
+        begin = end;
+        if (found.size() >= kRefutationsPerCheck) break;
+      }
+      return holds;
+    }
+    if (radix) {
+      // Each group's rows by the key of their other left-side values, in a hash table of the
+      // group's size: the first row of each key, and a later row of that key with another value
+      // of a refutes. Linear in the rows, where sorting the groups grew faster than the table.
+      for (std::uint32_t end : index.ends) {
+        firstOfKey_.start(end - begin);
+        for (std::uint32_t i = begin; i < end; ++i) {
+          const std::uint32_t r = index.rows[i];
+          std::uint64_t key = 0;
+          for (std::size_t k = 0; k < others.size(); ++k) key += (*others[k])[r] * weight[k];
+          const std::uint32_t first = firstOfKey_.firstRow(key, r);
+          if (rhs[first] != rhs[r]) {
+            found.push_back(agreeSet(first, r));
+            holds = false;
+            break;
+          }
+        }
+        begin = end;
         if (found.size() >= kRefutationsPerCheck) break;
       }
       return holds;
@@ -342,6 +390,7 @@ class Search {
   std::uint64_t budget_;
   Mask all_ = 0;
   std::vector<Index> indexes_;
+  FirstRowOfKey firstOfKey_;
   std::vector<Mask> agrees_;  // every agree set found, in the order found
   std::unordered_set<Mask> seen_;
   std::uint64_t steps_ = 0;
