@@ -66,12 +66,77 @@ class PairNumbers {
   int shift_ = 64;
 };
 
-// A set of columns in ascending order: one column, or a shorter set (its prefix) and one more.
+// Numbers tuples of three values and more densely by a hash of the whole tuple, kept beside
+// them: one look-up a row where a chain of prefixes would take one a column.
+class TupleNumbers {
+ public:
+  static std::uint64_t hashOf(const std::uint32_t* tuple, std::size_t width) {
+    std::uint64_t h = width;
+    for (std::size_t i = 0; i < width; ++i) {
+      h = (h ^ tuple[i]) * 0x9e3779b97f4a7c15ULL;
+      h ^= h >> 29;
+    }
+    return h;
+  }
+  void prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[slotFor(hash)]);
+  }
+  /// The tuple's number, a new one when it is new.
+  std::uint32_t numberOf(std::uint64_t hash, const std::uint32_t* tuple, std::size_t width) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = slotFor(hash);; slot = (slot + 1) & mask) {
+      Slot& s = slots_[slot];
+      if (s.number == kNone) {
+        s = {hash, static_cast<std::uint32_t>(size_)};
+        values_.insert(values_.end(), tuple, tuple + width);
+        return static_cast<std::uint32_t>(size_++);
+      }
+      if (s.hash == hash && std::equal(tuple, tuple + width, &values_[s.number * width])) {
+        return s.number;
+      }
+    }
+  }
+  const std::uint32_t* values(std::uint32_t number, std::size_t width) const {
+    return &values_[number * width];
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t number = kNone;
+  };
+  std::size_t slotFor(std::uint64_t hash) const {
+    return static_cast<std::size_t>((hash * 0xbf58476d1ce4e5b9ULL) >> shift_);
+  }
+  void grow() {
+    LargeVector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    shift_ = 64;
+    for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.number == kNone) continue;
+      std::size_t slot = slotFor(s.hash);
+      while (slots_[slot].number != kNone) slot = (slot + 1) & mask;
+      slots_[slot] = s;
+    }
+  }
+  LargeVector<Slot> slots_;
+  LargeVector<std::uint32_t> values_;  // by number, then column
+  std::size_t size_ = 0;
+  int shift_ = 64;
+};
+
+// A set of columns in ascending order: one column, or a shorter set (its prefix) and one more,
+// or (three columns and more) the columns numbered together.
 struct TupleSet {
   int prefix = kEmptySet;
   std::uint32_t last = 0;
-  PairNumbers numbers;  // (prefix tuple, last value) -> tuple, for two columns and more
+  PairNumbers numbers;  // (prefix tuple, last value) -> tuple, for two columns
   LargeVector<std::pair<std::uint32_t, std::uint32_t>> parts;  // tuple -> that pair
+  std::vector<std::uint32_t> columns;  // of three columns and more, numbered by `tuples`
+  TupleNumbers tuples;
 };
 
 // A left-side tuple of one rule: its rows and the first row's right side. Sixteen bytes, read
@@ -153,13 +218,15 @@ struct TableCheck::State {
   const char* rowEmpty = nullptr;
   std::vector<std::uint32_t> tupleOf;  // by row, then set
   std::vector<char> hasEmpty;          // by row, then set, under kDistinct
+  std::vector<std::uint32_t> gathered;
 
   int setFor(const std::vector<std::uint32_t>& columns) {
     if (columns.empty()) return kEmptySet;
     if (const auto it = setOf.find(columns); it != setOf.end()) return it->second;
     TupleSet set;
     set.last = columns.back();
-    if (columns.size() > 1) set.prefix = setFor({columns.begin(), columns.end() - 1});
+    if (columns.size() == 2) set.prefix = setFor({columns.front()});
+    if (columns.size() > 2) set.columns = columns;
     sets.push_back(std::move(set));
     const int index = static_cast<int>(sets.size() - 1);
     setOf.emplace(columns, index);
@@ -171,8 +238,10 @@ struct TableCheck::State {
   void orderByLength() {
     std::vector<std::size_t> length(sets.size());
     for (std::size_t i = 0; i < sets.size(); ++i) {
-      length[i] =
-          sets[i].prefix == kEmptySet ? 1 : length[static_cast<std::size_t>(sets[i].prefix)] + 1;
+      // A set of many columns needs nothing but their values; it goes with the pairs.
+      length[i] = sets[i].prefix != kEmptySet ? length[static_cast<std::size_t>(sets[i].prefix)] + 1
+                  : sets[i].columns.empty()   ? 1
+                                              : 2;
     }
     std::vector<int> order(sets.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
@@ -203,6 +272,12 @@ struct TableCheck::State {
   std::uint32_t value(std::size_t row, std::uint32_t column) const {
     return rowNumbers[row * width + column];
   }
+  // The row's values over the columns, in a scratch array valid until the next call.
+  const std::uint32_t* gather(std::size_t row, const std::vector<std::uint32_t>& columns) {
+    gathered.resize(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) gathered[i] = value(row, columns[i]);
+    return gathered.data();
+  }
   char fieldEmpty(std::size_t row, std::uint32_t column) const {
     return empty == EmptyFields::kDistinct ? rowEmpty[row * width + column] : 0;
   }
@@ -221,6 +296,11 @@ struct TableCheck::State {
   void valuesOf(int set, std::uint32_t tuple, std::vector<std::uint32_t>& out) const {
     if (set == kEmptySet) return;
     const TupleSet& s = sets[set];
+    if (!s.columns.empty()) {
+      const std::uint32_t* held = s.tuples.values(tuple, s.columns.size());
+      out.insert(out.end(), held, held + s.columns.size());
+      return;
+    }
     if (s.prefix == kEmptySet) {
       out.push_back(tuple);
       return;
@@ -311,6 +391,10 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
     for (std::size_t row = 0; row < rows; ++row) {
       for (std::size_t i = begin; i < end; ++i) {
         const TupleSet& set = s.sets[i];
+        if (!set.columns.empty()) {
+          set.tuples.prefetch(TupleNumbers::hashOf(s.gather(row, set.columns), set.columns.size()));
+          continue;
+        }
         if (set.prefix == kEmptySet) continue;
         const std::uint32_t prefix = s.tupleAt(row, static_cast<std::size_t>(set.prefix));
         set.numbers.prefetch((std::uint64_t{prefix} << 32) | s.value(row, set.last));
@@ -319,6 +403,15 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
     for (std::size_t row = 0; row < rows; ++row) {
       for (std::size_t i = begin; i < end; ++i) {
         TupleSet& set = s.sets[i];
+        if (!set.columns.empty()) {
+          const std::uint32_t* tuple = s.gather(row, set.columns);
+          const std::size_t width = set.columns.size();
+          s.tupleAt(row, i) = set.tuples.numberOf(TupleNumbers::hashOf(tuple, width), tuple, width);
+          char anyEmpty = 0;
+          for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
+          s.emptyAt(row, i) = anyEmpty;
+          continue;
+        }
         const std::uint32_t value = s.value(row, set.last);
         if (set.prefix == kEmptySet) {
           s.tupleAt(row, i) = value;
