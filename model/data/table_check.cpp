@@ -295,7 +295,7 @@ struct TableCheck::State {
   // The values of a tuple of `set`, one per column, in column order.
   void valuesOf(int set, std::uint32_t tuple, std::vector<std::uint32_t>& out) const {
     if (set == kEmptySet) return;
-    const TupleSet& s = sets[set];
+    const TupleSet& s = sets[static_cast<std::size_t>(set)];
     if (!s.columns.empty()) {
       const std::uint32_t* held = s.tuples.values(tuple, s.columns.size());
       out.insert(out.end(), held, held + s.columns.size());
