@@ -1,8 +1,8 @@
 // Whether dependencies hold in a table, in one pass over its rows. Each column's values are
 // numbered as they come (a value stored once), each column set's tuples of those numbers are
-// numbered in turn, one set from its prefix and its last column, and each dependency keeps, for
-// every distinct left-side tuple, the first row's right-side tuple. Memory grows with the distinct
-// values, never with the rows.
+// numbered in turn (a pair of columns by its two values, three columns and more by a hash of the
+// whole tuple), and each dependency keeps, for every distinct left-side tuple, the first row's
+// right-side tuple. Memory grows with the distinct values, never with the rows.
 #pragma once
 
 #include <cstddef>
