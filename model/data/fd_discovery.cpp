@@ -132,6 +132,13 @@ class Search {
     for (std::size_t c = 0; c < columns_; ++c) {
       indexes_.push_back(indexOf(table.values[c], table.distinct[c]));
     }
+    if (std::all_of(table.distinct.begin(), table.distinct.end(),
+                    [](std::uint32_t d) { return d <= 256; })) {
+      narrow_.resize(columns_);
+      for (std::size_t c = 0; c < columns_; ++c) {
+        narrow_[c].assign(table.values[c].begin(), table.values[c].end());
+      }
+    }
   }
 
   Discovery run() {
@@ -176,6 +183,12 @@ class Search {
   Mask agreeSet(std::uint32_t r, std::uint32_t s) {
     ++pairs_;
     Mask m = 0;
+    if (!narrow_.empty()) {
+      for (std::size_t c = 0; c < columns_; ++c) {
+        if (narrow_[c][r] == narrow_[c][s]) m |= bit(c);
+      }
+      return m;
+    }
     for (std::size_t c = 0; c < columns_; ++c) {
       if (table_.values[c][r] == table_.values[c][s]) m |= bit(c);
     }
@@ -234,9 +247,9 @@ class Search {
 
   Mask differenceOf(Mask agree, std::size_t a) const { return all_ & ~agree & ~bit(a); }
 
-  // Checks lhs->a over the groups of lhs's column with the fewest rows in groups. Each group is
-  // sorted by the other left-side columns; rows equal there must be equal on a. The refuting
-  // pairs' agree sets go to `found`, one per group at most.
+  // Checks lhs->a over the groups of lhs's column with the fewest rows in groups. Within each
+  // group, rows equal on the other left-side columns must be equal on a. The refuting pairs'
+  // agree sets go to `found`, one per group at most.
   bool check(Mask lhs, std::size_t a, std::vector<Mask>& found) {
     ++checked_;
     const std::vector<std::uint32_t>& rhs = table_.values[a];
@@ -292,27 +305,17 @@ class Search {
       }
       return holds;
     }
-    if (radix) {
-      // Each group's rows by the key of their other left-side values, in a hash table of the
-      // group's size: the first row of each key, and a later row of that key with another value
-      // of a refutes. Linear in the rows, where sorting the groups grew faster than the table.
-      for (std::uint32_t end : index.ends) {
-        firstOfKey_.start(end - begin);
-        for (std::uint32_t i = begin; i < end; ++i) {
-          const std::uint32_t r = index.rows[i];
-          std::uint64_t key = 0;
-          for (std::size_t k = 0; k < others.size(); ++k) key += (*others[k])[r] * weight[k];
-          const std::uint32_t first = firstOfKey_.firstRow(key, r);
-          if (rhs[first] != rhs[r]) {
-            found.push_back(agreeSet(first, r));
-            holds = false;
-            break;
-          }
-        }
-        begin = end;
-        if (found.size() >= kRefutationsPerCheck) break;
+    if (radix && !narrow_.empty()) {
+      std::vector<const std::uint8_t*> narrowOthers;
+      for (Mask m = lhs & ~bit(pivot); m != 0; m &= m - 1) {
+        narrowOthers.push_back(narrow_[static_cast<std::size_t>(std::countr_zero(m))].data());
       }
-      return holds;
+      return checkKeyed(index, narrowOthers, narrow_[a].data(), weight, found);
+    }
+    if (radix) {
+      std::vector<const std::uint32_t*> wideOthers;
+      for (const auto* column : others) wideOthers.push_back(column->data());
+      return checkKeyed(index, wideOthers, rhs.data(), weight, found);
     }
     const auto sameLhs = [&](std::uint32_t r, std::uint32_t s) {
       for (const auto* column : others) {
@@ -338,6 +341,33 @@ class Search {
           break;
         }
       }
+      if (found.size() >= kRefutationsPerCheck) break;
+    }
+    return holds;
+  }
+
+  // Each group's rows by the key of their other left-side values, in a hash table of the group's
+  // size: the first row of each key, and a later row of that key with another value of a
+  // refutes. Linear in the rows, where sorting the groups grew faster than the table.
+  template <class Cell>
+  bool checkKeyed(const Index& index, const std::vector<const Cell*>& others, const Cell* rhs,
+                  const std::vector<std::uint64_t>& weight, std::vector<Mask>& found) {
+    bool holds = true;
+    std::uint32_t begin = 0;
+    for (std::uint32_t end : index.ends) {
+      firstOfKey_.start(end - begin);
+      for (std::uint32_t i = begin; i < end; ++i) {
+        const std::uint32_t r = index.rows[i];
+        std::uint64_t key = 0;
+        for (std::size_t k = 0; k < others.size(); ++k) key += others[k][r] * weight[k];
+        const std::uint32_t first = firstOfKey_.firstRow(key, r);
+        if (rhs[first] != rhs[r]) {
+          found.push_back(agreeSet(first, r));
+          holds = false;
+          break;
+        }
+      }
+      begin = end;
       if (found.size() >= kRefutationsPerCheck) break;
     }
     return holds;
@@ -390,6 +420,9 @@ class Search {
   std::uint64_t budget_;
   Mask all_ = 0;
   std::vector<Index> indexes_;
+  // The values again in a byte each, when every column has at most 256: the checks read columns
+  // row after row, and once the table outgrows the caches they wait on memory.
+  std::vector<std::vector<std::uint8_t>> narrow_;
   FirstRowOfKey firstOfKey_;
   std::vector<Mask> agrees_;  // every agree set found, in the order found
   std::unordered_set<Mask> seen_;

@@ -86,8 +86,10 @@ TEST(DiscoveryDifferentialTest, DerivedColumns) {
   struct Runs {
     std::uint32_t firstSeed, endSeed;
     int maxRows;
+    int lastBaseValues;  // column 3 draws from this many: past 256 the values take a word each
   };
-  for (const Runs runs : {Runs{0, 300, 60}, Runs{300, 400, 1500}}) {
+  for (const Runs runs :
+       {Runs{0, 300, 60, 3}, Runs{300, 400, 1500, 3}, Runs{400, 460, 1500, 600}}) {
     for (std::uint32_t seed = runs.firstSeed; seed < runs.endSeed; ++seed) {
       SCOPED_TRACE("seed " + std::to_string(seed));
       std::mt19937 random(seed);
@@ -98,7 +100,8 @@ TEST(DiscoveryDifferentialTest, DerivedColumns) {
         std::vector<std::string> row;
         std::vector<int> v;
         for (std::size_t c = 0; c < columns; ++c) {
-          const int x = c < 4 ? std::uniform_int_distribution<int>(0, 2)(random)
+          const int x = c < 4 ? std::uniform_int_distribution<int>(
+                                    0, c == 3 ? runs.lastBaseValues - 1 : 2)(random)
                               : (v[c - 4] + v[(c - 3) % 4] * 3 + static_cast<int>(c)) % 5;
           v.push_back(x);
           row.push_back(std::to_string(x));
