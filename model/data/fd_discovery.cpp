@@ -307,6 +307,7 @@ class Search {
     }
     if (radix && !narrow_.empty()) {
       std::vector<const std::uint8_t*> narrowOthers;
+      narrowOthers.reserve(others.size());
       for (Mask m = lhs & ~bit(pivot); m != 0; m &= m - 1) {
         narrowOthers.push_back(narrow_[static_cast<std::size_t>(std::countr_zero(m))].data());
       }
@@ -314,6 +315,7 @@ class Search {
     }
     if (radix) {
       std::vector<const std::uint32_t*> wideOthers;
+      wideOthers.reserve(others.size());
       for (const auto* column : others) wideOthers.push_back(column->data());
       return checkKeyed(index, wideOthers, rhs.data(), weight, found);
     }
