@@ -181,7 +181,7 @@ void TableValues::numberColumn(std::uint32_t column, std::span<const std::string
                                std::uint32_t* numbers, char* empty) {
   assert(column < columns_ && "a column of the table");
   Columns::Column& c = tables_->columns[column];
-  // The whole column's hashes and loads are issued together.
+  // The whole column is hashed and its loads started together.
   c.numbers.resize(fields.size());
   c.prefixes.resize(fields.size());
   c.table.internAll(fields, c.numbers, c.prefixes);
