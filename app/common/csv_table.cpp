@@ -172,7 +172,10 @@ bool CsvTableReader::deliver(CsvRow& row) {
       const Pending::Row& r = p.rows[p.delivered++];
       fields_.clear();
       for (std::size_t f = 0; f < r.fieldCount; ++f) fields_.push_back(p.field(r.firstField + f));
-      row = {fields_, r.line};
+      const std::size_t begin = r.firstField == 0 ? 0 : p.fieldEnds[r.firstField - 1];
+      const std::size_t end =
+          r.fieldCount == 0 ? begin : p.fieldEnds[r.firstField + r.fieldCount - 1];
+      row = {fields_, std::string_view(p.bytes).substr(begin, end - begin), r.line};
       return true;
     }
     if (!fill()) {

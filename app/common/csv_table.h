@@ -45,6 +45,8 @@ struct CsvError {
 /// One row as read: its fields, as many as the header has, and the line it starts on.
 struct CsvRow {
   std::span<const std::string_view> fields;
+  /// The fields' bytes back to back, which the fields view in order: a row is copied whole.
+  std::string_view bytes;
   std::uint64_t line = 0;
 };
 

@@ -6,7 +6,6 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -24,138 +23,255 @@ DesignRun tableFault(std::string_view path, const CsvError& error) {
                       error.message);
 }
 
-// Rows copied out of the reader, so that checks on other threads can take them while it reads on.
+// Rows copied out of the reader, so that threads can number and check them while it reads on.
 struct RowBatch {
   static constexpr std::size_t kRows = 4096;
   std::string bytes;
-  std::vector<std::size_t> ends;  // of each field, row after row
-  std::vector<std::uint64_t> lines;
-  std::vector<std::string_view> fields;  // a check's scratch
+  std::vector<std::size_t> ends;       // of each field in the bytes, by row, then column
+  std::vector<std::uint64_t> lines;    // by row
+  std::vector<std::uint32_t> numbers;  // the fields' numbers, by row, then column
+  std::vector<char> empty;             // likewise, whether a field is empty
 
-  void clear() {
+  // Fills the batch from the table; false when the table has no more rows.
+  bool fill(CsvTableReader& table) {
     bytes.clear();
     ends.clear();
     lines.clear();
-  }
-  void add(const CsvRow& row) {
-    for (std::string_view field : row.fields) {
-      bytes += field;
-      ends.push_back(bytes.size());
+    CsvRow row;
+    bool more = true;
+    while (lines.size() < kRows && (more = table.next(row))) {
+      std::size_t end = bytes.size();
+      bytes += row.bytes;
+      for (std::string_view field : row.fields) ends.push_back(end += field.size());
+      lines.push_back(row.line);
     }
-    lines.push_back(row.line);
+    numbers.resize(ends.size());
+    empty.resize(ends.size());
+    return more;
   }
-  void feed(TableCheck& check, std::size_t columns, std::vector<std::string_view>& scratch) const {
-    std::size_t f = 0;
-    for (const std::uint64_t line : lines) {
-      scratch.clear();
-      for (std::size_t c = 0; c < columns; ++c, ++f) {
-        const std::size_t begin = f == 0 ? 0 : ends[f - 1];
-        scratch.push_back(std::string_view(bytes).substr(begin, ends[f] - begin));
-      }
-      check.addRow(scratch, line);
+  // `fields` is scratch.
+  void number(TableValues& values, std::uint32_t column, std::vector<std::string_view>& fields) {
+    const std::size_t width = values.columns();
+    fields.resize(lines.size());
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+      const std::size_t f = r * width + column;
+      const std::size_t begin = f == 0 ? 0 : ends[f - 1];
+      fields[r] = std::string_view(bytes).substr(begin, ends[f] - begin);
     }
+    values.numberColumn(column, fields, numbers.data(), empty.data());
+  }
+  void check(TableCheck& check) const {
+    check.addNumberedRows(numbers.data(), empty.data(), lines);
   }
 };
 
-// The rules split round robin over `shards` checks, each on a thread of its own, all fed the same
-// batches of rows while the reader fills the next: a long table's look-ups miss the caches, and
-// the checks of different rules need nothing from each other. Each check sees every row in
-// order, so the verdicts are those of one check over all the rules. The verdicts view the
-// checks' values, so `checks` must outlive them. False when the table cannot be read; an
-// allocation that fails in a check is thrown here.
-bool checkSharded(CsvTableReader& table, std::size_t columns, const std::vector<ColumnRule>& rules,
+// The columns some rule names, ascending.
+std::vector<std::uint32_t> usedColumns(std::size_t columns, const std::vector<ColumnRule>& rules) {
+  std::vector<char> used(columns, 0);
+  for (const ColumnRule& rule : rules) {
+    for (std::uint32_t c : rule.lhs) used[c] = 1;
+    for (std::uint32_t c : rule.rhs) used[c] = 1;
+  }
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t c = 0; c < columns; ++c) {
+    if (used[c] != 0) out.push_back(c);
+  }
+  return out;
+}
+
+// The work on the batches of rows, as tasks that any thread takes: numbering one column of a
+// batch, and checking a batch against one check's rules once all its columns are numbered and
+// the check has had the batch before. So one batch's checks overlap the next batch's numbering,
+// and a column slow to number holds up no thread. The reader fills a slot again once every check
+// is past the batch in it.
+class BatchWork {
+ public:
+  static constexpr std::size_t kSlots = 4;
+
+  BatchWork(TableValues& values, std::vector<std::uint32_t> used,
+            std::vector<std::unique_ptr<TableCheck>>& checks)
+      : values_(values),
+        used_(std::move(used)),
+        checks_(checks),
+        checked_(checks.size(), 0),
+        checking_(checks.size(), 0),
+        numbered_(used_.size(), 0),
+        numbering_(used_.size(), 0),
+        scratch_(used_.size()) {}
+
+  // The reader's side: fills batch after batch while threads work on the ones before. Call
+  // finish() after it, also when it throws.
+  void read(CsvTableReader& table) {
+    for (bool more = true; more;) {
+      Slot* slot = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        // The slot last held batch filled - kSlots.
+        changed_.wait(lock, [&] {
+          return failed_ || std::all_of(checked_.begin(), checked_.end(),
+                                        [&](std::size_t c) { return c + kSlots > filled_; });
+        });
+        if (failed_) break;
+        slot = &slots_[filled_ % kSlots];
+      }
+      more = slot->batch.fill(table);
+      if (slot->batch.lines.empty()) break;
+      {
+        const std::lock_guard lock(mutex_);
+        slot->numbered = 0;
+        ++filled_;
+      }
+      changed_.notify_all();
+    }
+  }
+  // No more batches come: the threads finish those there are.
+  void finish() {
+    {
+      const std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // A thread's side: takes tasks until every batch is checked. An allocation that fails stops
+  // everything, and failed() tells it.
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      Task task;
+      changed_.wait(lock, [&] { return failed_ || take(task) || allDone(); });
+      if (failed_ || task.kind == Task::kNone) return;
+      lock.unlock();
+      bool ok = true;
+      try {
+        if (task.kind == Task::kNumber) {
+          task.slot->batch.number(values_, used_[task.index], scratch_[task.index]);
+        } else {
+          task.slot->batch.check(*checks_[task.index]);
+        }
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
+      lock.lock();
+      if (!ok) failed_ = true;
+      if (task.kind == Task::kNumber) {
+        ++task.slot->numbered;
+        ++numbered_[task.index];
+        numbering_[task.index] = 0;
+      } else {
+        ++checked_[task.index];
+        checking_[task.index] = 0;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  struct Slot {
+    RowBatch batch;
+    std::size_t numbered = 0;  // columns numbered
+  };
+  struct Task {
+    enum Kind { kNone, kNumber, kCheck } kind = kNone;
+    Slot* slot = nullptr;
+    std::size_t index = 0;  // a used column's or a check's
+  };
+
+  // Under the lock: the oldest check that can go on, or else the oldest column to number.
+  bool take(Task& task) {
+    for (std::size_t c = 0; c < checks_.size(); ++c) {
+      const std::size_t n = checked_[c];
+      if (checking_[c] != 0 || n >= filled_) continue;
+      Slot& slot = slots_[n % kSlots];
+      if (slot.numbered < used_.size()) continue;
+      checking_[c] = 1;
+      task = {Task::kCheck, &slot, c};
+      return true;
+    }
+    // A column's values are numbered batch after batch, by one thread at a time.
+    std::size_t best = used_.size();
+    for (std::size_t c = 0; c < used_.size(); ++c) {
+      if (numbering_[c] != 0 || numbered_[c] >= filled_) continue;
+      if (best == used_.size() || numbered_[c] < numbered_[best]) best = c;
+    }
+    if (best == used_.size()) return false;
+    numbering_[best] = 1;
+    task = {Task::kNumber, &slots_[numbered_[best] % kSlots], best};
+    return true;
+  }
+  bool allDone() const {
+    return finished_ && std::all_of(checked_.begin(), checked_.end(),
+                                    [&](std::size_t c) { return c == filled_; });
+  }
+
+  TableValues& values_;
+  const std::vector<std::uint32_t> used_;
+  std::vector<std::unique_ptr<TableCheck>>& checks_;
+  Slot slots_[kSlots];
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t filled_ = 0;             // batches filled
+  std::vector<std::size_t> checked_;   // by check, the batches it has had
+  std::vector<char> checking_;         // by check, whether a thread has it now
+  std::vector<std::size_t> numbered_;  // by used column, the batches numbered
+  std::vector<char> numbering_;        // by used column, whether a thread has it now
+  std::vector<std::vector<std::string_view>> scratch_;  // by used column, for its thread
+  bool finished_ = false;
+  bool failed_ = false;
+};
+
+// The rules split round robin over `shards` checks, all over one numbering of the values, worked
+// on by as many threads while this one reads: a long table's look-ups miss the caches, and
+// neither the columns nor the rules of different checks need anything from each other. Each
+// check sees every row in order, so the verdicts are those of one check over all the rules.
+// With one shard, or no thread to be had, this thread does it all, batch after batch. The
+// verdicts view `values`, which must outlive them. False when the table cannot be read; an
+// allocation that fails in a thread is thrown here.
+bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<ColumnRule>& rules,
                   EmptyFields empty, std::size_t shards,
                   std::vector<std::unique_ptr<TableCheck>>& checks, std::uint64_t& rows,
                   std::vector<RuleVerdict>& verdicts) {
+  std::vector<std::uint32_t> used = usedColumns(values.columns(), rules);
   for (std::size_t s = 0; s < shards; ++s) {
     std::vector<ColumnRule> part;
     for (std::size_t r = s; r < rules.size(); r += shards) part.push_back(rules[r]);
-    checks.push_back(std::make_unique<TableCheck>(columns, std::move(part), empty));
+    checks.push_back(std::make_unique<TableCheck>(values, std::move(part), empty));
   }
-  RowBatch batches[2];
-  std::mutex mutex;
-  std::condition_variable published, taken;
-  std::size_t count = 0;  // batches published
-  bool finished = false;
-  std::vector<std::size_t> done(shards, 0);
-  std::atomic<bool> failed = false;  // a check ran out of memory: the others skip the rest
-  const auto publish = [&](bool last) {
-    {
-      const std::lock_guard lock(mutex);
-      if (last) {
-        finished = true;
-      } else {
-        ++count;
+  bool threaded = shards > 1;
+  if (threaded) {
+    BatchWork work(values, used, checks);
+    std::vector<std::thread> workers;
+    try {
+      for (std::size_t s = 0; s < shards; ++s) workers.emplace_back([&work] { work.work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: those there are do the work.
+    }
+    threaded = !workers.empty();
+    if (threaded) {
+      // Every thread is joined before anything is thrown on.
+      std::exception_ptr fault;
+      try {
+        work.read(table);
+      } catch (...) {
+        fault = std::current_exception();
       }
+      work.finish();
+      for (std::thread& worker : workers) worker.join();
+      if (fault) std::rethrow_exception(fault);
+      if (work.failed()) throw std::bad_alloc();
     }
-    published.notify_all();
-  };
-  std::vector<std::thread> workers;
-  // Every thread is joined before anything is thrown on.
-  const auto stop = [&] {
-    publish(true);
-    for (std::thread& worker : workers) worker.join();
-  };
-  bool threaded = true;
-  try {
-    for (std::size_t s = 0; s < shards; ++s) {
-      workers.emplace_back([&, s] {
-        std::vector<std::string_view> scratch;
-        for (std::size_t n = 0;; ++n) {
-          {
-            std::unique_lock lock(mutex);
-            published.wait(lock, [&] { return count > n || finished; });
-            if (count == n) return;
-          }
-          try {
-            if (!failed) batches[n % 2].feed(*checks[s], columns, scratch);
-          } catch (const std::bad_alloc&) {
-            failed = true;
-          }
-          {
-            const std::lock_guard lock(mutex);
-            done[s] = n + 1;
-          }
-          taken.notify_one();
-        }
-      });
-    }
-  } catch (const std::system_error&) {
-    // No more threads to be had: this one feeds every check.
-    stop();
-    workers.clear();
-    threaded = false;
   }
   if (!threaded) {
-    CsvRow row;
-    while (table.next(row)) {
-      for (const std::unique_ptr<TableCheck>& check : checks) check->addRow(row.fields, row.line);
+    RowBatch batch;
+    std::vector<std::string_view> scratch;
+    for (bool more = true; more;) {
+      more = batch.fill(table);
+      for (std::uint32_t c : used) batch.number(values, c, scratch);
+      for (const std::unique_ptr<TableCheck>& check : checks) batch.check(*check);
     }
-  } else {
-    try {
-      bool more = true;
-      for (std::size_t n = 0; more; ++n) {
-        // The slot was last filled with batch n - 2: every check must be past it.
-        {
-          std::unique_lock lock(mutex);
-          taken.wait(lock, [&] {
-            return std::all_of(done.begin(), done.end(),
-                               [&](std::size_t d) { return d + 2 >= n + 1; });
-          });
-        }
-        RowBatch& batch = batches[n % 2];
-        batch.clear();
-        CsvRow row;
-        while (batch.lines.size() < RowBatch::kRows && (more = table.next(row))) batch.add(row);
-        if (!batch.lines.empty()) publish(false);
-      }
-    } catch (...) {
-      stop();
-      throw;
-    }
-    stop();
   }
-  if (failed) throw std::bad_alloc();
   if (table.error()) return false;
   rows = table.rows();
   verdicts.assign(rules.size(), {});
@@ -185,18 +301,11 @@ DesignRun runValidate(const DesignRequest& request, const Decomposition& record,
   std::size_t shards = request.threads;
   if (shards == 0) shards = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
   shards = std::min(shards, rules.size());
-  // The verdicts view the values the checks keep.
-  std::optional<TableCheck> check;
+  // The verdicts view the values.
+  TableValues values(answer.columns);
   std::vector<std::unique_ptr<TableCheck>> checks;
-  if (shards <= 1) {
-    check.emplace(answer.columns, std::move(rules), request.empty);
-    CsvRow row;
-    while (table.next(row)) check->addRow(row.fields, row.line);
-    if (table.error()) return tableFault(tablePath, *table.error());
-    answer.rows = check->rows();
-    answer.verdicts = check->verdicts();
-  } else if (!checkSharded(table, answer.columns, rules, request.empty, shards, checks, answer.rows,
-                           answer.verdicts)) {
+  if (!checkSharded(table, values, rules, request.empty, std::max<std::size_t>(shards, 1), checks,
+                    answer.rows, answer.verdicts)) {
     return tableFault(tablePath, *table.error());
   }
 

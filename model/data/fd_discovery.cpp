@@ -84,6 +84,46 @@ Index indexOf(const std::vector<std::uint32_t>& values, std::uint32_t distinct) 
   return index;
 }
 
+// The first row of each key within one group of rows: open addressing over a power-of-two
+// array of about twice the group's size, its slots stamped by the group so that starting a group
+// clears nothing.
+class FirstRowOfKey {
+ public:
+  void start(std::size_t rows) {
+    std::size_t size = 16;
+    while (size < 2 * rows) size *= 2;
+    if (size > slots_.size()) slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    if (++stamp_ == 0) {
+      // Past 2^32 groups: the stamps start again over a cleared array.
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      stamp_ = 1;
+    }
+  }
+  /// The first row given with `key` since start(), `row` when there was none.
+  std::uint32_t firstRow(std::uint64_t key, std::uint32_t row) {
+    for (std::size_t i = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> 32) & mask_;;
+         i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.stamp != stamp_) {
+        slot = {key, row, stamp_};
+        return row;
+      }
+      if (slot.key == key) return slot.row;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t row = 0;
+    std::uint32_t stamp = 0;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::uint32_t stamp_ = 0;
+};
+
 class Search {
  public:
   Search(const NumberedTable& table, std::uint64_t budget)
@@ -91,6 +131,13 @@ class Search {
     all_ = columns_ == 64 ? ~Mask{0} : bit(columns_) - 1;
     for (std::size_t c = 0; c < columns_; ++c) {
       indexes_.push_back(indexOf(table.values[c], table.distinct[c]));
+    }
+    if (std::all_of(table.distinct.begin(), table.distinct.end(),
+                    [](std::uint32_t d) { return d <= 256; })) {
+      narrow_.resize(columns_);
+      for (std::size_t c = 0; c < columns_; ++c) {
+        narrow_[c].assign(table.values[c].begin(), table.values[c].end());
+      }
     }
   }
 
@@ -136,6 +183,12 @@ class Search {
   Mask agreeSet(std::uint32_t r, std::uint32_t s) {
     ++pairs_;
     Mask m = 0;
+    if (!narrow_.empty()) {
+      for (std::size_t c = 0; c < columns_; ++c) {
+        if (narrow_[c][r] == narrow_[c][s]) m |= bit(c);
+      }
+      return m;
+    }
     for (std::size_t c = 0; c < columns_; ++c) {
       if (table_.values[c][r] == table_.values[c][s]) m |= bit(c);
     }
@@ -194,9 +247,9 @@ class Search {
 
   Mask differenceOf(Mask agree, std::size_t a) const { return all_ & ~agree & ~bit(a); }
 
-  // Checks lhs->a over the groups of lhs's column with the fewest rows in groups. Each group is
-  // sorted by the other left-side columns; rows equal there must be equal on a. The refuting
-  // pairs' agree sets go to `found`, one per group at most.
+  // Checks lhs->a over the groups of lhs's column with the fewest rows in groups. Within each
+  // group, rows equal on the other left-side columns must be equal on a. The refuting pairs'
+  // agree sets go to `found`, one per group at most.
   bool check(Mask lhs, std::size_t a, std::vector<Mask>& found) {
     ++checked_;
     const std::vector<std::uint32_t>& rhs = table_.values[a];
@@ -237,34 +290,34 @@ class Search {
     steps_ += index.covered();
     bool holds = true;
     std::uint32_t begin = 0;
-    if (radix) {
-      struct Keyed {
-        std::uint64_t key;
-        std::uint32_t rhs;
-        std::uint32_t row;
-        bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : rhs < o.rhs; }
-      };
-      std::vector<Keyed> group;
+    if (radix && others.empty()) {
+      // One column: every row of a group must agree with its neighbour.
       for (std::uint32_t end : index.ends) {
-        group.clear();
-        for (std::uint32_t i = begin; i < end; ++i) {
-          const std::uint32_t r = index.rows[i];
-          std::uint64_t key = 0;
-          for (std::size_t k = 0; k < others.size(); ++k) key += (*others[k])[r] * weight[k];
-          group.push_back({key, rhs[r], r});
-        }
-        begin = end;
-        if (!others.empty()) std::sort(group.begin(), group.end());
-        for (std::size_t i = 1; i < group.size(); ++i) {
-          if (group[i].rhs != group[i - 1].rhs && group[i].key == group[i - 1].key) {
-            found.push_back(agreeSet(group[i - 1].row, group[i].row));
+        for (std::uint32_t i = begin + 1; i < end; ++i) {
+          if (rhs[index.rows[i]] != rhs[index.rows[i - 1]]) {
+            found.push_back(agreeSet(index.rows[i - 1], index.rows[i]));
             holds = false;
             break;
           }
         }
+        begin = end;
         if (found.size() >= kRefutationsPerCheck) break;
       }
       return holds;
+    }
+    if (radix && !narrow_.empty()) {
+      std::vector<const std::uint8_t*> narrowOthers;
+      narrowOthers.reserve(others.size());
+      for (Mask m = lhs & ~bit(pivot); m != 0; m &= m - 1) {
+        narrowOthers.push_back(narrow_[static_cast<std::size_t>(std::countr_zero(m))].data());
+      }
+      return checkKeyed(index, narrowOthers, narrow_[a].data(), weight, found);
+    }
+    if (radix) {
+      std::vector<const std::uint32_t*> wideOthers;
+      wideOthers.reserve(others.size());
+      for (const auto* column : others) wideOthers.push_back(column->data());
+      return checkKeyed(index, wideOthers, rhs.data(), weight, found);
     }
     const auto sameLhs = [&](std::uint32_t r, std::uint32_t s) {
       for (const auto* column : others) {
@@ -290,6 +343,33 @@ class Search {
           break;
         }
       }
+      if (found.size() >= kRefutationsPerCheck) break;
+    }
+    return holds;
+  }
+
+  // Each group's rows by the key of their other left-side values, in a hash table of the group's
+  // size: the first row of each key, and a later row of that key with another value of a
+  // refutes. Linear in the rows, where sorting the groups grew faster than the table.
+  template <class Cell>
+  bool checkKeyed(const Index& index, const std::vector<const Cell*>& others, const Cell* rhs,
+                  const std::vector<std::uint64_t>& weight, std::vector<Mask>& found) {
+    bool holds = true;
+    std::uint32_t begin = 0;
+    for (std::uint32_t end : index.ends) {
+      firstOfKey_.start(end - begin);
+      for (std::uint32_t i = begin; i < end; ++i) {
+        const std::uint32_t r = index.rows[i];
+        std::uint64_t key = 0;
+        for (std::size_t k = 0; k < others.size(); ++k) key += others[k][r] * weight[k];
+        const std::uint32_t first = firstOfKey_.firstRow(key, r);
+        if (rhs[first] != rhs[r]) {
+          found.push_back(agreeSet(first, r));
+          holds = false;
+          break;
+        }
+      }
+      begin = end;
       if (found.size() >= kRefutationsPerCheck) break;
     }
     return holds;
@@ -342,6 +422,10 @@ class Search {
   std::uint64_t budget_;
   Mask all_ = 0;
   std::vector<Index> indexes_;
+  // The values again in a byte each, when every column has at most 256: the checks read columns
+  // row after row, and once the table outgrows the caches they wait on memory.
+  std::vector<std::vector<std::uint8_t>> narrow_;
+  FirstRowOfKey firstOfKey_;
   std::vector<Mask> agrees_;  // every agree set found, in the order found
   std::unordered_set<Mask> seen_;
   std::uint64_t steps_ = 0;

@@ -66,12 +66,77 @@ class PairNumbers {
   int shift_ = 64;
 };
 
-// A set of columns in ascending order: one column, or a shorter set (its prefix) and one more.
+// Numbers tuples of three values and more densely by a hash of the whole tuple, kept beside
+// them: one look-up a row where a chain of prefixes would take one a column.
+class TupleNumbers {
+ public:
+  static std::uint64_t hashOf(const std::uint32_t* tuple, std::size_t width) {
+    std::uint64_t h = width;
+    for (std::size_t i = 0; i < width; ++i) {
+      h = (h ^ tuple[i]) * 0x9e3779b97f4a7c15ULL;
+      h ^= h >> 29;
+    }
+    return h;
+  }
+  void prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[slotFor(hash)]);
+  }
+  /// The tuple's number, a new one when it is new.
+  std::uint32_t numberOf(std::uint64_t hash, const std::uint32_t* tuple, std::size_t width) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = slotFor(hash);; slot = (slot + 1) & mask) {
+      Slot& s = slots_[slot];
+      if (s.number == kNone) {
+        s = {hash, static_cast<std::uint32_t>(size_)};
+        values_.insert(values_.end(), tuple, tuple + width);
+        return static_cast<std::uint32_t>(size_++);
+      }
+      if (s.hash == hash && std::equal(tuple, tuple + width, &values_[s.number * width])) {
+        return s.number;
+      }
+    }
+  }
+  const std::uint32_t* values(std::uint32_t number, std::size_t width) const {
+    return &values_[number * width];
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t number = kNone;
+  };
+  std::size_t slotFor(std::uint64_t hash) const {
+    return static_cast<std::size_t>((hash * 0xbf58476d1ce4e5b9ULL) >> shift_);
+  }
+  void grow() {
+    LargeVector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    shift_ = 64;
+    for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.number == kNone) continue;
+      std::size_t slot = slotFor(s.hash);
+      while (slots_[slot].number != kNone) slot = (slot + 1) & mask;
+      slots_[slot] = s;
+    }
+  }
+  LargeVector<Slot> slots_;
+  LargeVector<std::uint32_t> values_;  // by number, then column
+  std::size_t size_ = 0;
+  int shift_ = 64;
+};
+
+// A set of columns in ascending order: one column, or a shorter set (its prefix) and one more,
+// or (three columns and more) the columns numbered together.
 struct TupleSet {
   int prefix = kEmptySet;
   std::uint32_t last = 0;
-  PairNumbers numbers;  // (prefix tuple, last value) -> tuple, for two columns and more
+  PairNumbers numbers;  // (prefix tuple, last value) -> tuple, for two columns
   LargeVector<std::pair<std::uint32_t, std::uint32_t>> parts;  // tuple -> that pair
+  std::vector<std::uint32_t> columns;  // of three columns and more, numbered by `tuples`
+  TupleNumbers tuples;
 };
 
 // A left-side tuple of one rule: its rows and the first row's right side. Sixteen bytes, read
@@ -96,29 +161,72 @@ struct RuleState {
 
 }  // namespace
 
+struct TableValues::Columns {
+  struct Column {
+    NameTable table;
+    std::vector<AttributeId> numbers;
+    std::vector<std::uint64_t> prefixes;
+  };
+  std::vector<Column> columns;
+};
+
+TableValues::TableValues(std::size_t columns)
+    : tables_(std::make_unique<Columns>()), columns_(columns) {
+  tables_->columns.resize(columns);
+}
+
+TableValues::~TableValues() = default;
+
+void TableValues::numberColumn(std::uint32_t column, std::span<const std::string_view> fields,
+                               std::uint32_t* numbers, char* empty) {
+  assert(column < columns_ && "a column of the table");
+  Columns::Column& c = tables_->columns[column];
+  // The whole column is hashed and its loads started together.
+  c.numbers.resize(fields.size());
+  c.prefixes.resize(fields.size());
+  c.table.internAll(fields, c.numbers, c.prefixes);
+  for (std::size_t r = 0; r < fields.size(); ++r) {
+    numbers[r * columns_ + column] = c.numbers[r];
+    empty[r * columns_ + column] = fields[r].empty() ? 1 : 0;
+  }
+}
+
+std::string_view TableValues::value(std::uint32_t column, std::uint32_t number) const {
+  return tables_->columns[column].table.name(number);
+}
+
 struct TableCheck::State {
+  State(const TableValues& values, std::vector<ColumnRule> rules, EmptyFields empty);
+
   EmptyFields empty = EmptyFields::kEqual;
   std::vector<ColumnRule> rules;
-  std::vector<std::unique_ptr<NameTable>> values;  // by column, for the columns rules use
-  std::vector<std::uint32_t> used;                 // those columns, ascending
-  std::vector<TupleSet> sets;                      // every prefix before its longer sets
-  std::vector<std::size_t> levelEnds;              // sets of 1, 2, ... columns end here
+  std::size_t width = 0;                   // the table's columns
+  std::unique_ptr<TableValues> ownValues;  // when the rows come as fields
+  const TableValues* values = nullptr;
+  std::vector<std::uint32_t> used;     // the columns rules use, ascending
+  std::vector<TupleSet> sets;          // every prefix before its longer sets
+  std::vector<std::size_t> levelEnds;  // sets of 1, 2, ... columns end here
   std::map<std::vector<std::uint32_t>, int> setOf;
   std::vector<RuleState> ruleStates;
-  // The rows taken but not yet checked, at most kBatch.
+  // Rows taken as fields but not yet checked, at most kBatch, numbered.
   std::size_t buffered = 0;
   std::vector<std::uint64_t> lines;    // by row
-  std::vector<std::uint32_t> valueOf;  // by row, then column
+  std::vector<std::uint32_t> numbers;  // by row, then column
   std::vector<char> isEmpty;           // by row, then column
+  // The rows being checked, at most kBatch.
+  const std::uint32_t* rowNumbers = nullptr;
+  const char* rowEmpty = nullptr;
   std::vector<std::uint32_t> tupleOf;  // by row, then set
   std::vector<char> hasEmpty;          // by row, then set, under kDistinct
+  std::vector<std::uint32_t> gathered;
 
   int setFor(const std::vector<std::uint32_t>& columns) {
     if (columns.empty()) return kEmptySet;
     if (const auto it = setOf.find(columns); it != setOf.end()) return it->second;
     TupleSet set;
     set.last = columns.back();
-    if (columns.size() > 1) set.prefix = setFor({columns.begin(), columns.end() - 1});
+    if (columns.size() == 2) set.prefix = setFor({columns.front()});
+    if (columns.size() > 2) set.columns = columns;
     sets.push_back(std::move(set));
     const int index = static_cast<int>(sets.size() - 1);
     setOf.emplace(columns, index);
@@ -130,8 +238,10 @@ struct TableCheck::State {
   void orderByLength() {
     std::vector<std::size_t> length(sets.size());
     for (std::size_t i = 0; i < sets.size(); ++i) {
-      length[i] =
-          sets[i].prefix == kEmptySet ? 1 : length[static_cast<std::size_t>(sets[i].prefix)] + 1;
+      // A set of many columns needs nothing but their values; it goes with the pairs.
+      length[i] = sets[i].prefix != kEmptySet ? length[static_cast<std::size_t>(sets[i].prefix)] + 1
+                  : sets[i].columns.empty()   ? 1
+                                              : 2;
     }
     std::vector<int> order(sets.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
@@ -159,11 +269,17 @@ struct TableCheck::State {
     }
   }
 
-  std::uint32_t& value(std::size_t row, std::uint32_t column) {
-    return valueOf[row * values.size() + column];
+  std::uint32_t value(std::size_t row, std::uint32_t column) const {
+    return rowNumbers[row * width + column];
   }
-  char& fieldEmpty(std::size_t row, std::uint32_t column) {
-    return isEmpty[row * values.size() + column];
+  // The row's values over the columns, in a scratch array valid until the next call.
+  const std::uint32_t* gather(std::size_t row, const std::vector<std::uint32_t>& columns) {
+    gathered.resize(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) gathered[i] = value(row, columns[i]);
+    return gathered.data();
+  }
+  char fieldEmpty(std::size_t row, std::uint32_t column) const {
+    return empty == EmptyFields::kDistinct ? rowEmpty[row * width + column] : 0;
   }
   std::uint32_t& tupleAt(std::size_t row, std::size_t set) {
     return tupleOf[row * sets.size() + set];
@@ -179,7 +295,12 @@ struct TableCheck::State {
   // The values of a tuple of `set`, one per column, in column order.
   void valuesOf(int set, std::uint32_t tuple, std::vector<std::uint32_t>& out) const {
     if (set == kEmptySet) return;
-    const TupleSet& s = sets[set];
+    const TupleSet& s = sets[static_cast<std::size_t>(set)];
+    if (!s.columns.empty()) {
+      const std::uint32_t* held = s.tuples.values(tuple, s.columns.size());
+      out.insert(out.end(), held, held + s.columns.size());
+      return;
+    }
     if (s.prefix == kEmptySet) {
       out.push_back(tuple);
       return;
@@ -189,63 +310,91 @@ struct TableCheck::State {
   }
 };
 
-TableCheck::TableCheck(std::size_t columns, std::vector<ColumnRule> rules, EmptyFields empty)
-    : state_(std::make_unique<State>()) {
-  State& s = *state_;
-  s.empty = empty;
-  s.values.resize(columns);
-  s.lines.assign(kBatch, 0);
-  s.valueOf.assign(kBatch * columns, 0);
-  s.isEmpty.assign(kBatch * columns, 0);
-  for (const ColumnRule& rule : rules) {
+TableCheck::State::State(const TableValues& table, std::vector<ColumnRule> given, EmptyFields how)
+    : empty(how), width(table.columns()), values(&table) {
+  std::vector<char> inUse(width, 0);
+  for (const ColumnRule& rule : given) {
     for (const std::vector<std::uint32_t>* side : {&rule.lhs, &rule.rhs}) {
       for (std::uint32_t c : *side) {
-        assert(c < columns && "a rule names a column of the table");
-        if (!s.values[c]) s.values[c] = std::make_unique<NameTable>();
+        assert(c < width && "a rule names a column of the table");
+        inUse[c] = 1;
       }
     }
     RuleState state;
-    state.lhs = s.setFor(rule.lhs);
-    state.rhs = s.setFor(rule.rhs);
-    s.ruleStates.push_back(std::move(state));
+    state.lhs = setFor(rule.lhs);
+    state.rhs = setFor(rule.rhs);
+    ruleStates.push_back(std::move(state));
   }
-  for (std::uint32_t c = 0; c < columns; ++c) {
-    if (s.values[c]) s.used.push_back(c);
+  for (std::uint32_t c = 0; c < width; ++c) {
+    if (inUse[c] != 0) used.push_back(c);
   }
-  s.orderByLength();
-  s.tupleOf.assign(kBatch * s.sets.size(), 0);
-  s.hasEmpty.assign(kBatch * s.sets.size(), 0);
-  s.rules = std::move(rules);
+  orderByLength();
+  tupleOf.assign(kBatch * sets.size(), 0);
+  hasEmpty.assign(kBatch * sets.size(), 0);
+  rules = std::move(given);
 }
+
+TableCheck::TableCheck(std::size_t columns, std::vector<ColumnRule> rules, EmptyFields empty) {
+  auto values = std::make_unique<TableValues>(columns);
+  state_ = std::make_unique<State>(*values, std::move(rules), empty);
+  state_->ownValues = std::move(values);
+  state_->lines.assign(kBatch, 0);
+  state_->numbers.assign(kBatch * columns, 0);
+  state_->isEmpty.assign(kBatch * columns, 0);
+}
+
+TableCheck::TableCheck(const TableValues& values, std::vector<ColumnRule> rules, EmptyFields empty)
+    : state_(std::make_unique<State>(values, std::move(rules), empty)) {}
 
 TableCheck::~TableCheck() = default;
 
 void TableCheck::addRow(std::span<const std::string_view> fields, std::uint64_t line) {
   State& s = *state_;
-  assert(fields.size() == s.values.size() && "a row has a field per column");
+  assert(s.ownValues && fields.size() == s.width && "a row of fields, for a check of its own");
   ++rows_;
-  const bool distinct = s.empty == EmptyFields::kDistinct;
   const std::size_t row = s.buffered++;
   s.lines[row] = line;
-  for (std::uint32_t c : s.used) s.values[c]->prefetch(fields[c]);
   for (std::uint32_t c : s.used) {
-    s.value(row, c) = s.values[c]->intern(fields[c]);
-    s.fieldEmpty(row, c) = distinct && fields[c].empty() ? 1 : 0;
+    s.ownValues->numberColumn(c, fields.subspan(c, 1), &s.numbers[row * s.width],
+                              &s.isEmpty[row * s.width]);
   }
   if (s.buffered == kBatch) checkBuffered();
 }
 
-// Each stage first issues the loads of the whole batch's look-ups, then does them in row order:
-// a long table's tuple and group tables are far larger than the caches.
+void TableCheck::addNumberedRows(const std::uint32_t* numbers, const char* empty,
+                                 std::span<const std::uint64_t> lines) {
+  assert(state_->buffered == 0 && "rows come all as fields or all numbered");
+  rows_ += lines.size();
+  const std::size_t columns = state_->width;
+  for (std::size_t begin = 0; begin < lines.size(); begin += kBatch) {
+    const std::size_t rows = std::min(kBatch, lines.size() - begin);
+    check(numbers + begin * columns, empty + begin * columns, lines.data() + begin, rows);
+  }
+}
+
 void TableCheck::checkBuffered() {
   State& s = *state_;
   const std::size_t rows = s.buffered;
   s.buffered = 0;
+  if (rows != 0) check(s.numbers.data(), s.isEmpty.data(), s.lines.data(), rows);
+}
+
+// Each stage first issues the loads of the whole batch's look-ups, then does them in row order:
+// a long table's tuple and group tables are far larger than the caches.
+void TableCheck::check(const std::uint32_t* numbers, const char* empty, const std::uint64_t* lines,
+                       std::size_t rows) {
+  State& s = *state_;
+  s.rowNumbers = numbers;
+  s.rowEmpty = empty;
   std::size_t begin = 0;
   for (std::size_t end : s.levelEnds) {
     for (std::size_t row = 0; row < rows; ++row) {
       for (std::size_t i = begin; i < end; ++i) {
         const TupleSet& set = s.sets[i];
+        if (!set.columns.empty()) {
+          set.tuples.prefetch(TupleNumbers::hashOf(s.gather(row, set.columns), set.columns.size()));
+          continue;
+        }
         if (set.prefix == kEmptySet) continue;
         const std::uint32_t prefix = s.tupleAt(row, static_cast<std::size_t>(set.prefix));
         set.numbers.prefetch((std::uint64_t{prefix} << 32) | s.value(row, set.last));
@@ -254,6 +403,15 @@ void TableCheck::checkBuffered() {
     for (std::size_t row = 0; row < rows; ++row) {
       for (std::size_t i = begin; i < end; ++i) {
         TupleSet& set = s.sets[i];
+        if (!set.columns.empty()) {
+          const std::uint32_t* tuple = s.gather(row, set.columns);
+          const std::size_t width = set.columns.size();
+          s.tupleAt(row, i) = set.tuples.numberOf(TupleNumbers::hashOf(tuple, width), tuple, width);
+          char anyEmpty = 0;
+          for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
+          s.emptyAt(row, i) = anyEmpty;
+          continue;
+        }
         const std::uint32_t value = s.value(row, set.last);
         if (set.prefix == kEmptySet) {
           s.tupleAt(row, i) = value;
@@ -292,7 +450,7 @@ void TableCheck::checkBuffered() {
       const std::uint32_t rhs = s.tuple(row, rule.rhs);
       const bool rhsEmpty = s.tupleHasEmpty(row, rule.rhs);
       if (group.rows++ == 0) {
-        rule.firstLines[lhs] = s.lines[row];
+        rule.firstLines[lhs] = lines[row];
         group.firstRhs = rhs;
         group.firstHasEmpty = rhsEmpty;
         continue;
@@ -303,7 +461,7 @@ void TableCheck::checkBuffered() {
       group.disagrees = true;
       if (rule.failed) continue;
       rule.failed = true;
-      rule.secondLine = s.lines[row];
+      rule.secondLine = lines[row];
       rule.lhsTuple = lhs;
       for (std::uint32_t c : s.rules[r].rhs) rule.secondRhs.push_back(s.value(row, c));
     }
@@ -332,14 +490,13 @@ std::vector<RuleVerdict> TableCheck::verdicts() {
       s.valuesOf(rule.lhs, rule.lhsTuple, lhsValues);
       s.valuesOf(rule.rhs, group.firstRhs, rhsValues);
       for (std::size_t i = 0; i < columns.lhs.size(); ++i) {
-        const std::string_view value = s.values[columns.lhs[i]]->name(lhsValues[i]);
+        const std::string_view value = s.values->value(columns.lhs[i], lhsValues[i]);
         verdict.firstValues.push_back(value);
         verdict.secondValues.push_back(value);
       }
       for (std::size_t i = 0; i < columns.rhs.size(); ++i) {
-        const NameTable& table = *s.values[columns.rhs[i]];
-        verdict.firstValues.push_back(table.name(rhsValues[i]));
-        verdict.secondValues.push_back(table.name(rule.secondRhs[i]));
+        verdict.firstValues.push_back(s.values->value(columns.rhs[i], rhsValues[i]));
+        verdict.secondValues.push_back(s.values->value(columns.rhs[i], rule.secondRhs[i]));
       }
     }
     verdicts.push_back(std::move(verdict));

@@ -1,8 +1,8 @@
 // Whether dependencies hold in a table, in one pass over its rows. Each column's values are
 // numbered as they come (a value stored once), each column set's tuples of those numbers are
-// numbered in turn, one set from its prefix and its last column, and each dependency keeps, for
-// every distinct left-side tuple, the first row's right-side tuple. Memory grows with the distinct
-// values, never with the rows.
+// numbered in turn (a pair of columns by its two values, three columns and more by a hash of the
+// whole tuple), and each dependency keeps, for every distinct left-side tuple, the first row's
+// right-side tuple. Memory grows with the distinct values, never with the rows.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,30 @@ struct ColumnRule {
   std::vector<std::uint32_t> rhs;
 };
 
+/// The values of a table's columns, each column's numbered densely in order of first appearance
+/// (a value stored once). Several checks, each over some of the rules, may share one.
+class TableValues {
+ public:
+  explicit TableValues(std::size_t columns);
+  TableValues(const TableValues&) = delete;
+  TableValues& operator=(const TableValues&) = delete;
+  ~TableValues();
+
+  std::size_t columns() const { return columns_; }
+  /// Numbers one column's fields of rows after rows: row r's goes to numbers[r * columns() +
+  /// column], with empty[r * columns() + column] set when the field is empty. Calls for
+  /// different columns may run at once, from different threads.
+  void numberColumn(std::uint32_t column, std::span<const std::string_view> fields,
+                    std::uint32_t* numbers, char* empty);
+  /// Valid while the values live.
+  std::string_view value(std::uint32_t column, std::uint32_t number) const;
+
+ private:
+  struct Columns;
+  std::unique_ptr<Columns> tables_;
+  std::size_t columns_;
+};
+
 /// A dependency's answer over the rows seen.
 struct RuleVerdict {
   bool holds = true;
@@ -43,18 +67,27 @@ struct RuleVerdict {
 class TableCheck {
  public:
   TableCheck(std::size_t columns, std::vector<ColumnRule> rules, EmptyFields empty);
+  /// A check over rows whose values `values` numbers: rows come by addNumberedRows only, and the
+  /// values must outlive the verdicts.
+  TableCheck(const TableValues& values, std::vector<ColumnRule> rules, EmptyFields empty);
   TableCheck(const TableCheck&) = delete;
   TableCheck& operator=(const TableCheck&) = delete;
   ~TableCheck();
 
   /// Takes one row of as many fields as there are columns; `line` names it in the verdicts.
   void addRow(std::span<const std::string_view> fields, std::uint64_t line);
+  /// Takes `lines.size()` rows already numbered, laid out as TableValues::numberColumn writes
+  /// them, by the values given to the constructor.
+  void addNumberedRows(const std::uint32_t* numbers, const char* empty,
+                       std::span<const std::uint64_t> lines);
   std::uint64_t rows() const { return rows_; }
   /// Every rule's verdict, in the rules' order, over every row taken so far.
   std::vector<RuleVerdict> verdicts();
 
  private:
   struct State;
+  void check(const std::uint32_t* numbers, const char* empty, const std::uint64_t* lines,
+             std::size_t rows);
   void checkBuffered();
   std::unique_ptr<State> state_;
   std::uint64_t rows_ = 0;

@@ -66,6 +66,9 @@ TEST(DiscoveryDifferentialTest, SameSetAsEveryColumnSet) {
       {.maxColumns = 6, .maxRows = 20, .maxDistinct = 2},  // long groups, many repeated rows
       {.maxColumns = 8, .maxRows = 16, .maxDistinct = 3},
       {.maxColumns = 8, .maxRows = 40, .maxDistinct = 5},  // rows mostly apart
+      // Groups of a hundred rows and more, most keys within them repeated: a candidate's check
+      // looks each row up among the group's earlier keys.
+      {.maxColumns = 6, .maxRows = 400, .maxDistinct = 4},
   };
   std::uint32_t seed = 0;
   for (const RandomTableShape& shape : shapes) {
@@ -77,29 +80,39 @@ TEST(DiscoveryDifferentialTest, SameSetAsEveryColumnSet) {
   }
 }
 
-// Wide tables whose columns are functions of a few others: long left sides, many candidates.
+// Wide tables whose columns are functions of a few others: long left sides, many candidates;
+// with many rows, long groups in which most candidates hold.
 TEST(DiscoveryDifferentialTest, DerivedColumns) {
-  for (std::uint32_t seed = 0; seed < 300; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    const std::size_t columns = 8;
-    const int rowCount = std::uniform_int_distribution<int>(2, 60)(random);
-    std::vector<std::vector<std::string>> rows;
-    for (int r = 0; r < rowCount; ++r) {
-      std::vector<std::string> row;
-      std::vector<int> v;
-      for (std::size_t c = 0; c < columns; ++c) {
-        const int x = c < 4 ? std::uniform_int_distribution<int>(0, 2)(random)
-                            : (v[c - 4] + v[(c - 3) % 4] * 3 + static_cast<int>(c)) % 5;
-        v.push_back(x);
-        row.push_back(std::to_string(x));
+  struct Runs {
+    std::uint32_t firstSeed, endSeed;
+    int maxRows;
+    int lastBaseValues;  // column 3 draws from this many: past 256 the values take a word each
+  };
+  for (const Runs runs :
+       {Runs{0, 300, 60, 3}, Runs{300, 400, 1500, 3}, Runs{400, 460, 1500, 600}}) {
+    for (std::uint32_t seed = runs.firstSeed; seed < runs.endSeed; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      std::mt19937 random(seed);
+      const std::size_t columns = 8;
+      const int rowCount = std::uniform_int_distribution<int>(2, runs.maxRows)(random);
+      std::vector<std::vector<std::string>> rows;
+      for (int r = 0; r < rowCount; ++r) {
+        std::vector<std::string> row;
+        std::vector<int> v;
+        for (std::size_t c = 0; c < columns; ++c) {
+          const int x = c < 4 ? std::uniform_int_distribution<int>(
+                                    0, c == 3 ? runs.lastBaseValues - 1 : 2)(random)
+                              : (v[c - 4] + v[(c - 3) % 4] * 3 + static_cast<int>(c)) % 5;
+          v.push_back(x);
+          row.push_back(std::to_string(x));
+        }
+        rows.push_back(std::move(row));
       }
-      rows.push_back(std::move(row));
+      const auto want = reference::referenceMinimalDependencies(rows, columns, false);
+      ASSERT_EQ(
+          asPairs(discoverDependencies(numbered(rows, columns, EmptyFields::kEqual), UINT64_MAX)),
+          want);
     }
-    const auto want = reference::referenceMinimalDependencies(rows, columns, false);
-    ASSERT_EQ(
-        asPairs(discoverDependencies(numbered(rows, columns, EmptyFields::kEqual), UINT64_MAX)),
-        want);
   }
 }
 

@@ -76,6 +76,54 @@ TEST(TableCheckDifferentialTest, AgreesWithEveryPairOfRows) {
   }
 }
 
+// Left sides of three columns and more are numbered as whole tuples, hashed: rules over wide
+// left sides (and wide right sides), on seeded tables of few values and of many.
+TEST(TableCheckDifferentialTest, WideLeftSides) {
+  std::uint32_t seed = 50000;
+  for (const int maxDistinct : {2, 3, 40}) {
+    for (int i = 0; i < 200; ++i, ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      std::mt19937 random(seed);
+      const Table table = test_support::randomTable(
+          random, {.maxColumns = 7, .maxRows = 150, .maxDistinct = maxDistinct});
+      const std::vector<std::vector<std::string>> rows(table.begin() + 1, table.end());
+      const auto columns = static_cast<std::uint32_t>(table[0].size());
+      std::vector<ColumnRule> rules;
+      for (int r = 0; r < 4; ++r) {
+        ColumnRule rule;
+        for (std::uint32_t c = 0; c < columns; ++c) {
+          if (std::uniform_int_distribution<int>(0, 2)(random) != 0) {
+            rule.lhs.push_back(c);
+          } else {
+            rule.rhs.push_back(c);
+          }
+        }
+        if (rule.rhs.empty()) rule.rhs.push_back(rule.lhs.back()), rule.lhs.pop_back();
+        rules.push_back(rule);
+      }
+      for (const EmptyFields empty : {EmptyFields::kEqual, EmptyFields::kDistinct}) {
+        TableCheck check(columns, rules, empty);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+          const std::vector<std::string_view> fields(rows[r].begin(), rows[r].end());
+          check.addRow(fields, r + 2);
+        }
+        const std::vector<RuleVerdict> verdicts = check.verdicts();
+        for (std::size_t k = 0; k < rules.size(); ++k) {
+          const reference::TableVerdict want = reference::referenceVerdict(
+              rows, rules[k].lhs, rules[k].rhs, empty == EmptyFields::kDistinct);
+          ASSERT_EQ(verdicts[k].holds, want.holds) << k;
+          EXPECT_EQ(verdicts[k].rowsInvolved, want.rowsInvolved) << k;
+          if (want.holds) continue;
+          EXPECT_EQ(verdicts[k].firstLine, want.first + 2) << k;
+          EXPECT_EQ(verdicts[k].secondLine, want.second + 2) << k;
+          EXPECT_EQ(verdicts[k].firstValues, valuesOver(rows[want.first], rules[k])) << k;
+          EXPECT_EQ(verdicts[k].secondValues, valuesOver(rows[want.second], rules[k])) << k;
+        }
+      }
+    }
+  }
+}
+
 // Ids of one column set are numbered from another's prefix; a set past many distinct tuples
 // makes the pair table grow several times over.
 TEST(TableCheckDifferentialTest, ManyDistinctTuplesKeepTheirGroups) {
