@@ -45,7 +45,7 @@ std::vector<std::uint32_t> components(const Decomposition& record, std::uint32_t
 }  // namespace
 
 LosslessJoin::LosslessJoin(const Decomposition& record, PreservationEngine& engine,
-                           std::size_t memoryBound, JoinShortcuts shortcuts)
+                           std::size_t memoryBound, JoinShortcuts shortcuts, ChaseSteps* steps)
     : record_(record), engine_(engine) {
   result_.rows = record.schemaCount();
   result_.columns = record.names().size();
@@ -53,7 +53,7 @@ LosslessJoin::LosslessJoin(const Decomposition& record, PreservationEngine& engi
   if (shortcuts == JoinShortcuts::kUse) {
     decide();
   } else {
-    chase({}, shortcuts == JoinShortcuts::kSkipHashed);
+    chase({}, shortcuts == JoinShortcuts::kSkipHashed, steps);
   }
 }
 
@@ -170,9 +170,9 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
 }
 
 void LosslessJoin::chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown,
-                         bool hashedCells) {
+                         bool hashedCells, ChaseSteps* steps) {
   JoinTest& out = result_;
-  chase_ = std::make_unique<Chase>(record_, out.memoryBound, hashedCells);
+  chase_ = std::make_unique<Chase>(record_, out.memoryBound, hashedCells, steps);
   for (const auto& [row, z] : grown) chase_->seed(row, z);
   const Chase::Outcome outcome = chase_->run();
   if (outcome == Chase::Outcome::kOverBound) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/decomposition.h"
+#include "model/join/chase_steps.h"
 #include "model/join/stuck_growth.h"
 #include "model/preservation/preservation_engine.h"
 
@@ -95,9 +96,11 @@ enum class JoinShortcuts { kUse, kSkip, kSkipHashed };
 /// Decides the test on construction. The record and the engine must outlive the object.
 class LosslessJoin {
  public:
+  /// With `steps` and the chase alone (kSkip, kSkipHashed), its rule applications are recorded
+  /// there, from the first table on.
   LosslessJoin(const Decomposition& record, PreservationEngine& engine,
                std::size_t memoryBound = kDefaultChaseMemory,
-               JoinShortcuts shortcuts = JoinShortcuts::kUse);
+               JoinShortcuts shortcuts = JoinShortcuts::kUse, ChaseSteps* steps = nullptr);
   ~LosslessJoin();
   LosslessJoin(const LosslessJoin&) = delete;
   LosslessJoin& operator=(const LosslessJoin&) = delete;
@@ -113,7 +116,7 @@ class LosslessJoin {
  private:
   void decide();
   void chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown,
-             bool hashedCells);
+             bool hashedCells, ChaseSteps* steps = nullptr);
   bool certifyStuckGrowth(std::span<const AttributeId> reached);
   std::vector<std::uint32_t> closureRow(std::size_t row);
   std::vector<std::size_t> keyCandidates();
