@@ -309,7 +309,8 @@ RequirementAnswer preserving(const Decomposition& input) {
 }
 
 // The chase's applications over the input's names, each list in name order.
-RequirementAnswer::Chase chaseAnswer(const Decomposition& input, const ChaseSteps& steps) {
+RequirementAnswer::Chase chaseAnswer(const Decomposition& input, const ChaseSteps& steps,
+                                     bool ran) {
   const NameTable& table = input.names();
   const auto namesOf = [&table](std::span<const AttributeId> ids) {
     std::vector<std::string_view> names;
@@ -317,8 +318,8 @@ RequirementAnswer::Chase chaseAnswer(const Decomposition& input, const ChaseStep
     std::sort(names.begin(), names.end());
     return names;
   };
-  RequirementAnswer::Chase chase{
-      input.schemaCount(), table.size(), steps.listed, steps.applications, {}};
+  RequirementAnswer::Chase chase{input.schemaCount(), table.size(),       ran,
+                                 ran && steps.listed, steps.applications, {}};
   for (const ChaseSteps::Application& a : steps.list) {
     chase.list.push_back({namesOf(a.lhs), a.first, a.second, namesOf(a.equated)});
   }
@@ -340,14 +341,21 @@ RequirementAnswer lossless(const Decomposition& input, const RankedRecord& ranke
   std::optional<ChaseSteps> chased;
   const JoinTest join = [&] {
     if (!steps) return decideLosslessJoin(input);
-    // The chase alone, from its first table, so that every step shows.
+    // A small table by the chase alone, from its first table, so that every step shows; a larger
+    // one as without steps, since the chase alone may need far more time and memory.
+    const bool small = input.schemaCount() <= ChaseSteps::kMaxListed &&
+                       input.names().size() <= ChaseSteps::kMaxListed;
     PreservationEngine engine(input);
-    return LosslessJoin(input, engine, kDefaultChaseMemory, JoinShortcuts::kSkip, &chased.emplace())
+    return LosslessJoin(input, engine, kDefaultChaseMemory,
+                        small ? JoinShortcuts::kSkip : JoinShortcuts::kUse, &chased.emplace())
         .result();
   }();
   RequirementAnswer answer;
   answer.requirement = Requirement::kLossless;
-  if (chased) answer.chase = chaseAnswer(input, *chased);
+  if (chased) {
+    const bool ran = join.method() == JoinMethod::kChase || join.method() == JoinMethod::kOverBound;
+    answer.chase = chaseAnswer(input, *chased, ran);
+  }
   const std::string size =
       std::to_string(join.rows) + " rows, " + std::to_string(join.columns) + " columns";
   if (!join.decided()) {

@@ -114,12 +114,14 @@ struct RequirementAnswer {
   };
   std::vector<FailingSchema> failing;  // a normal form: every schema not in it
   RankSet missing;                     // relation: the names no schema holds
-  /// lossless with --steps: the chase alone, which decided it, step by step; names view the
-  /// input's.
+  /// lossless with --steps: the chase's steps; names view the input's. A table of up to
+  /// ChaseSteps::kMaxListed rows and columns is decided by the chase alone, each application
+  /// listed; a larger one as without --steps, the chase's applications counted when it ran.
   struct Chase {
     std::size_t rows = 0;
     std::size_t columns = 0;
-    bool listed = false;  // the table is small enough for every application to be listed
+    bool ran = false;
+    bool listed = false;  // every application is listed
     std::uint64_t applications = 0;
     struct Application {
       std::vector<std::string_view> agree;  // in name order
@@ -133,7 +135,7 @@ struct RequirementAnswer {
 };
 /// The answers in the order asked. The relation's answer comes first when `relation` is set:
 /// then U, the ranked record's names, is the relation.
-/// With `steps`, lossless is decided by the chase alone, which records its steps.
+/// With `steps`, lossless records the chase's steps (see RequirementAnswer::Chase).
 std::vector<RequirementAnswer> checkAnswer(const Decomposition& input, const RankedRecord& ranked,
                                            std::span<const Requirement> requirements,
                                            std::uint64_t budget, bool relation, bool steps = false);

@@ -330,6 +330,7 @@ Json requirementsJson(const RankedRecord& input, std::span<const RequirementAnsw
           const RequirementAnswer::Chase& chase = *a.chase;
           item["chase"] = Json{{"rows", chase.rows},
                                {"columns", chase.columns},
+                               {"ran", chase.ran},
                                {"applications", chase.applications},
                                {"listed", chase.listed}};
           Json steps = Json::array();

@@ -315,11 +315,12 @@ void appendCheckText(std::span<const RequirementAnswer> answers, std::string& ou
     if (!a.chase) continue;
     const RequirementAnswer::Chase& chase = *a.chase;
     out += "  chase: " + countText(chase.rows, "row", "rows") + ", " +
-           countText(chase.columns, "column", "columns") + ", " +
-           countText(chase.applications, "rule application", "rule applications");
+           countText(chase.columns, "column", "columns") + ", ";
+    out += chase.ran ? countText(chase.applications, "rule application", "rule applications")
+                     : "not run, the answer being settled without it";
     if (!chase.listed) {
       const std::string most = std::to_string(ChaseSteps::kMaxListed);
-      out += ", listed for tables of up to " + most + " rows and " + most + " columns";
+      out += " (steps are listed for tables of up to " + most + " rows and " + most + " columns)";
     }
     out += '\n';
     for (const RequirementAnswer::Chase::Application& step : chase.list) {

@@ -46,14 +46,14 @@ std::vector<std::uint32_t> components(const Decomposition& record, std::uint32_t
 
 LosslessJoin::LosslessJoin(const Decomposition& record, PreservationEngine& engine,
                            std::size_t memoryBound, JoinShortcuts shortcuts, ChaseSteps* steps)
-    : record_(record), engine_(engine) {
+    : record_(record), engine_(engine), steps_(steps) {
   result_.rows = record.schemaCount();
   result_.columns = record.names().size();
   result_.memoryBound = memoryBound;
   if (shortcuts == JoinShortcuts::kUse) {
     decide();
   } else {
-    chase({}, shortcuts == JoinShortcuts::kSkipHashed, steps);
+    chase({}, shortcuts == JoinShortcuts::kSkipHashed);
   }
 }
 
@@ -170,9 +170,11 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
 }
 
 void LosslessJoin::chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown,
-                         bool hashedCells, ChaseSteps* steps) {
+                         bool hashedCells) {
   JoinTest& out = result_;
-  chase_ = std::make_unique<Chase>(record_, out.memoryBound, hashedCells, steps);
+  chase_ = std::make_unique<Chase>(record_, out.memoryBound, hashedCells, steps_);
+  // Seeded rows are no first table: a list would not replay from one.
+  if (steps_ != nullptr && !grown.empty()) steps_->listed = false;
   for (const auto& [row, z] : grown) chase_->seed(row, z);
   const Chase::Outcome outcome = chase_->run();
   if (outcome == Chase::Outcome::kOverBound) {

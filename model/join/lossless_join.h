@@ -96,8 +96,9 @@ enum class JoinShortcuts { kUse, kSkip, kSkipHashed };
 /// Decides the test on construction. The record and the engine must outlive the object.
 class LosslessJoin {
  public:
-  /// With `steps` and the chase alone (kSkip, kSkipHashed), its rule applications are recorded
-  /// there, from the first table on.
+  /// With `steps`, the chase's rule applications are recorded there when it runs. Only the chase
+  /// alone (kSkip, kSkipHashed) starts from the first table; after a growth's seeds they are
+  /// counted, not listed.
   LosslessJoin(const Decomposition& record, PreservationEngine& engine,
                std::size_t memoryBound = kDefaultChaseMemory,
                JoinShortcuts shortcuts = JoinShortcuts::kUse, ChaseSteps* steps = nullptr);
@@ -116,7 +117,7 @@ class LosslessJoin {
  private:
   void decide();
   void chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown,
-             bool hashedCells, ChaseSteps* steps = nullptr);
+             bool hashedCells);
   bool certifyStuckGrowth(std::span<const AttributeId> reached);
   std::vector<std::uint32_t> closureRow(std::size_t row);
   std::vector<std::size_t> keyCandidates();
@@ -128,6 +129,7 @@ class LosslessJoin {
   std::optional<ClosureEngine> closure_;   // kClosures, and scratch of the stuck growth
   std::optional<StuckCertificate> stuck_;  // kStuckGrowth
   std::unique_ptr<Chase> chase_;           // kChase, kOverBound
+  ChaseSteps* steps_ = nullptr;
 };
 
 /// The test alone, with an engine of its own.

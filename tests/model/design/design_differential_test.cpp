@@ -2165,6 +2165,7 @@ TEST(DesignDifferentialTest, ChaseStepsReplayToTheVerdict) {
       const std::size_t width = p.reference.universe.size();
       ASSERT_EQ(chase.rows, schemas.size());
       ASSERT_EQ(chase.columns, width);
+      ASSERT_TRUE(chase.ran);
       ASSERT_TRUE(chase.listed);
       ASSERT_EQ(chase.applications, chase.list.size());
       const auto bitsNamed = [&](const std::vector<std::string_view>& names) {
@@ -2233,8 +2234,8 @@ TEST(DesignDifferentialTest, ChaseStepsReplayToTheVerdict) {
   EXPECT_GT(holds, 300);
 }
 
-// Past 20 rows or columns the applications are counted, not listed.
-TEST(DesignDifferentialTest, ChaseStepsOfALargeTableAreOnlyCounted) {
+// Past 20 rows or columns the answer is the one without steps, the applications not listed.
+TEST(DesignDifferentialTest, ChaseStepsOfALargeTableAreNotListed) {
   const Requirement lossless[] = {Requirement::kLossless};
   struct Case {
     int rows;
@@ -2254,11 +2255,18 @@ TEST(DesignDifferentialTest, ChaseStepsOfALargeTableAreOnlyCounted) {
     const RankedRecord ranked = rankRecord(record);
     const RequirementAnswer a =
         checkAnswer(record, ranked, lossless, kDefaultBudget, false, true).front();
+    const RequirementAnswer without =
+        checkAnswer(record, ranked, lossless, kDefaultBudget, false, false).front();
     ASSERT_TRUE(a.chase.has_value());
+    EXPECT_FALSE(without.chase.has_value());
     EXPECT_EQ(a.holds, std::optional<bool>(true));
+    EXPECT_EQ(a.chase->ran, c.listed) << "the chain is settled by a growth, not by the chase";
     EXPECT_EQ(a.chase->listed, c.listed);
-    EXPECT_GT(a.chase->applications, 0u);
-    EXPECT_EQ(a.chase->list.size(), c.listed ? a.chase->applications : 0u);
+    EXPECT_EQ(a.chase->list.size(), a.chase->applications);
+    EXPECT_EQ(a.chase->applications == 0, !c.listed);
+    if (!c.listed) {
+      EXPECT_EQ(a.reasons, without.reasons);
+    }
   }
 }
 
