@@ -69,6 +69,7 @@ struct PendingOptions {
   std::string seed;
   std::optional<std::string> size;
   std::optional<std::string> format;
+  bool steps = false;
 };
 PendingOptions pending;
 
@@ -119,6 +120,7 @@ int design(int command, const PendingOptions& options, std::string_view input,
   if (options.relation) request.relation = *options.relation;
   request.json = options.json;
   request.strict = options.strict;
+  request.steps = options.steps;
   std::string message;
   if (options.budget) message = fdp::parseBudget(*options.budget, request.budget);
   // A graded decomposition takes its requirements as check does.
@@ -223,6 +225,9 @@ int fdp_design_option(int option, const char* value, std::size_t size) {
         return 0;
       case kFdpOptionFormat:
         pending.format = std::string(text);
+        return 0;
+      case kFdpOptionSteps:
+        pending.steps = true;
         return 0;
       default:
         return 2;

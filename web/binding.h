@@ -41,6 +41,8 @@ enum FdpDesignOption {
   kFdpOptionSeed = 8,          // exercise: --seed as typed
   kFdpOptionSize = 9,          // exercise: --size as typed
   kFdpOptionFormat = 10,       // exercise: --format as typed (text, markdown, latex)
+  kFdpOptionSteps = 11,        // --steps (cover, synthesize, check; closure always shows them);
+                               // the value is ignored
 };
 
 /// Room for an input of `size` bytes in the module's memory; null when memory ran out.
