@@ -27,7 +27,7 @@ std::string ruleText(const RankedRecord& input, const CoverSteps::Rule& rule) {
   return namesText(input, rule.lhs) + "->" + namesText(input, rhs);
 }
 
-std::string countText(std::size_t count, const char* one, const char* many) {
+std::string countText(std::uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
@@ -320,7 +320,11 @@ void appendCheckText(std::span<const RequirementAnswer> answers, std::string& ou
                      : "not run, the answer being settled without it";
     if (!chase.listed) {
       const std::string most = std::to_string(ChaseSteps::kMaxListed);
-      out += " (steps are listed for tables of up to " + most + " rows and " + most + " columns)";
+      out.append(" (steps are listed for tables of up to ")
+          .append(most)
+          .append(" rows and ")
+          .append(most)
+          .append(" columns)");
     }
     out += '\n';
     for (const RequirementAnswer::Chase::Application& step : chase.list) {

@@ -37,6 +37,7 @@ void noteDrop(RankSet& before, const RankSet& without, Rank rhs, CoverSteps& ste
 
 std::vector<CoverSteps::Rule> stepRules(const std::vector<Simple>& rules) {
   std::vector<CoverSteps::Rule> out;
+  out.reserve(rules.size());
   for (const Simple& rule : rules) out.push_back({rule.lhs, rule.rhs});
   return out;
 }
