@@ -99,10 +99,10 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
   LandmarkClosure closure(f, attributeCount);
   setComponentLandmark(closure, f, attributeCount);
   bool hasKey = false;
-  for (std::size_t s = 0; s < schemas.size(); ++s) {
-    if (isSubset(core, schemas[s]) && isSuperkey(closure, schemas[s], universe)) {
+  for (const RankSet& schema : schemas) {
+    if (isSubset(core, schema) && isSuperkey(closure, schema, universe)) {
       hasKey = true;
-      if (steps != nullptr) steps->keyHolder = s;
+      if (steps != nullptr) steps->keyHolder = static_cast<std::size_t>(&schema - schemas.data());
       break;
     }
   }
