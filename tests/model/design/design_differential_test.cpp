@@ -1953,6 +1953,12 @@ std::vector<BitRule> bitRules(const std::set<SimpleRule>& rules) {
   return out;
 }
 
+std::vector<std::pair<Bits, Bits>> sides(const DependencyList& list) {
+  std::vector<std::pair<Bits, Bits>> out;
+  for (const BitRule& r : rulesOf(list)) out.emplace_back(r.lhs, r.rhs);
+  return out;
+}
+
 TEST(DesignDifferentialTest, CoverStepsReplayToTheMinimalCover) {
   int drops = 0, removals = 0;
   for (const std::string& input : inputs(31, 3000)) {
@@ -1998,6 +2004,10 @@ TEST(DesignDifferentialTest, CoverStepsReplayToTheMinimalCover) {
       minimal.insert({r.lhs, static_cast<Rank>(std::countr_zero(r.rhs))});
     }
     EXPECT_EQ(reduced, minimal);
+    // Recording changes nothing.
+    const Cover plain = minimalCover(p.ranked.dependencies, p.universe.size());
+    EXPECT_EQ(sides(plain.minimal), sides(answer.cover.minimal));
+    EXPECT_EQ(sides(plain.canonical), sides(answer.cover.canonical));
     drops += static_cast<int>(steps.drops.size());
     removals += static_cast<int>(steps.removed.size());
   }
@@ -2061,6 +2071,8 @@ TEST(DesignDifferentialTest, ThirdNormalFormStepsReplayToTheSchemas) {
       ++added;
     }
     EXPECT_EQ(schemas, bitsOfEach(answer.synthesis.schemas));
+    EXPECT_EQ(synthesizeThirdNormalForm(p.ranked.dependencies, p.universe.size()).schemas,
+              answer.synthesis.schemas);
     dropped += static_cast<int>(steps.dropped.size());
   }
   EXPECT_GT(dropped, 300);
@@ -2126,6 +2138,10 @@ TEST(DesignDifferentialTest, BoyceCoddStepsReplayToTheSchemas) {
     ASSERT_NO_FATAL_FAILURE(replayDrops(pieces, all_pieces, steps.dropped));
     EXPECT_EQ(pieces, bitsOfEach(answer.synthesis.schemas));
     EXPECT_TRUE(p.reference.lossless(pieces));
+    const Synthesis plain =
+        synthesizeBoyceCodd(p.ranked.dependencies, p.universe.size(), kDefaultBudget);
+    EXPECT_EQ(plain.schemas, answer.synthesis.schemas);
+    EXPECT_EQ(plain.splits.size(), answer.synthesis.splits.size());
     splits += static_cast<int>(answer.synthesis.splits.size());
     dropped += static_cast<int>(steps.dropped.size());
   }
