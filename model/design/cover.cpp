@@ -29,6 +29,7 @@ void sortUnique(std::vector<Simple>& rules) {
   rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
 }
 
+// Records the name whose drop leaves `without`; the next drop of the rule starts from there.
 void noteDrop(RankSet& before, const RankSet& without, Rank rhs, CoverSteps& steps) {
   const auto at = std::mismatch(without.begin(), without.end(), before.begin()).second;
   steps.drops.push_back({{before, rhs}, *at});

@@ -73,7 +73,7 @@ class Chase {
   std::size_t columns_;
   std::size_t fullRow_ = kNone;
   bool overBound_ = false;
-  ChaseSteps* steps_ = nullptr;
+  ChaseSteps* steps_ = nullptr;  // recording, when set
 
   // Rules: the union of the right sides of the dependencies sharing a left side, minus that side.
   std::vector<std::span<const AttributeId>> ruleLhs_;
