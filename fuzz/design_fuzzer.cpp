@@ -40,6 +40,16 @@ ref::Bits bitsOf(std::span<const Rank> ranks) {
   return b;
 }
 
+bool sameRules(const fdp::DependencyList& a, const fdp::DependencyList& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t d = 0; d < a.size(); ++d) {
+    if (!std::ranges::equal(a.lhs(d), b.lhs(d)) || !std::ranges::equal(a.rhs(d), b.rhs(d))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool reaches(fdp::DependencyClosure& closure, std::span<const Rank> from,
              std::span<const Rank> to) {
   closure.compute(from);
@@ -61,6 +71,13 @@ void checkWithoutReference(const fdp::RankedRecord& input, const RankSet& univer
     }
   }
   const fdp::Cover cover = fdp::minimalCover(f, universe.size());
+  {
+    // Recording the steps changes nothing.
+    fdp::CoverSteps steps;
+    const fdp::Cover recorded = fdp::minimalCover(f, universe.size(), &steps);
+    FDP_FUZZ_CHECK(sameRules(recorded.minimal, cover.minimal));
+    FDP_FUZZ_CHECK(sameRules(recorded.canonical, cover.canonical));
+  }
   fdp::DependencyClosure coverClosure(cover.minimal, universe.size());
   for (std::size_t d = 0; d < f.size(); ++d) {
     FDP_FUZZ_CHECK(reaches(coverClosure, f.lhs(d), f.rhs(d)));
@@ -84,6 +101,12 @@ void checkWithoutReference(const fdp::RankedRecord& input, const RankSet& univer
   for (bool boyceCodd : {false, true}) {
     const fdp::Synthesis s = boyceCodd ? fdp::synthesizeBoyceCodd(f, universe.size(), kBudget)
                                        : fdp::synthesizeThirdNormalForm(f, universe.size());
+    fdp::ThirdNormalFormSteps thirdSteps;
+    fdp::BoyceCoddSteps bcnfSteps;
+    const fdp::Synthesis recorded =
+        boyceCodd ? fdp::synthesizeBoyceCodd(f, universe.size(), kBudget, &bcnfSteps)
+                  : fdp::synthesizeThirdNormalForm(f, universe.size(), &thirdSteps);
+    FDP_FUZZ_CHECK(recorded.decided == s.decided && recorded.schemas == s.schemas);
     if (!s.decided) continue;
     std::vector<char> covered(universe.size(), 0);
     for (const RankSet& schema : s.schemas) {

@@ -76,6 +76,7 @@ struct PendingOptions {
   std::optional<std::string> size;
   std::optional<std::string> format;
   bool nullDistinct = false;
+  bool steps = false;
 };
 PendingOptions pending;
 
@@ -131,6 +132,7 @@ int design(int command, const PendingOptions& options, std::string_view input,
   if (options.relation) request.relation = *options.relation;
   request.json = options.json;
   request.strict = options.strict;
+  request.steps = options.steps;
   std::string message;
   if (options.budget) message = fdp::parseBudget(*options.budget, request.budget);
   // A graded decomposition takes its requirements as check does.
@@ -244,6 +246,9 @@ int fdp_design_option(int option, const char* value, std::size_t size) {
         return 0;
       case kFdpOptionNullDistinct:
         pending.nullDistinct = true;
+        return 0;
+      case kFdpOptionSteps:
+        pending.steps = true;
         return 0;
       default:
         return 2;

@@ -43,6 +43,8 @@ enum FdpDesignOption {
   kFdpOptionSize = 9,           // exercise: --size as typed
   kFdpOptionFormat = 10,        // exercise: --format as typed (text, markdown, latex)
   kFdpOptionNullDistinct = 11,  // discover: --null-distinct; the value is ignored
+  kFdpOptionSteps = 12,         // --steps (cover, synthesize, check; closure always shows them);
+                                // the value is ignored
 };
 
 /// Room for an input of `size` bytes in the module's memory; null when memory ran out.

@@ -72,6 +72,42 @@ ClosureAnswer closureAnswer(const RankedRecord& input, std::span<const std::stri
   return answer;
 }
 
+CoverAnswer coverAnswer(const RankedRecord& input, bool steps) {
+  const std::size_t n = input.names.size();
+  CoverAnswer answer;
+  if (!steps) {
+    answer.cover = minimalCover(input.dependencies, n);
+    return answer;
+  }
+  CoverSteps& did = answer.steps.emplace();
+  answer.cover = minimalCover(input.dependencies, n, &did);
+  DependencyClosure underF(input.dependencies, n);
+  RankSet without;
+  for (const CoverSteps::Drop& drop : did.drops) {
+    without.clear();
+    for (Rank a : drop.rule.lhs) {
+      if (a != drop.dropped) without.push_back(a);
+    }
+    underF.compute(without);
+    answer.dropClosures.push_back(sortedMembers(underF));
+  }
+  DependencyList reduced;
+  for (const CoverSteps::Rule& rule : did.reduced) {
+    const Rank rhs[] = {rule.rhs};
+    reduced.add(rule.lhs, rhs);
+  }
+  // The removals come in the order of `reduced`; each stays switched off.
+  DependencyClosure standing(reduced, n);
+  std::size_t at = 0;
+  for (const CoverSteps::Rule& removed : did.removed) {
+    while (did.reduced[at].lhs != removed.lhs || did.reduced[at].rhs != removed.rhs) ++at;
+    standing.setEnabled(at, false);
+    standing.compute(removed.lhs);
+    answer.removeClosures.push_back(sortedMembers(standing));
+  }
+  return answer;
+}
+
 KeysAnswer keysAnswer(const RankedRecord& input, std::uint64_t budget) {
   // The closures' early stops, and so the point where the budget runs out, follow the order of
   // the dependencies: sorted, they give the same answer for the lines in any order.
@@ -100,13 +136,25 @@ std::vector<SchemaAnalysis> normalFormsAnswer(const RankedRecord& input, std::ui
 }
 
 SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& ranked,
-                                bool boyceCodd, std::uint64_t budget) {
+                                bool boyceCodd, std::uint64_t budget, bool steps) {
   SynthesisAnswer answer;
   answer.boyceCodd = boyceCodd;
-  answer.synthesis = boyceCodd
-                         ? synthesizeBoyceCodd(ranked.dependencies, ranked.names.size(), budget)
-                         : synthesizeThirdNormalForm(ranked.dependencies, ranked.names.size());
+  const std::size_t n = ranked.names.size();
+  if (boyceCodd) {
+    answer.synthesis = synthesizeBoyceCodd(ranked.dependencies, n, budget,
+                                           steps ? &answer.boyceCoddSteps.emplace() : nullptr);
+  } else {
+    answer.synthesis = synthesizeThirdNormalForm(ranked.dependencies, n,
+                                                 steps ? &answer.thirdSteps.emplace() : nullptr);
+  }
   if (!answer.synthesis.decided) return answer;
+  if (answer.boyceCoddSteps) {
+    DependencyClosure closure(ranked.dependencies, n);
+    for (const SchemaSplit& split : answer.synthesis.splits) {
+      closure.compute(split.lhs);
+      answer.splitClosures.push_back(sortedMembers(closure));
+    }
+  }
   answer.record = synthesizedRecord(input, ranked, answer.synthesis.schemas);
   // The 3NF schemas hold every dependency of a cover equivalent to F, so they lose none; the
   // BCNF synthesis has tested its own.
@@ -233,7 +281,8 @@ RankSet namesInNoSchema(const RankedRecord& input) {
 namespace {
 
 RequirementAnswer relation(const RankedRecord& ranked) {
-  RequirementAnswer answer{Requirement::kRelation, true, {}, {}, {}, namesInNoSchema(ranked)};
+  RequirementAnswer answer{Requirement::kRelation,  true,        {}, {}, {},
+                           namesInNoSchema(ranked), std::nullopt};
   if (answer.missing.empty()) {
     answer.reasons.push_back("every name of the relation is in a schema");
   } else {
@@ -245,7 +294,7 @@ RequirementAnswer relation(const RankedRecord& ranked) {
 
 RequirementAnswer preserving(const Decomposition& input) {
   PreservationEngine engine(input);
-  RequirementAnswer answer{Requirement::kPreserving, true, {}, {}, {}, {}};
+  RequirementAnswer answer{Requirement::kPreserving, true, {}, {}, {}, {}, std::nullopt};
   for (std::size_t d = 0; d < input.dependencyCount(); ++d) {
     if (engine.preserves(d)) continue;
     std::string text;
@@ -259,7 +308,25 @@ RequirementAnswer preserving(const Decomposition& input) {
   return answer;
 }
 
-RequirementAnswer lossless(const Decomposition& input, const RankedRecord& ranked) {
+// The chase's applications over the input's names, each list in name order.
+RequirementAnswer::Chase chaseAnswer(const Decomposition& input, const ChaseSteps& steps,
+                                     bool ran) {
+  const NameTable& table = input.names();
+  const auto namesOf = [&table](std::span<const AttributeId> ids) {
+    std::vector<std::string_view> names;
+    for (AttributeId id : ids) names.push_back(table.name(id));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  RequirementAnswer::Chase chase{input.schemaCount(), table.size(),       ran,
+                                 ran && steps.listed, steps.applications, {}};
+  for (const ChaseSteps::Application& a : steps.list) {
+    chase.list.push_back({namesOf(a.lhs), a.first, a.second, namesOf(a.equated)});
+  }
+  return chase;
+}
+
+RequirementAnswer lossless(const Decomposition& input, const RankedRecord& ranked, bool steps) {
   // No row of the chase ever gets the distinguished symbol of a name that no schema holds.
   const RankSet missing = namesInNoSchema(ranked);
   if (!missing.empty()) {
@@ -268,39 +335,47 @@ RequirementAnswer lossless(const Decomposition& input, const RankedRecord& ranke
             {"no schema holds " + namesText(ranked, missing)},
             {},
             {},
-            {}};
+            {},
+            std::nullopt};
   }
-  const JoinTest join = decideLosslessJoin(input);
+  std::optional<ChaseSteps> chased;
+  const JoinTest join = [&] {
+    if (!steps) return decideLosslessJoin(input);
+    // A small table by the chase alone, from its first table, so that every step shows; a larger
+    // one as without steps, since the chase alone may need far more time and memory.
+    const bool small = input.schemaCount() <= ChaseSteps::kMaxListed &&
+                       input.names().size() <= ChaseSteps::kMaxListed;
+    PreservationEngine engine(input);
+    return LosslessJoin(input, engine, kDefaultChaseMemory,
+                        small ? JoinShortcuts::kSkip : JoinShortcuts::kUse, &chased.emplace())
+        .result();
+  }();
+  RequirementAnswer answer;
+  answer.requirement = Requirement::kLossless;
+  if (chased) {
+    const bool ran = join.method() == JoinMethod::kChase || join.method() == JoinMethod::kOverBound;
+    answer.chase = chaseAnswer(input, *chased, ran);
+  }
   const std::string size =
       std::to_string(join.rows) + " rows, " + std::to_string(join.columns) + " columns";
   if (!join.decided()) {
-    return {Requirement::kLossless,
-            std::nullopt,
-            {"the chase (" + size + ") needed more memory than its bound"},
-            {},
-            {},
-            {}};
-  }
-  if (const std::optional<std::size_t> row = join.fullRow()) {
+    answer.holds = std::nullopt;
+    answer.reasons = {"the chase (" + size + ") needed more memory than its bound"};
+  } else if (const std::optional<std::size_t> row = join.fullRow()) {
     const std::string number = std::to_string(*row + 1);
-    return {Requirement::kLossless,
-            true,
-            {"row " + number + " (schema " + number + ") of the chase becomes fully distinguished"},
-            {},
-            {},
-            {}};
+    answer.holds = true;
+    answer.reasons = {"row " + number + " (schema " + number +
+                      ") of the chase becomes fully distinguished"};
+  } else {
+    answer.holds = false;
+    answer.reasons = {"the chase (" + size + ") ends with no row fully distinguished"};
   }
-  return {Requirement::kLossless,
-          false,
-          {"the chase (" + size + ") ends with no row fully distinguished"},
-          {},
-          {},
-          {}};
+  return answer;
 }
 
 RequirementAnswer normalForm(const RankedRecord& ranked, const std::vector<SchemaAnalysis>& all,
                              Requirement requirement, NormalForm form) {
-  RequirementAnswer answer{requirement, true, {}, {}, {}, {}};
+  RequirementAnswer answer{requirement, true, {}, {}, {}, {}, std::nullopt};
   std::vector<std::size_t> open;
   for (std::size_t s = 0; s < all.size(); ++s) {
     const SchemaAnalysis& schema = all[s];
@@ -337,7 +412,7 @@ RequirementAnswer normalForm(const RankedRecord& ranked, const std::vector<Schem
 
 std::vector<RequirementAnswer> checkAnswer(const Decomposition& input, const RankedRecord& ranked,
                                            std::span<const Requirement> requirements,
-                                           std::uint64_t budget, bool stated) {
+                                           std::uint64_t budget, bool stated, bool steps) {
   std::optional<std::vector<SchemaAnalysis>> forms;
   std::vector<RequirementAnswer> answers;
   if (stated) answers.push_back(relation(ranked));
@@ -354,7 +429,7 @@ std::vector<RequirementAnswer> checkAnswer(const Decomposition& input, const Ran
         answers.push_back(preserving(input));
         break;
       case Requirement::kLossless:
-        answers.push_back(lossless(input, ranked));
+        answers.push_back(lossless(input, ranked, steps));
         break;
       case Requirement::kSecond:
         inForm(r, NormalForm::kSecond);

@@ -19,6 +19,7 @@
 #include "model/design/keys.h"
 #include "model/design/normal_forms.h"
 #include "model/design/synthesis.h"
+#include "model/join/chase_steps.h"
 
 namespace fdp {
 
@@ -42,6 +43,16 @@ struct KeysAnswer {
 };
 KeysAnswer keysAnswer(const RankedRecord& input, std::uint64_t budget);
 
+struct CoverAnswer {
+  Cover cover;
+  /// --steps: what the cover did, each step with the closure that justifies it.
+  std::optional<CoverSteps> steps;
+  std::vector<RankSet> dropClosures;    // per drop: its left side less the name, closed under F
+  std::vector<RankSet> removeClosures;  // per removal: its left side closed under the rules of
+                                        // `reduced` still standing, itself left out
+};
+CoverAnswer coverAnswer(const RankedRecord& input, bool steps);
+
 std::vector<SchemaAnalysis> normalFormsAnswer(const RankedRecord& input, std::uint64_t budget);
 
 struct SynthesisAnswer {
@@ -49,10 +60,14 @@ struct SynthesisAnswer {
   Synthesis synthesis;
   Decomposition record;           // the schemas with the input's dependencies, over its names
   std::vector<std::size_t> lost;  // dependencies of the input the schemas do not preserve
+  // --steps: what the synthesis did; for BCNF, per split its left side closed under F.
+  std::optional<ThirdNormalFormSteps> thirdSteps;
+  std::optional<BoyceCoddSteps> boyceCoddSteps;
+  std::vector<RankSet> splitClosures;
 };
 /// The input must outlive the answer: the answer's record shares its names.
 SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& ranked,
-                                bool boyceCodd, std::uint64_t budget);
+                                bool boyceCodd, std::uint64_t budget, bool steps = false);
 /// Why a synthesis with `budget` was left open, after "not decided: ".
 std::string synthesisUndecidedText(const RankedRecord& input, const Synthesis& synthesis,
                                    std::uint64_t budget);
@@ -99,12 +114,31 @@ struct RequirementAnswer {
   };
   std::vector<FailingSchema> failing;  // a normal form: every schema not in it
   RankSet missing;                     // relation: the names no schema holds
+  /// lossless with --steps: the chase's steps; names view the input's. A table of up to
+  /// ChaseSteps::kMaxListed rows and columns is decided by the chase alone, each application
+  /// listed; a larger one as without --steps, the chase's applications counted when it ran.
+  struct Chase {
+    std::size_t rows = 0;
+    std::size_t columns = 0;
+    bool ran = false;
+    bool listed = false;  // every application is listed
+    std::uint64_t applications = 0;
+    struct Application {
+      std::vector<std::string_view> agree;  // in name order
+      std::size_t first = 0;                // rows, counting from 0, first < second
+      std::size_t second = 0;
+      std::vector<std::string_view> equated;  // in name order
+    };
+    std::vector<Application> list;
+  };
+  std::optional<Chase> chase;
 };
 /// The answers in the order asked. The relation's answer comes first when `relation` is set:
 /// then U, the ranked record's names, is the relation.
+/// With `steps`, lossless records the chase's steps (see RequirementAnswer::Chase).
 std::vector<RequirementAnswer> checkAnswer(const Decomposition& input, const RankedRecord& ranked,
                                            std::span<const Requirement> requirements,
-                                           std::uint64_t budget, bool relation);
+                                           std::uint64_t budget, bool relation, bool steps = false);
 
 /// The names of U that no schema holds.
 RankSet namesInNoSchema(const RankedRecord& input);

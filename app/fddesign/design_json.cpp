@@ -39,6 +39,101 @@ Json violation(const RankedRecord& input, const Violation& v) {
   return out;
 }
 
+Json strings(std::span<const std::string_view> values) {
+  Json list = Json::array();
+  for (std::string_view v : values) list.push_back(std::string(v));
+  return list;
+}
+
+// {"step": STEP, "lhs", "rhs"}, or without "step" when it is null.
+Json simpleRule(const RankedRecord& input, const CoverSteps::Rule& rule,
+                const char* step = nullptr) {
+  const Rank rhs[] = {rule.rhs};
+  Json item = Json::object();
+  if (step != nullptr) item["step"] = step;
+  item["lhs"] = names(input, rule.lhs);
+  item["rhs"] = names(input, rhs);
+  return item;
+}
+
+Json coverSteps(const RankedRecord& input, const CoverAnswer& answer) {
+  const CoverSteps& steps = *answer.steps;
+  Json list = Json::array();
+  Json start = Json::array();
+  for (const CoverSteps::Rule& rule : steps.split) start.push_back(simpleRule(input, rule));
+  list.push_back(Json{{"step", "start"}, {"dependencies", std::move(start)}});
+  for (std::size_t i = 0; i < steps.drops.size(); ++i) {
+    const CoverSteps::Drop& drop = steps.drops[i];
+    const Rank name[] = {drop.dropped};
+    Json item = simpleRule(input, drop.rule, "drop");
+    item["name"] = names(input, name).front();
+    item["closure"] = names(input, answer.dropClosures[i]);
+    list.push_back(std::move(item));
+  }
+  for (std::size_t i = 0; i < steps.removed.size(); ++i) {
+    Json item = simpleRule(input, steps.removed[i], "remove");
+    item["closure"] = names(input, answer.removeClosures[i]);
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
+Json containedSteps(const RankedRecord& input, std::span<const ContainedSchema> dropped) {
+  Json list = Json::array();
+  for (const ContainedSchema& d : dropped) {
+    list.push_back(Json{{"step", "drop"},
+                        {"schema", names(input, d.schema)},
+                        {"inside", names(input, d.container)}});
+  }
+  return list;
+}
+
+Json synthesisSteps(const RankedRecord& input, const SynthesisAnswer& answer) {
+  Json list = Json::array();
+  const auto append = [&list](Json more) {
+    for (Json& item : more) list.push_back(std::move(item));
+  };
+  if (const std::optional<ThirdNormalFormSteps>& third = answer.thirdSteps) {
+    list.push_back(Json{{"step", "cover"}, {"dependencies", rules(input, third->canonical)}});
+    for (std::size_t d = 0; d < third->canonical.size(); ++d) {
+      list.push_back(Json{{"step", "schema"},
+                          {"schema", names(input, third->groups[d])},
+                          {"lhs", names(input, third->canonical.lhs(d))},
+                          {"rhs", names(input, third->canonical.rhs(d))}});
+    }
+    append(containedSteps(input, third->dropped));
+    const bool held = third->keyHolder.has_value();
+    const RankSet& key = held ? answer.synthesis.schemas[*third->keyHolder] : third->addedKey;
+    list.push_back(Json{{"step", "key"}, {"schema", names(input, key)}, {"added", !held}});
+    return list;
+  }
+  const BoyceCoddSteps& bcnf = *answer.boyceCoddSteps;
+  Json start = Json::array();
+  for (const RankSet& schema : bcnf.start) start.push_back(names(input, schema));
+  Json first{{"step", "start"},
+             {"from", answer.synthesis.fromThirdNormalForm ? "3nf" : "relation"},
+             {"schemas", std::move(start)},
+             {"tried_relation", bcnf.triedU}};
+  if (bcnf.triedU) first["relation_decided"] = bcnf.uDecided;
+  if (bcnf.uDecided) {
+    first["from_3nf"] = Json{{"lost", bcnf.lostFromThird}, {"schemas", bcnf.schemasFromThird}};
+    first["from_relation"] = Json{{"lost", bcnf.lostFromU}, {"schemas", bcnf.schemasFromU}};
+  }
+  list.push_back(std::move(first));
+  for (std::size_t i = 0; i < answer.synthesis.splits.size(); ++i) {
+    const SchemaSplit& split = answer.synthesis.splits[i];
+    list.push_back(Json{
+        {"step", "split"},
+        {"schema", names(input, split.schema)},
+        {"lhs", names(input, split.lhs)},
+        {"rhs", names(input, split.rhs)},
+        {"closure", names(input, answer.splitClosures[i])},
+        {"parts", Json::array({names(input, split.withRhs), names(input, split.withoutRhs)})}});
+  }
+  append(containedSteps(input, bcnf.dropped));
+  return list;
+}
+
 // A dependency of F by its number, counting from 1.
 Json dependency(const RankedRecord& input, std::size_t d) {
   return Json{{"dependency", d + 1},
@@ -123,12 +218,12 @@ void appendKeysJson(const JsonFrame& frame, const RankedRecord& input, const Key
   write(frame, input, std::move(body), out);
 }
 
-void appendCoverJson(const JsonFrame& frame, const RankedRecord& input, const Cover& cover,
+void appendCoverJson(const JsonFrame& frame, const RankedRecord& input, const CoverAnswer& answer,
                      std::string& out) {
-  write(
-      frame, input,
-      Json{{"minimal", rules(input, cover.minimal)}, {"canonical", rules(input, cover.canonical)}},
-      out);
+  const Cover& cover = answer.cover;
+  Json body{{"minimal", rules(input, cover.minimal)}, {"canonical", rules(input, cover.canonical)}};
+  if (answer.steps) body["steps"] = coverSteps(input, answer);
+  write(frame, input, std::move(body), out);
 }
 
 void appendNormalFormsJson(const JsonFrame& frame, const RankedRecord& input,
@@ -186,6 +281,7 @@ void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
     }
     body["splits"] = std::move(splits);
   }
+  if (answer.thirdSteps || answer.boyceCoddSteps) body["steps"] = synthesisSteps(input, answer);
   write(frame, input, std::move(body), out);
 }
 
@@ -230,6 +326,21 @@ Json requirementsJson(const RankedRecord& input, std::span<const RequirementAnsw
         break;
       }
       case Requirement::kLossless:
+        if (a.chase) {
+          const RequirementAnswer::Chase& chase = *a.chase;
+          item["chase"] = Json{{"rows", chase.rows},
+                               {"columns", chase.columns},
+                               {"ran", chase.ran},
+                               {"applications", chase.applications},
+                               {"listed", chase.listed}};
+          Json steps = Json::array();
+          for (const RequirementAnswer::Chase::Application& step : chase.list) {
+            steps.push_back(Json{{"rows", Json::array({step.first + 1, step.second + 1})},
+                                 {"agree", strings(step.agree)},
+                                 {"equate", strings(step.equated)}});
+          }
+          item["steps"] = std::move(steps);
+        }
         break;
       case Requirement::kSecond:
       case Requirement::kThird:
@@ -261,11 +372,6 @@ void appendCheckJson(const JsonFrame& frame, const RankedRecord& input,
 
 void appendValidateJson(const JsonFrame& frame, const RankedRecord& input,
                         const ValidateAnswer& answer, std::string& out) {
-  const auto strings = [](std::span<const std::string_view> values) {
-    Json list = Json::array();
-    for (std::string_view v : values) list.push_back(std::string(v));
-    return list;
-  };
   Json list = Json::array();
   bool all = true;
   for (std::size_t d = 0; d < answer.verdicts.size(); ++d) {

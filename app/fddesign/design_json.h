@@ -28,7 +28,7 @@ void appendClosureJson(const JsonFrame& frame, const RankedRecord& input,
                        std::string& out);
 void appendKeysJson(const JsonFrame& frame, const RankedRecord& input, const KeysAnswer& answer,
                     std::string& out);
-void appendCoverJson(const JsonFrame& frame, const RankedRecord& input, const Cover& cover,
+void appendCoverJson(const JsonFrame& frame, const RankedRecord& input, const CoverAnswer& answer,
                      std::string& out);
 void appendNormalFormsJson(const JsonFrame& frame, const RankedRecord& input,
                            std::span<const SchemaAnalysis> schemas, std::string& out);

@@ -74,6 +74,11 @@ std::string stateRelation(std::string_view text, RankedRecord& ranked) {
   return {};
 }
 
+bool hasSteps(DesignCommand command) {
+  return command == DesignCommand::kClosure || command == DesignCommand::kCover ||
+         command == DesignCommand::kSynthesize || command == DesignCommand::kCheck;
+}
+
 DesignRun misuse(std::string message) {
   return {DesignRun::Outcome::kMisuse, {}, std::move(message) + "\n"};
 }
@@ -170,6 +175,10 @@ int exitStatusOf(DesignRun::Outcome outcome) {
 DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
                     std::span<const InputWarning> warnings) {
   if (request.strict && !warnings.empty()) return misuse(std::string(kStrictStop));
+  if (request.steps && !hasSteps(request.command)) {
+    return misuse(std::string("--steps: ") + wordOf(kCommandWords, request.command) +
+                  " has no steps (closure, cover, synthesize and check have)");
+  }
   RankedRecord ranked = rankRecord(record);
   if (request.relation) {
     std::string message = stateRelation(*request.relation, ranked);
@@ -203,11 +212,11 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
       break;
     }
     case DesignCommand::kCover: {
-      const Cover cover = minimalCover(ranked.dependencies, ranked.names.size());
+      const CoverAnswer answer = coverAnswer(ranked, request.steps);
       if (request.json) {
-        appendCoverJson(frame, ranked, cover, out);
+        appendCoverJson(frame, ranked, answer, out);
       } else {
-        appendCoverText(ranked, cover, out);
+        appendCoverText(ranked, answer, out);
       }
       break;
     }
@@ -222,7 +231,7 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
     }
     case DesignCommand::kSynthesize: {
       const SynthesisAnswer answer =
-          synthesisAnswer(record, ranked, request.boyceCodd, request.budget);
+          synthesisAnswer(record, ranked, request.boyceCodd, request.budget, request.steps);
       if (!answer.synthesis.decided) {
         return {DesignRun::Outcome::kUndecided,
                 {},
@@ -239,9 +248,14 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
         } else {
           appendInputText(answer.record, out);
         }
-        for (const SchemaSplit& split : answer.synthesis.splits) {
-          run.notes += splitText(ranked, split);
-          run.notes += '\n';
+        // The steps show each split, with the closure behind it.
+        if (request.steps) {
+          appendSynthesisStepsText(ranked, answer, run.notes);
+        } else {
+          for (const SchemaSplit& split : answer.synthesis.splits) {
+            run.notes += splitText(ranked, split);
+            run.notes += '\n';
+          }
         }
         appendLostText(answer.record, answer.lost, run.notes);
       }
@@ -249,8 +263,9 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
     }
     case DesignCommand::kCheck: {
       assert(!request.requirements.empty() && "check needs a requirement");
-      const std::vector<RequirementAnswer> answers = checkAnswer(
-          record, ranked, request.requirements, request.budget, request.relation.has_value());
+      const std::vector<RequirementAnswer> answers =
+          checkAnswer(record, ranked, request.requirements, request.budget,
+                      request.relation.has_value(), request.steps);
       for (const RequirementAnswer& a : answers) {
         if (!a.holds.value_or(false)) run.outcome = DesignRun::Outcome::kRequirementFails;
       }

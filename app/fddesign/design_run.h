@@ -47,6 +47,8 @@ struct DesignRequest {
   bool boyceCodd = false;                    // synthesize: BCNF, else 3NF
   bool json = false;
   bool strict = false;  // a reader's warning stops the run
+  // closure (always shown), cover, synthesize, check (lossless, by the chase alone): each step
+  bool steps = false;
   std::uint64_t budget = kDefaultBudget;
   bool sql = false;                     // synthesize: CREATE TABLE statements
   const SqlCatalog* fromSql = nullptr;  // the tables and foreign keys, when the input was SQL

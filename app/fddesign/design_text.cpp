@@ -22,6 +22,28 @@ std::string setText(const RankedRecord& input, std::span<const Rank> ranks) {
 
 std::string budgetText(std::uint64_t limit) { return "work budget of " + std::to_string(limit); }
 
+std::string ruleText(const RankedRecord& input, const CoverSteps::Rule& rule) {
+  const Rank rhs[] = {rule.rhs};
+  return namesText(input, rule.lhs) + "->" + namesText(input, rhs);
+}
+
+std::string countText(std::uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string namesSetText(std::span<const std::string_view> names) {
+  std::string text = "{";
+  appendNamesText(names, text);
+  text += '}';
+  return text;
+}
+
+// What a start's splits came to: "loses N dependencies and gives M schemas".
+std::string splitOutcomeText(std::size_t lost, std::size_t schemas) {
+  return "loses " + countText(lost, "dependency", "dependencies") + " and gives " +
+         countText(schemas, "schema", "schemas");
+}
+
 }  // namespace
 
 void appendRules(const RankedRecord& input, const DependencyList& rules, std::string& out) {
@@ -114,11 +136,93 @@ void appendKeysText(const RankedRecord& input, const KeysAnswer& answer, std::st
   }
 }
 
-void appendCoverText(const RankedRecord& input, const Cover& cover, std::string& out) {
+void appendCoverText(const RankedRecord& input, const CoverAnswer& answer, std::string& out) {
+  const Cover& cover = answer.cover;
   out += "minimal cover, " + std::to_string(cover.minimal.size()) + " dependencies:\n";
   appendRules(input, cover.minimal, out);
   out += "\ncanonical cover, " + std::to_string(cover.canonical.size()) + " dependencies:\n";
   appendRules(input, cover.canonical, out);
+  if (!answer.steps) return;
+  const CoverSteps& steps = *answer.steps;
+  out += "\nsteps:\n";
+  for (const CoverSteps::Rule& rule : steps.split)
+    out += "  start: " + ruleText(input, rule) + "\n";
+  for (std::size_t i = 0; i < steps.drops.size(); ++i) {
+    const CoverSteps::Drop& drop = steps.drops[i];
+    RankSet without;
+    for (Rank a : drop.rule.lhs) {
+      if (a != drop.dropped) without.push_back(a);
+    }
+    const Rank name[] = {drop.dropped}, rhs[] = {drop.rule.rhs};
+    out += "  drop " + namesText(input, name) + " from " + ruleText(input, drop.rule) +
+           ": the closure of " + setText(input, without) + " is " +
+           setText(input, answer.dropClosures[i]) + ", which holds " + namesText(input, rhs) + "\n";
+  }
+  for (std::size_t i = 0; i < steps.removed.size(); ++i) {
+    const CoverSteps::Rule& rule = steps.removed[i];
+    const Rank rhs[] = {rule.rhs};
+    out += "  remove " + ruleText(input, rule) + ": the closure of " + setText(input, rule.lhs) +
+           " under the rules left is " + setText(input, answer.removeClosures[i]) +
+           ", which holds " + namesText(input, rhs) + "\n";
+  }
+}
+
+void appendSynthesisStepsText(const RankedRecord& input, const SynthesisAnswer& answer,
+                              std::string& out) {
+  out += "steps:\n";
+  const auto drops = [&](std::span<const ContainedSchema> dropped) {
+    for (const ContainedSchema& d : dropped) {
+      out +=
+          "  drop " + setText(input, d.schema) + ": inside " + setText(input, d.container) + "\n";
+    }
+  };
+  if (const std::optional<ThirdNormalFormSteps>& third = answer.thirdSteps) {
+    const DependencyList& cover = third->canonical;
+    for (std::size_t d = 0; d < cover.size(); ++d) {
+      out += "  cover: " + namesText(input, cover.lhs(d)) + "->" + namesText(input, cover.rhs(d)) +
+             "\n";
+    }
+    for (std::size_t d = 0; d < cover.size(); ++d) {
+      out += "  schema " + setText(input, third->groups[d]) + " from " +
+             namesText(input, cover.lhs(d)) + "->" + namesText(input, cover.rhs(d)) + "\n";
+    }
+    drops(third->dropped);
+    if (third->keyHolder) {
+      out += "  key: " + setText(input, answer.synthesis.schemas[*third->keyHolder]) +
+             " holds a key, its closure being U\n";
+    } else if (third->addedKey.empty()) {
+      out += "  key: U has no names, so no schema holds one\n";
+    } else {
+      out +=
+          "  key: no schema's closure is U; add the key " + setText(input, third->addedKey) + "\n";
+    }
+    return;
+  }
+  assert(answer.boyceCoddSteps && "steps were recorded");
+  const BoyceCoddSteps& bcnf = *answer.boyceCoddSteps;
+  const bool fromU = !answer.synthesis.fromThirdNormalForm;
+  out += fromU ? "  start: U, " : "  start: the 3NF schemas ";
+  for (std::size_t s = 0; s < bcnf.start.size(); ++s) {
+    out += s == 0 ? "" : "; ";
+    out += setText(input, bcnf.start[s]);
+  }
+  if (!bcnf.triedU) {
+    out += ", each in BCNF already";
+  } else if (!bcnf.uDecided) {
+    out += " (splitting U instead ran out of the work budget)";
+  } else {
+    const std::string third = splitOutcomeText(bcnf.lostFromThird, bcnf.schemasFromThird);
+    const std::string universe = splitOutcomeText(bcnf.lostFromU, bcnf.schemasFromU);
+    out += fromU ? " (splitting U " + universe + ", splitting the 3NF schemas " + third + ")"
+                 : " (splitting them " + third + ", splitting U " + universe + ")";
+  }
+  out += "\n";
+  for (std::size_t i = 0; i < answer.synthesis.splits.size(); ++i) {
+    const SchemaSplit& split = answer.synthesis.splits[i];
+    out += "  " + splitText(input, split) + "; the closure of " + setText(input, split.lhs) +
+           " is " + setText(input, answer.splitClosures[i]) + "\n";
+  }
+  drops(bcnf.dropped);
 }
 
 void appendNormalFormsText(const RankedRecord& input, std::span<const SchemaAnalysis> schemas,
@@ -207,6 +311,26 @@ void appendCheckText(std::span<const RequirementAnswer> answers, std::string& ou
       out += !a.holds ? ": not decided: " : *a.holds ? ": holds: " : ": fails: ";
       out += reason;
       out += '\n';
+    }
+    if (!a.chase) continue;
+    const RequirementAnswer::Chase& chase = *a.chase;
+    out += "  chase: " + countText(chase.rows, "row", "rows") + ", " +
+           countText(chase.columns, "column", "columns") + ", ";
+    out += chase.ran ? countText(chase.applications, "rule application", "rule applications")
+                     : "not run, the answer being settled without it";
+    if (!chase.listed) {
+      const std::string most = std::to_string(ChaseSteps::kMaxListed);
+      out.append(" (steps are listed for tables of up to ")
+          .append(most)
+          .append(" rows and ")
+          .append(most)
+          .append(" columns)");
+    }
+    out += '\n';
+    for (const RequirementAnswer::Chase::Application& step : chase.list) {
+      out += "  rows " + std::to_string(step.first + 1) + " and " +
+             std::to_string(step.second + 1) + " agree on " + namesSetText(step.agree) +
+             ": equate " + namesSetText(step.equated) + "\n";
     }
   }
 }

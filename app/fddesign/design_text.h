@@ -15,7 +15,11 @@ namespace fdp {
 void appendClosureText(const RankedRecord& input, std::span<const std::string_view> start,
                        const ClosureAnswer& answer, std::string& out);
 void appendKeysText(const RankedRecord& input, const KeysAnswer& answer, std::string& out);
-void appendCoverText(const RankedRecord& input, const Cover& cover, std::string& out);
+/// The covers; with steps, each step after them, one line each.
+void appendCoverText(const RankedRecord& input, const CoverAnswer& answer, std::string& out);
+/// --steps of a synthesis, for standard error: "steps:" and one line per step.
+void appendSynthesisStepsText(const RankedRecord& input, const SynthesisAnswer& answer,
+                              std::string& out);
 void appendNormalFormsText(const RankedRecord& input, std::span<const SchemaAnalysis> schemas,
                            std::string& out);
 /// One line per dependency: "X->Y".
@@ -26,7 +30,8 @@ void appendInputText(const Decomposition& record, std::string& out);
 /// One line per lost dependency: "not preserved: dependency N: X->Y".
 void appendLostText(const Decomposition& record, std::span<const std::size_t> lost,
                     std::string& out);
-/// One line per reason of every requirement: "NAME: holds|fails|not decided: REASON".
+/// One line per reason of every requirement: "NAME: holds|fails|not decided: REASON"; under a
+/// chase with steps, a line of its size and one per rule application.
 void appendCheckText(std::span<const RequirementAnswer> answers, std::string& out);
 void appendValidateText(const RankedRecord& input, const ValidateAnswer& answer, std::string& out);
 

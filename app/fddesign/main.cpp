@@ -53,6 +53,7 @@ struct Options {
   std::optional<std::string> budget;
   std::optional<std::string> relation;
   bool strict = false;
+  bool steps = false;  // closure, cover, synthesize, check
   bool third = false;  // synthesize
   bool boyceCodd = false;
   std::string require;                 // check
@@ -207,6 +208,7 @@ int run(const Options& options) {
   request.names = options.names;
   request.json = options.json;
   request.strict = options.strict;
+  request.steps = options.steps;
   if (options.relation) request.relation = *options.relation;
   if (options.budget) {
     const std::string message = fdp::parseBudget(*options.budget, request.budget);
@@ -417,6 +419,16 @@ void describe(CLI::App& app, Options& options) {
                    "work the search may spend before it stops with the right sides it finished "
                    "(default: no limit)")
       ->type_name("UINT");
+  closure->add_flag("--steps", options.steps,
+                    "the dependencies that fired are always shown; accepted for uniformity");
+  cover->add_flag("--steps", options.steps,
+                  "each left-side name dropped and each dependency removed, with the closure "
+                  "behind it");
+  synthesize->add_flag("--steps", options.steps,
+                       "on standard error: each step (cover, schemas, key; the start and each "
+                       "split), with the closures behind them");
+  check->add_flag("--steps", options.steps,
+                  "lossless is decided by the chase alone, each rule application shown");
   // Also after the command, and listed in its help.
   for (CLI::App* command : {closure, keys, cover, forms, synthesize, check, grade, armstrong}) {
     command->add_flag("--json", options.json, "write one JSON document instead of text");

@@ -29,11 +29,25 @@ void sortUnique(std::vector<Simple>& rules) {
   rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
 }
 
+// Records the name whose drop leaves `without`; the next drop of the rule starts from there.
+void noteDrop(RankSet& before, const RankSet& without, Rank rhs, CoverSteps& steps) {
+  const auto at = std::mismatch(without.begin(), without.end(), before.begin()).second;
+  steps.drops.push_back({{before, rhs}, *at});
+  before = without;
+}
+
+std::vector<CoverSteps::Rule> stepRules(const std::vector<Simple>& rules) {
+  std::vector<CoverSteps::Rule> out;
+  out.reserve(rules.size());
+  for (const Simple& rule : rules) out.push_back({rule.lhs, rule.rhs});
+  return out;
+}
+
 // Each rule's left side less every name it can go without, tried in name order: B can go when
 // the rule's right side is in the closure of X without B under all of f. The rules of one left
 // side share their closures, the sets they test being mostly the same.
 void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
-                     std::size_t attributeCount) {
+                     std::size_t attributeCount, CoverSteps* steps) {
   LandmarkClosure full(f, attributeCount);
   setComponentLandmark(full, f, attributeCount);
   std::map<RankSet, std::vector<char>> reached;  // per tested set: which targets it reaches
@@ -47,6 +61,8 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
     for (std::size_t r = group; r < end; ++r) {
       Simple& rule = rules[r];
       const std::size_t target = r - group;
+      RankSet before;  // recording: the left side the next drop starts from
+      if (steps != nullptr) before = rule.lhs;
       rule.lhs = shrinkWhile(std::move(rule.lhs), {}, [&](const RankSet& without) {
         auto [at, fresh] = reached.try_emplace(without);
         if (fresh) {
@@ -67,7 +83,9 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
             at->second[t] = full.contains(targets[t]) ? 1 : 0;
           }
         }
-        return at->second[target] != 0;
+        const bool holds = at->second[target] != 0;
+        if (holds && steps != nullptr) noteDrop(before, without, rule.rhs, *steps);
+        return holds;
       });
     }
     group = end;
@@ -76,7 +94,8 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
 
 // Per rule (sorted, one name on the right), whether it stays: each in turn is dropped when the
 // rules still standing, itself switched off, derive its right side.
-std::vector<char> withoutRedundant(const std::vector<Simple>& rules, std::size_t attributeCount) {
+std::vector<char> withoutRedundant(const std::vector<Simple>& rules, std::size_t attributeCount,
+                                   CoverSteps* steps) {
   DependencyList reduced;
   for (const Simple& rule : rules) {
     const Rank rhs[] = {rule.rhs};
@@ -96,6 +115,7 @@ std::vector<char> withoutRedundant(const std::vector<Simple>& rules, std::size_t
     if (rest.reaches(rules[d].lhs, target)) {
       kept[d] = 0;
       --deriving[target];
+      if (steps != nullptr) steps->removed.push_back({rules[d].lhs, target});
     } else {
       rest.setEnabled(d, true);
       rest.fix(d);
@@ -120,7 +140,7 @@ void sortDependencies(DependencyList& list) {
   for (const auto& [lhs, rhs] : rules) list.add(lhs, rhs);
 }
 
-Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
+Cover minimalCover(const DependencyList& f, std::size_t attributeCount, CoverSteps* steps) {
   assert(f.namesBelow(attributeCount) && "every name of the dependencies is one of the attributes");
   // Right sides split, trivial parts dropped.
   std::vector<Simple> rules;
@@ -133,10 +153,12 @@ Cover minimalCover(const DependencyList& f, std::size_t attributeCount) {
     }
   }
   sortUnique(rules);
-  reduceLeftSides(rules, f, attributeCount);
+  if (steps != nullptr) steps->split = stepRules(rules);
+  reduceLeftSides(rules, f, attributeCount, steps);
   // Two rules may have come to the same left side.
   sortUnique(rules);
-  const std::vector<char> kept = withoutRedundant(rules, attributeCount);
+  if (steps != nullptr) steps->reduced = stepRules(rules);
+  const std::vector<char> kept = withoutRedundant(rules, attributeCount, steps);
 
   assert(std::all_of(rules.begin(), rules.end(),
                      [](const Simple& r) {

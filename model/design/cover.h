@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "model/core/dependency_list.h"
 
@@ -16,10 +17,34 @@ struct Cover {
   DependencyList canonical;
 };
 
+/// What minimalCover did, when asked to record it: every rule is one name on the right.
+struct CoverSteps {
+  struct Rule {
+    RankSet lhs;
+    Rank rhs = 0;
+  };
+  /// The rules after splitting right sides and dropping trivial parts, sorted, no repeats.
+  std::vector<Rule> split;
+  /// Each left-side name dropped, in order: `rule` (its left side before the drop) still holds
+  /// with `dropped` gone, under all of F.
+  struct Drop {
+    Rule rule;
+    Rank dropped = 0;
+  };
+  std::vector<Drop> drops;
+  /// The rules once every left side is reduced, sorted, no repeats: those the removals test.
+  std::vector<Rule> reduced;
+  /// Each rule removed, in order: the rules of `reduced` still standing, itself left out,
+  /// derive it.
+  std::vector<Rule> removed;
+};
+
 /// Splits right sides and drops trivial parts, reduces each left side (names tried in name
 /// order), then drops dependencies that follow from the rest (tried in the sorted order).
-/// Polynomial: each test is one closure that stops as soon as it reaches its target.
-Cover minimalCover(const DependencyList& f, std::size_t attributeCount);
+/// Polynomial: each test is one closure that stops as soon as it reaches its target. With
+/// `steps`, records each of those steps there.
+Cover minimalCover(const DependencyList& f, std::size_t attributeCount,
+                   CoverSteps* steps = nullptr);
 
 /// The dependencies sorted by left side then right side, repeats dropped.
 void sortDependencies(DependencyList& list);

@@ -8,4 +8,10 @@ RankSet everyRank(std::size_t count) {
   return all;
 }
 
+RankSet sortedMembers(const DependencyClosure& closure) {
+  RankSet members(closure.members().begin(), closure.members().end());
+  std::sort(members.begin(), members.end());
+  return members;
+}
+
 }  // namespace fdp

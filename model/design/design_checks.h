@@ -17,6 +17,9 @@ namespace fdp {
 /// 0 .. count-1: every name of an input of `count` names.
 RankSet everyRank(std::size_t count);
 
+/// The closure's members, ascending.
+RankSet sortedMembers(const DependencyClosure& closure);
+
 /// Drops from `x` (ascending), in name order, each name outside `keep` (ascending) whose removal
 /// leaves `holds(without)` true, `without` being the set so far less that name. With a monotone
 /// test (true for a set, true for every superset) the result is a minimal set that passes.

@@ -11,12 +11,6 @@
 namespace fdp {
 namespace {
 
-RankSet sortedMembers(const DependencyClosure& closure) {
-  RankSet members(closure.members().begin(), closure.members().end());
-  std::sort(members.begin(), members.end());
-  return members;
-}
-
 RankSet difference(std::span<const Rank> a, std::span<const Rank> b) {
   RankSet out;
   std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));

@@ -20,7 +20,8 @@ namespace {
 // Drops every schema inside another (of two equal ones the first stays), keeping the order. Only
 // the schemas holding a schema's rarest attribute can hold all of it.
 std::vector<RankSet> withoutContained(const std::vector<RankSet>& schemas,
-                                      std::size_t attributeCount) {
+                                      std::size_t attributeCount,
+                                      std::vector<ContainedSchema>* dropped) {
   const auto holding = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
     for (std::size_t s = 0; s < schemas.size(); ++s) {
       for (Rank a : schemas[s]) emit(a, static_cast<std::uint32_t>(s));
@@ -34,8 +35,12 @@ std::vector<RankSet> withoutContained(const std::vector<RankSet>& schemas,
   std::vector<RankSet> kept;
   for (std::size_t i = 0; i < schemas.size(); ++i) {
     bool inside = false;
+    std::size_t container = 0;
     if (schemas[i].empty()) {
-      for (std::size_t j = 0; j < schemas.size() && !inside; ++j) inside = insideOf(i, j);
+      for (std::size_t j = 0; j < schemas.size() && !inside; ++j) {
+        inside = insideOf(i, j);
+        container = j;
+      }
     } else {
       Rank rarest = schemas[i].front();
       for (Rank a : schemas[i]) {
@@ -44,18 +49,24 @@ std::vector<RankSet> withoutContained(const std::vector<RankSet>& schemas,
       for (std::uint32_t j : holding[rarest]) {
         if (insideOf(i, j)) {
           inside = true;
+          container = j;
           break;
         }
       }
     }
-    if (!inside) kept.push_back(schemas[i]);
+    if (!inside) {
+      kept.push_back(schemas[i]);
+    } else if (dropped != nullptr) {
+      dropped->push_back({schemas[i], schemas[container]});
+    }
   }
   return kept;
 }
 
 }  // namespace
 
-Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attributeCount) {
+Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attributeCount,
+                                    ThirdNormalFormSteps* steps) {
   assert(f.namesBelow(attributeCount) && "F's names lie in U");
   const Cover cover = minimalCover(f, attributeCount);
   std::vector<RankSet> schemas;
@@ -66,7 +77,11 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
                    std::back_inserter(schema));
     schemas.push_back(std::move(schema));
   }
-  schemas = withoutContained(schemas, attributeCount);
+  if (steps != nullptr) {
+    steps->canonical = cover.canonical;
+    steps->groups = schemas;
+  }
+  schemas = withoutContained(schemas, attributeCount, steps ? &steps->dropped : nullptr);
 
   // A schema holds a key when its closure is U; it must hold every name on no right side first.
   const RankSet universe = everyRank(attributeCount);
@@ -87,12 +102,14 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
   for (const RankSet& schema : schemas) {
     if (isSubset(core, schema) && isSuperkey(closure, schema, universe)) {
       hasKey = true;
+      if (steps != nullptr) steps->keyHolder = static_cast<std::size_t>(&schema - schemas.data());
       break;
     }
   }
   if (!hasKey) {
     RankSet key = findOneKey(f, closure, universe);
     assert(isSuperkey(closure, key, universe) && "the key added holds U in its closure");
+    if (steps != nullptr) steps->addedKey = key;
     if (!key.empty()) schemas.push_back(std::move(key));
   }
   assert((attributeCount == 0 || !schemas.empty()) && "some schema holds a key of U");
@@ -340,7 +357,8 @@ bool fewerLost(const Synthesis& a, const Synthesis& b) {
 }  // namespace
 
 Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
-                           const std::vector<RankSet>& start, std::uint64_t budget) {
+                           const std::vector<RankSet>& start, std::uint64_t budget,
+                           std::vector<ContainedSchema>* dropped) {
   assert(f.namesBelow(attributeCount) && "F's names lie in U");
   assert(std::all_of(start.begin(), start.end(),
                      [attributeCount](const RankSet& s) {
@@ -384,24 +402,42 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
       }
     }
   }
-  result.schemas = withoutContained(pieces, attributeCount);
+  result.schemas = withoutContained(pieces, attributeCount, dropped);
   assert((start.empty() || !result.schemas.empty()) && "the splits keep every name");
   return result;
 }
 
 Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCount,
-                              std::uint64_t budget) {
+                              std::uint64_t budget, BoyceCoddSteps* steps) {
   const Synthesis third = synthesizeThirdNormalForm(f, attributeCount);
-  Synthesis fromThird = splitToBoyceCodd(f, attributeCount, third.schemas, budget);
+  std::vector<ContainedSchema> uDropped;
+  if (steps != nullptr) steps->start = third.schemas;
+  Synthesis fromThird =
+      splitToBoyceCodd(f, attributeCount, third.schemas, budget, steps ? &steps->dropped : nullptr);
   if (!fromThird.decided) return fromThird;
   fromThird.lost = lostDependencies(f, attributeCount, fromThird.schemas);
   // Every 3NF schema in BCNF: the 3NF synthesis itself, which loses nothing, is the answer.
   if (fromThird.splits.empty()) return fromThird;
-  Synthesis fromU = splitToBoyceCodd(f, attributeCount, {everyRank(attributeCount)}, budget);
+  const std::vector<RankSet> universe{everyRank(attributeCount)};
+  Synthesis fromU =
+      splitToBoyceCodd(f, attributeCount, universe, budget, steps ? &uDropped : nullptr);
+  if (steps != nullptr) steps->triedU = true;
   if (!fromU.decided) return fromThird;
   fromU.lost = lostDependencies(f, attributeCount, fromU.schemas);
   fromU.fromThirdNormalForm = false;
-  return fewerLost(fromU, fromThird) ? fromU : fromThird;
+  const bool uWins = fewerLost(fromU, fromThird);
+  if (steps != nullptr) {
+    steps->uDecided = true;
+    steps->lostFromThird = fromThird.lost.size();
+    steps->lostFromU = fromU.lost.size();
+    steps->schemasFromThird = fromThird.schemas.size();
+    steps->schemasFromU = fromU.schemas.size();
+    if (uWins) {
+      steps->start = universe;
+      steps->dropped = std::move(uDropped);
+    }
+  }
+  return uWins ? fromU : fromThird;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -44,11 +45,41 @@ struct Synthesis {
   bool fromThirdNormalForm = true;
 };
 
+/// A schema dropped for lying inside another.
+struct ContainedSchema {
+  RankSet schema;
+  RankSet container;
+};
+
+/// What synthesizeThirdNormalForm did, when asked to record it.
+struct ThirdNormalFormSteps {
+  DependencyList canonical;     // the canonical cover the schemas come from
+  std::vector<RankSet> groups;  // per rule of it: its left and right sides
+  std::vector<ContainedSchema> dropped;
+  /// The first schema, after the drops, whose closure is U; unset when none is and `addedKey`
+  /// was added last.
+  std::optional<std::size_t> keyHolder;
+  RankSet addedKey;
+};
+
+/// What synthesizeBoyceCodd did, when asked to record it; its splits are the Synthesis's.
+struct BoyceCoddSteps {
+  std::vector<RankSet> start;  // the schemas split, in order: the 3NF ones or U alone
+  /// Whether U was split too (some 3NF schema is not in BCNF), and whether that finished within
+  /// the budget; then what each start loses and how many schemas it gives.
+  bool triedU = false;
+  bool uDecided = false;
+  std::size_t lostFromThird = 0, lostFromU = 0;
+  std::size_t schemasFromThird = 0, schemasFromU = 0;
+  std::vector<ContainedSchema> dropped;  // parts inside others, dropped last
+};
+
 /// One schema per left side of the canonical cover (its left and right sides), in the cover's
 /// order; a schema inside another is dropped; when no schema holds a key of U, a key found by
 /// shrinking U is added last. Lossless and dependency-preserving, every schema in 3NF;
-/// polynomial, and the same for the dependencies in any order.
-Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attributeCount);
+/// polynomial, and the same for the dependencies in any order. With `steps`, records them there.
+Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attributeCount,
+                                    ThirdNormalFormSteps* steps = nullptr);
 
 /// Splits each of `start` (schemas of a lossless decomposition of U) that is not in BCNF, in
 /// place, until every part is: a schema's first violation in name order gives its split (see
@@ -56,18 +87,20 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
 /// schema is tested by the dependencies of f inside it (their left sides in name order), then
 /// by its pairs of names, and, where the pairs leave it open, by its keys and maximal
 /// non-superkeys. Every closure is charged to `budget`; once it runs out, or a schema's test is
-/// left open, the answer is not decided and names that schema. `lost` is left empty.
+/// left open, the answer is not decided and names that schema. `lost` is left empty. With
+/// `dropped`, the schemas dropped last are recorded there.
 Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
-                           const std::vector<RankSet>& start, std::uint64_t budget);
+                           const std::vector<RankSet>& start, std::uint64_t budget,
+                           std::vector<ContainedSchema>* dropped = nullptr);
 
 /// Splits the 3NF schemas; when every one is in BCNF they are the answer (they lose nothing).
 /// Otherwise splits U itself too, and keeps the result that loses fewer dependencies of f, then
 /// the one with fewer schemas, then the 3NF one: splitting a 3NF schema keeps the dependencies
 /// of the others, so that start loses least in most cases. Each start has `budget` to itself;
 /// when U's runs out the 3NF one stands alone, and when the 3NF one's runs out the answer is not
-/// decided.
+/// decided. With `steps`, records the start kept and why there.
 Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCount,
-                              std::uint64_t budget);
+                              std::uint64_t budget, BoyceCoddSteps* steps = nullptr);
 
 /// The record a synthesis stands for: its schemas (by the ranks of `ranked`, made from `input`)
 /// and the input's dependencies, in input order, over the input's names, which must outlive it.

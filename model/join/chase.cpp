@@ -25,13 +25,18 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
 
 }  // namespace
 
-Chase::Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCells)
+Chase::Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCells,
+             ChaseSteps* steps)
     : memoryBound_(memoryBound),
       rows_(static_cast<std::uint32_t>(record.schemaCount())),
       columns_(record.names().size()),
+      steps_(steps),
       distinguishedClass_(columns_, kNone),
       columnRows_(columns_),
       distinguishedCount_(rows_, 0) {
+  if (steps_ != nullptr) {
+    steps_->listed = rows_ <= ChaseSteps::kMaxListed && columns_ <= ChaseSteps::kMaxListed;
+  }
   // Group the dependencies by left side.
   std::vector<std::uint32_t> order(record.dependencyCount());
   std::iota(order.begin(), order.end(), 0u);
@@ -151,10 +156,29 @@ void Chase::uniteClasses(std::uint32_t x, std::uint32_t y) {
   if (distinguishedClass_[column] == x) distinguishedClass_[column] = y;
 }
 
-void Chase::unite(AttributeId column, std::uint32_t rowA, std::uint32_t rowB) {
+bool Chase::unite(AttributeId column, std::uint32_t rowA, std::uint32_t rowB) {
   const std::uint32_t a = ensureNode(column, rowA);
   const std::uint32_t b = ensureNode(column, rowB);
+  const bool apart = classOf_[a] != classOf_[b];
   uniteClasses(classOf_[a], classOf_[b]);
+  return apart;
+}
+
+// One application per pair of rows a rule equates: opened at its first column that changes.
+void Chase::noteEquated(std::uint32_t rule, std::uint32_t rowA, std::uint32_t rowB,
+                        AttributeId column, bool& noted) {
+  if (!noted) {
+    noted = true;
+    ++steps_->applications;
+    if (steps_->listed) {
+      steps_->list.push_back(
+          {std::vector<AttributeId>(ruleLhs_[rule].begin(), ruleLhs_[rule].end()),
+           std::min(rowA, rowB),
+           std::max(rowA, rowB),
+           {}});
+    }
+  }
+  if (steps_->listed) steps_->list.back().equated.push_back(column);
 }
 
 void Chase::seed(std::size_t row, std::span<const AttributeId> attributes) {
@@ -202,8 +226,11 @@ void Chase::key(std::uint32_t rule, std::uint32_t row) {
     if (keyed && otherKey_ == key_) {
       // Equal left sides: equal right sides. The rule's right side avoids its left side, so
       // merging keeps both keys as they are.
+      bool noted = false;
       for (std::size_t i = ruleRhsBegin_[rule]; i < ruleRhsBegin_[rule + 1]; ++i) {
-        unite(ruleRhs_[i], other, row);
+        if (unite(ruleRhs_[i], other, row) && steps_ != nullptr) {
+          noteEquated(rule, other, row, ruleRhs_[i], noted);
+        }
         if (fullRow_ != kNone) return;
       }
       return;
@@ -248,8 +275,9 @@ Chase::Outcome Chase::run() {
   for (std::uint32_t q = 0; q < ruleLhs_.size() && fullRow_ == kNone; ++q) {
     if (!ruleLhs_[q].empty()) continue;
     for (std::uint32_t r = 1; r < rows_ && fullRow_ == kNone; ++r) {
+      bool noted = false;
       for (std::size_t i = ruleRhsBegin_[q]; i < ruleRhsBegin_[q + 1]; ++i) {
-        unite(ruleRhs_[i], 0, r);
+        if (unite(ruleRhs_[i], 0, r) && steps_ != nullptr) noteEquated(q, 0, r, ruleRhs_[i], noted);
       }
     }
   }

@@ -15,6 +15,7 @@
 
 #include "model/core/internal/compressed_index.h"
 #include "model/decomposition.h"
+#include "model/join/chase_steps.h"
 
 namespace fdp {
 
@@ -35,7 +36,9 @@ class Chase {
 #endif
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-  Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCells);
+  /// With `steps`, each rule application that equates cells is recorded there.
+  Chase(const Decomposition& record, std::size_t memoryBound, bool hashedCells,
+        ChaseSteps* steps = nullptr);
 
   /// Gives row `row` the distinguished symbol on `attributes`, as a growth has shown it will.
   void seed(std::size_t row, std::span<const AttributeId> attributes);
@@ -55,7 +58,9 @@ class Chase {
     return it == nodeOf_.end() ? kNone : it->second;
   }
   std::uint32_t ensureNode(AttributeId column, std::uint32_t row);
-  void unite(AttributeId column, std::uint32_t rowA, std::uint32_t rowB);
+  bool unite(AttributeId column, std::uint32_t rowA, std::uint32_t rowB);
+  void noteEquated(std::uint32_t rule, std::uint32_t rowA, std::uint32_t rowB, AttributeId column,
+                   bool& noted);
   void uniteClasses(std::uint32_t x, std::uint32_t y);
   void countDistinguished(std::uint32_t row);
   void key(std::uint32_t rule, std::uint32_t row);
@@ -68,6 +73,7 @@ class Chase {
   std::size_t columns_;
   std::size_t fullRow_ = kNone;
   bool overBound_ = false;
+  ChaseSteps* steps_ = nullptr;  // recording, when set
 
   // Rules: the union of the right sides of the dependencies sharing a left side, minus that side.
   std::vector<std::span<const AttributeId>> ruleLhs_;

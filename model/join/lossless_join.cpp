@@ -45,8 +45,8 @@ std::vector<std::uint32_t> components(const Decomposition& record, std::uint32_t
 }  // namespace
 
 LosslessJoin::LosslessJoin(const Decomposition& record, PreservationEngine& engine,
-                           std::size_t memoryBound, JoinShortcuts shortcuts)
-    : record_(record), engine_(engine) {
+                           std::size_t memoryBound, JoinShortcuts shortcuts, ChaseSteps* steps)
+    : record_(record), engine_(engine), steps_(steps) {
   result_.rows = record.schemaCount();
   result_.columns = record.names().size();
   result_.memoryBound = memoryBound;
@@ -172,7 +172,9 @@ bool LosslessJoin::certifyStuckGrowth(std::span<const AttributeId> reached) {
 void LosslessJoin::chase(const std::vector<std::pair<std::size_t, std::vector<AttributeId>>>& grown,
                          bool hashedCells) {
   JoinTest& out = result_;
-  chase_ = std::make_unique<Chase>(record_, out.memoryBound, hashedCells);
+  chase_ = std::make_unique<Chase>(record_, out.memoryBound, hashedCells, steps_);
+  // Seeded rows are no first table: a list would not replay from one.
+  if (steps_ != nullptr && !grown.empty()) steps_->listed = false;
   for (const auto& [row, z] : grown) chase_->seed(row, z);
   const Chase::Outcome outcome = chase_->run();
   if (outcome == Chase::Outcome::kOverBound) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/decomposition.h"
+#include "model/join/chase_steps.h"
 #include "model/join/stuck_growth.h"
 #include "model/preservation/preservation_engine.h"
 
@@ -95,9 +96,12 @@ enum class JoinShortcuts { kUse, kSkip, kSkipHashed };
 /// Decides the test on construction. The record and the engine must outlive the object.
 class LosslessJoin {
  public:
+  /// With `steps`, the chase's rule applications are recorded there when it runs. Only the chase
+  /// alone (kSkip, kSkipHashed) starts from the first table; after a growth's seeds they are
+  /// counted, not listed.
   LosslessJoin(const Decomposition& record, PreservationEngine& engine,
                std::size_t memoryBound = kDefaultChaseMemory,
-               JoinShortcuts shortcuts = JoinShortcuts::kUse);
+               JoinShortcuts shortcuts = JoinShortcuts::kUse, ChaseSteps* steps = nullptr);
   ~LosslessJoin();
   LosslessJoin(const LosslessJoin&) = delete;
   LosslessJoin& operator=(const LosslessJoin&) = delete;
@@ -125,6 +129,7 @@ class LosslessJoin {
   std::optional<ClosureEngine> closure_;   // kClosures, and scratch of the stuck growth
   std::optional<StuckCertificate> stuck_;  // kStuckGrowth
   std::unique_ptr<Chase> chase_;           // kChase, kOverBound
+  ChaseSteps* steps_ = nullptr;
 };
 
 /// The test alone, with an engine of its own.

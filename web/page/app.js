@@ -166,6 +166,8 @@ let designId = 0;
 let designDebounce = 0;
 let designBytes = null;
 const kRequirements = ['preserving', 'lossless', '2nf', '3nf', 'bcnf'];
+// The questions whose steps can be asked for; a closure shows its steps always.
+const kWithSteps = ['cover', 'synthesize3nf', 'synthesizeBcnf', 'check'];
 
 // fddesign's options as the controls set them; an empty field is an option not given.
 function designOptions(command) {
@@ -189,6 +191,7 @@ function designOptions(command) {
             ['size', encoder.encode($('exercise-size').value)]];
   }
   if ($('design-strict').checked) options.push(['strict', new Uint8Array(0)]);
+  if (kWithSteps.includes(command) && $('design-steps').checked) options.push(['steps', new Uint8Array(0)]);
   return options;
 }
 
@@ -206,6 +209,7 @@ function askDesign() {
   $('grade-kind-field').hidden = !grading;
   $('grade-answer-field').hidden = !grading;
   $('exercise-fields').hidden = command !== 'exercise';
+  $('design-steps-field').hidden = !kWithSteps.includes(command);
   if (!command) {
     for (const id of ['design-result', 'design-notes', 'design-load', 'design-outcome']) $(id).hidden = true;
     section.setAttribute('aria-busy', 'false');
@@ -599,7 +603,7 @@ function wire() {
                     'exercise-seed', 'exercise-size']) {
     $(id).addEventListener('input', askDesignSoon);
   }
-  for (const id of ['design-strict', ...kRequirements.map((name) => `require-${name}`)]) {
+  for (const id of ['design-strict', 'design-steps', ...kRequirements.map((name) => `require-${name}`)]) {
     $(id).addEventListener('change', askDesign);
   }
   $('design-load').addEventListener('click', () => {

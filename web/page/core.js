@@ -15,7 +15,7 @@
   // grade takes its kind and the answer's bytes as options, exercise its kind, seed, size, format.
   const DesignOption = Object.freeze({
     relation: 0, budget: 1, require: 2, json: 3, strict: 4, gradeKind: 5, answer: 6,
-    exerciseKind: 7, seed: 8, size: 9, format: 10, nullDistinct: 11,
+    exerciseKind: 7, seed: 8, size: 9, format: 10, nullDistinct: 11, steps: 12,
   });
 
   // Wraps an instantiated module. run() returns {ok, bytes}; ok is false when memory ran out.

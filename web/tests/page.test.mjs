@@ -317,8 +317,9 @@ describe('fddesign\'s options on the page', () => {
   const blank = 'A, B\nB,C\n\nA->B\n';  // a name with a blank: the reader warns
   const commandWords = {
     closure: ['closure'], keys: ['keys'], check: ['check'], synthesizeBcnf: ['synthesize', '--bcnf'],
-    armstrong: ['armstrong'],
+    armstrong: ['armstrong'], cover: ['cover'],
   };
+  const withSteps = ['cover', 'synthesizeBcnf', 'check'];
   // input (an example's name or typed text), command, controls, what fddesign answers.
   const cases = [
     ['design.txt', 'check', { require: requirements, relation: U + ',X' }, /^relation: fails: no schema holds X$/m],
@@ -333,6 +334,9 @@ describe('fddesign\'s options on the page', () => {
     [blank, 'keys', {}, /^key 1: /m],
     ['teaching.txt', 'armstrong', {}, /^Course,Student,Teacher\r\n0,0,0\r\n0,1,1\r\n/],
     ['design.txt', 'armstrong', { budget: '500' }, /^not decided: the work budget of 500 ran out finding/m],
+    ['design.txt', 'cover', { steps: true }, /^  drop Hour from Course,Hour->Teacher: the closure of/m],
+    ['teaching.txt', 'synthesizeBcnf', { steps: true }, /^steps:\n  start: the 3NF schemas /m],
+    ['design.txt', 'check', { require: ['lossless'], steps: true }, /^  chase: 3 rows, 6 columns, /m],
   ];
 
   test('each command and option gives fddesign\'s exact lines and notes', async () => {
@@ -361,6 +365,7 @@ describe('fddesign\'s options on the page', () => {
       await setField(page, '#design-relation', controls.relation ?? '');
       await setField(page, '#design-budget', controls.budget ?? '');
       await setChecked(page, '#design-strict', controls.strict === true);
+      if (withSteps.includes(command)) await setChecked(page, '#design-steps', controls.steps === true);
       await designSettled(page);
 
       const words = [...commandWords[command]];
@@ -368,6 +373,7 @@ describe('fddesign\'s options on the page', () => {
       if (controls.relation !== undefined) words.push('--relation', controls.relation);
       if (controls.budget !== undefined) words.push('--budget', controls.budget);
       if (controls.strict) words.push('--strict');
+      if (controls.steps) words.push('--steps');
       const native = nativeDesign([...words, file, ...(controls.names ? [controls.names] : [])]);
       const stdout = native.stdout.toString('utf8');
       // The reader's warnings are in the page's own list, unless --strict stopped at them.
@@ -407,13 +413,13 @@ describe('fddesign\'s options on the page', () => {
 
     await page.focus('#design-command');
     const order = [];
-    for (let i = 0; i < 9; ++i) {
+    for (let i = 0; i < 10; ++i) {
       await page.keyboard.press('Tab');
       order.push(await page.evaluate(() => document.activeElement.id));
     }
     assert.deepEqual(order, ['require-preserving', 'require-lossless', 'require-2nf', 'require-3nf',
                              'require-bcnf', 'design-relation', 'design-budget', 'design-strict',
-                             'design-result']);
+                             'design-steps', 'design-result']);
     // Space on a requirement asks again with it; the failing line is marked for the eye.
     await page.focus('#require-bcnf');
     await page.keyboard.press('Space');

@@ -172,6 +172,38 @@ describe('discover, then keys and a 3NF synthesis of what it found', () => {
   });
 });
 
+// --steps through the page's option: the same bytes and notes as fddesign's, for every input the
+// design commands are compared on and the golden cases of the steps.
+describe('design steps', () => {
+  const designCasesDir = path.join(sourceDir, 'tests/cli/design_cases');
+  const inputs = [...filesIn(examplesDir, '.txt'), ...filesIn(casesDir, '.in'),
+                  ...filesIn(designCasesDir, '.in').filter((f) => path.basename(f).startsWith('steps_'))];
+  const commands = [
+    ['cover', ['cover'], []],
+    ['synthesize3nf', ['synthesize', '--3nf'], []],
+    ['synthesizeBcnf', ['synthesize', '--bcnf'], []],
+    ['check', ['check', '--require', 'lossless,preserving'], [[2, 'lossless,preserving']]],
+  ];
+  test('the steps cases are among the inputs', () =>
+    assert.ok(inputs.some((f) => path.basename(f) === 'steps_check_lossless.in')));
+  for (const input of inputs) {
+    test(path.relative(sourceDir, input), () => {
+      const bytes = readFileSync(input);
+      for (const [name, words, extra] of commands) {
+        const options = [...extra.map(([o, v]) => [o, Buffer.from(v)]),
+                         [core.DesignOption.steps, new Uint8Array(0)]];
+        const native = nativeDesign([...words, '--steps', input]);
+        const ours = core.design(core.Design[name], bytes, new Uint8Array(0), options);
+        const exit = { 0: 0, 4: 1, 3: 2, 5: 2 }[ours.status];
+        assert.equal(exit, native.status, `${name} status ${ours.status}`);
+        assertSameBytes(ours.bytes, native.stdout, `fddesign ${words.join(' ')} --steps`);
+        const stderr = native.stderr.toString('latin1').split('\n').filter((l) => !l.startsWith('warning: ')).join('\n');
+        assert.equal(Buffer.from(ours.notes).toString('latin1'), stderr, `${name} --steps notes`);
+      }
+    });
+  }
+});
+
 describe('generated inputs', () => {
   const families = [
     ['cycle', '10000', '--lost'],

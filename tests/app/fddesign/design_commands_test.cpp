@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fddesign/design_run.h"
 #include "app/fddesign/design_text.h"
 #include "tests/support/design_inputs.h"
 #include "tests/support/parse_input.h"
@@ -197,6 +198,36 @@ TEST(DesignCommandsTest, KeysStopWhileShrinkingTheFirstKey) {
   EXPECT_FALSE(one.keys.complete);
   ASSERT_FALSE(one.keys.keys.empty());
   EXPECT_EQ(one.keys.keys.front().size(), 300u);
+}
+
+// --steps is taken by the commands that have steps and refused by the rest, naming the command;
+// the page reaches the same dispatch.
+TEST(DesignCommandsTest, StepsAreRefusedWhereACommandHasNone) {
+  const Decomposition record = test_support::parseInput("A,B\nB,C\n\nA->B\nB->C\n");
+  struct Case {
+    DesignCommand command;
+    bool takesSteps;
+  };
+  for (const Case c : {Case{DesignCommand::kClosure, true}, Case{DesignCommand::kCover, true},
+                       Case{DesignCommand::kSynthesize, true}, Case{DesignCommand::kCheck, true},
+                       Case{DesignCommand::kKeys, false}, Case{DesignCommand::kNormalForms, false},
+                       Case{DesignCommand::kArmstrong, false}}) {
+    SCOPED_TRACE(designCommandName(c.command));
+    DesignRequest request;
+    request.command = c.command;
+    request.names = "A";
+    request.requirements = {Requirement::kLossless};
+    request.steps = true;
+    const DesignRun run = runDesign(request, record, {});
+    if (c.takesSteps) {
+      EXPECT_EQ(run.outcome, DesignRun::Outcome::kDone);
+      EXPECT_FALSE(run.out.empty());
+    } else {
+      EXPECT_EQ(run.outcome, DesignRun::Outcome::kMisuse);
+      EXPECT_EQ(run.notes, std::string("--steps: ") + designCommandName(c.command) +
+                               " has no steps (closure, cover, synthesize and check have)\n");
+    }
+  }
 }
 
 }  // namespace

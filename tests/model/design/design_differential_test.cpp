@@ -6,12 +6,14 @@
 #include <bit>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "app/common/report_text.h"
+#include "app/fddesign/design_commands.h"
 #include "app/fddesign/grade_answer.h"
 #include "model/closure/dependency_closure.h"
 #include "model/closure/watched_closure.h"
@@ -1932,6 +1934,356 @@ TEST(DesignDifferentialTest, GradedDecompositionsMeetExactlyWhatTheReferencesSay
   EXPECT_GT(split, 100);
   EXPECT_GT(lossy, 200);
   EXPECT_GT(dropped, 1000);
+}
+
+// --steps, replayed: every step is checked by itself against the input by the references (the
+// closures by definition, the textbook chase), and the replay reaches the answer written.
+
+using SimpleRule = std::pair<Bits, Rank>;
+
+std::set<SimpleRule> simpleRules(const std::vector<CoverSteps::Rule>& rules) {
+  std::set<SimpleRule> out;
+  for (const CoverSteps::Rule& r : rules) out.insert({bitsOf(r.lhs), r.rhs});
+  return out;
+}
+
+std::vector<BitRule> bitRules(const std::set<SimpleRule>& rules) {
+  std::vector<BitRule> out;
+  for (const auto& [lhs, rhs] : rules) out.push_back({lhs, Bits{1} << rhs});
+  return out;
+}
+
+std::vector<std::pair<Bits, Bits>> sides(const DependencyList& list) {
+  std::vector<std::pair<Bits, Bits>> out;
+  for (const BitRule& r : rulesOf(list)) out.emplace_back(r.lhs, r.rhs);
+  return out;
+}
+
+TEST(DesignDifferentialTest, CoverStepsReplayToTheMinimalCover) {
+  int drops = 0, removals = 0;
+  for (const std::string& input : inputs(31, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    const CoverAnswer answer = coverAnswer(p.ranked, true);
+    ASSERT_TRUE(answer.steps.has_value());
+    const CoverSteps& steps = *answer.steps;
+    // The start: each dependency's right-side names off its left side, one rule each. Two rules
+    // may come to one on the way, so the drops replay on a multiset.
+    std::set<SimpleRule> start;
+    for (const BitRule& r : rulesOf(p.ranked.dependencies)) {
+      for (Rank a : ranksOf(r.rhs & ~r.lhs)) start.insert({r.lhs, a});
+    }
+    ASSERT_EQ(simpleRules(steps.split), start);
+    std::multiset<SimpleRule> current(start.begin(), start.end());
+    ASSERT_EQ(answer.dropClosures.size(), steps.drops.size());
+    for (std::size_t i = 0; i < steps.drops.size(); ++i) {
+      const CoverSteps::Drop& drop = steps.drops[i];
+      const SimpleRule rule{bitsOf(drop.rule.lhs), drop.rule.rhs};
+      const auto at = current.find(rule);
+      ASSERT_NE(at, current.end());
+      ASSERT_TRUE(rule.first >> drop.dropped & 1);
+      const Bits without = rule.first & ~(Bits{1} << drop.dropped);
+      const Bits closure = p.reference.closure(without);
+      ASSERT_EQ(bitsOf(answer.dropClosures[i]), closure);
+      ASSERT_TRUE(closure >> rule.second & 1);
+      current.erase(at);
+      current.insert({without, rule.second});
+    }
+    std::set<SimpleRule> reduced(current.begin(), current.end());
+    ASSERT_EQ(simpleRules(steps.reduced), reduced);
+    ASSERT_EQ(answer.removeClosures.size(), steps.removed.size());
+    for (std::size_t i = 0; i < steps.removed.size(); ++i) {
+      const SimpleRule rule{bitsOf(steps.removed[i].lhs), steps.removed[i].rhs};
+      ASSERT_EQ(reduced.erase(rule), 1u);
+      const Bits closure = reference::closureUnder(bitRules(reduced), rule.first);
+      ASSERT_EQ(bitsOf(answer.removeClosures[i]), closure);
+      ASSERT_TRUE(closure >> rule.second & 1);
+    }
+    std::set<SimpleRule> minimal;
+    for (const BitRule& r : rulesOf(answer.cover.minimal)) {
+      minimal.insert({r.lhs, static_cast<Rank>(std::countr_zero(r.rhs))});
+    }
+    EXPECT_EQ(reduced, minimal);
+    // Recording changes nothing.
+    const Cover plain = minimalCover(p.ranked.dependencies, p.universe.size());
+    EXPECT_EQ(sides(plain.minimal), sides(answer.cover.minimal));
+    EXPECT_EQ(sides(plain.canonical), sides(answer.cover.canonical));
+    drops += static_cast<int>(steps.drops.size());
+    removals += static_cast<int>(steps.removed.size());
+  }
+  EXPECT_GT(drops, 300);
+  EXPECT_GT(removals, 300);
+}
+
+// Drops each schema of `steps` from `schemas` (the last equal one), checking it lies inside its
+// container, one of `all`; then no schema left lies inside another.
+void replayDrops(std::vector<Bits>& schemas, const std::vector<Bits>& all,
+                 const std::vector<ContainedSchema>& dropped) {
+  for (const ContainedSchema& d : dropped) {
+    const Bits schema = bitsOf(d.schema), container = bitsOf(d.container);
+    ASSERT_EQ(schema & ~container, 0u);
+    ASSERT_GE(std::count(all.begin(), all.end(), container), schema == container ? 2 : 1);
+    const auto at = std::find(schemas.rbegin(), schemas.rend(), schema);
+    ASSERT_NE(at, schemas.rend());
+    schemas.erase(std::next(at).base());
+  }
+  for (std::size_t i = 0; i < schemas.size(); ++i) {
+    for (std::size_t j = 0; j < schemas.size(); ++j) {
+      ASSERT_TRUE(i == j || (schemas[i] & ~schemas[j]) != 0) << i << " inside " << j;
+    }
+  }
+}
+
+std::vector<Bits> bitsOfEach(const std::vector<RankSet>& sets) {
+  std::vector<Bits> out;
+  for (const RankSet& s : sets) out.push_back(bitsOf(s));
+  return out;
+}
+
+TEST(DesignDifferentialTest, ThirdNormalFormStepsReplayToTheSchemas) {
+  int dropped = 0, added = 0;
+  for (const std::string& input : inputs(32, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    const SynthesisAnswer answer = synthesisAnswer(p.record, p.ranked, false, kDefaultBudget, true);
+    ASSERT_TRUE(answer.thirdSteps.has_value());
+    const ThirdNormalFormSteps& steps = *answer.thirdSteps;
+    ASSERT_TRUE(equivalent(rulesOf(steps.canonical), rulesOf(p.ranked.dependencies)));
+    ASSERT_EQ(steps.groups.size(), steps.canonical.size());
+    const std::vector<BitRule> cover = rulesOf(steps.canonical);
+    const std::vector<Bits> groups = bitsOfEach(steps.groups);
+    for (std::size_t d = 0; d < cover.size(); ++d)
+      ASSERT_EQ(groups[d], cover[d].lhs | cover[d].rhs);
+    std::vector<Bits> schemas = groups;
+    ASSERT_NO_FATAL_FAILURE(replayDrops(schemas, groups, steps.dropped));
+    const Bits all = p.reference.all();
+    const auto superkey = [&](Bits s) { return p.reference.closure(s) == all; };
+    if (steps.keyHolder) {
+      ASSERT_LT(*steps.keyHolder, schemas.size());
+      ASSERT_TRUE(superkey(schemas[*steps.keyHolder]));
+      for (std::size_t s = 0; s < *steps.keyHolder; ++s) ASSERT_FALSE(superkey(schemas[s]));
+    } else {
+      ASSERT_TRUE(std::none_of(schemas.begin(), schemas.end(), superkey));
+      const std::vector<Bits> keys = p.reference.keys(all);
+      const Bits key = bitsOf(steps.addedKey);
+      ASSERT_NE(std::find(keys.begin(), keys.end(), key), keys.end());
+      if (key != 0) schemas.push_back(key);
+      ++added;
+    }
+    EXPECT_EQ(schemas, bitsOfEach(answer.synthesis.schemas));
+    EXPECT_EQ(synthesizeThirdNormalForm(p.ranked.dependencies, p.universe.size()).schemas,
+              answer.synthesis.schemas);
+    dropped += static_cast<int>(steps.dropped.size());
+  }
+  EXPECT_GT(dropped, 300);
+  EXPECT_GT(added, 300);
+}
+
+TEST(DesignDifferentialTest, BoyceCoddStepsReplayToTheSchemas) {
+  int splits = 0, fromU = 0, dropped = 0;
+  for (const std::string& input : inputs(33, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    const SynthesisAnswer answer = synthesisAnswer(p.record, p.ranked, true, kDefaultBudget, true);
+    if (!answer.synthesis.decided) continue;
+    ASSERT_TRUE(answer.boyceCoddSteps.has_value());
+    const BoyceCoddSteps& steps = *answer.boyceCoddSteps;
+    const Bits all = p.reference.all();
+    const std::vector<Bits> start = bitsOfEach(steps.start);
+    // Either start is a lossless decomposition of U, which each split keeps lossless.
+    if (answer.synthesis.fromThirdNormalForm) {
+      Bits covered = 0;
+      for (Bits s : start) covered |= s;
+      ASSERT_EQ(covered, all);
+      ASSERT_TRUE(p.reference.lossless(start));
+    } else {
+      ASSERT_EQ(start, std::vector<Bits>{all});
+      ++fromU;
+    }
+    if (steps.uDecided) {
+      const bool u = !answer.synthesis.fromThirdNormalForm;
+      ASSERT_EQ(u ? steps.lostFromU : steps.lostFromThird, answer.lost.size());
+      ASSERT_EQ(u ? steps.schemasFromU : steps.schemasFromThird, answer.synthesis.schemas.size());
+    }
+    // Depth first: schemas in BCNF stay as they are, a split one gives way to its two parts.
+    std::vector<Bits> pending(start.rbegin(), start.rend()), pieces;
+    const auto settle = [&](Bits until) {
+      while (!pending.empty() && pending.back() != until) {
+        ASSERT_EQ(p.reference.normalForm(pending.back()), 4);
+        pieces.push_back(pending.back());
+        pending.pop_back();
+      }
+    };
+    ASSERT_EQ(answer.splitClosures.size(), answer.synthesis.splits.size());
+    for (std::size_t i = 0; i < answer.synthesis.splits.size(); ++i) {
+      const SchemaSplit& split = answer.synthesis.splits[i];
+      const Bits schema = bitsOf(split.schema), lhs = bitsOf(split.lhs);
+      ASSERT_NO_FATAL_FAILURE(settle(schema));
+      ASSERT_FALSE(pending.empty());
+      pending.pop_back();
+      const Bits closure = p.reference.closure(lhs);
+      ASSERT_EQ(bitsOf(answer.splitClosures[i]), closure);
+      ASSERT_EQ(lhs & ~schema, 0u);
+      ASSERT_NE(closure & schema, schema) << "the left side is no superkey of the schema";
+      const Bits rhs = closure & schema & ~lhs;
+      ASSERT_NE(rhs, 0u);
+      ASSERT_EQ(bitsOf(split.rhs), rhs);
+      ASSERT_EQ(bitsOf(split.withRhs), lhs | rhs);
+      ASSERT_EQ(bitsOf(split.withoutRhs), schema & ~rhs);
+      pending.push_back(schema & ~rhs);
+      pending.push_back(lhs | rhs);
+    }
+    ASSERT_NO_FATAL_FAILURE(settle(~Bits{0}));
+    const std::vector<Bits> all_pieces = pieces;
+    ASSERT_NO_FATAL_FAILURE(replayDrops(pieces, all_pieces, steps.dropped));
+    EXPECT_EQ(pieces, bitsOfEach(answer.synthesis.schemas));
+    EXPECT_TRUE(p.reference.lossless(pieces));
+    const Synthesis plain =
+        synthesizeBoyceCodd(p.ranked.dependencies, p.universe.size(), kDefaultBudget);
+    EXPECT_EQ(plain.schemas, answer.synthesis.schemas);
+    EXPECT_EQ(plain.splits.size(), answer.synthesis.splits.size());
+    splits += static_cast<int>(answer.synthesis.splits.size());
+    dropped += static_cast<int>(steps.dropped.size());
+  }
+  EXPECT_GT(splits, 200);
+  EXPECT_GT(fromU, 20);
+  EXPECT_GT(dropped, 20);
+}
+
+// The chase replayed on the textbook table: 0 the distinguished symbol, r + 1 row r's own.
+TEST(DesignDifferentialTest, ChaseStepsReplayToTheVerdict) {
+  int applications = 0, lossy = 0, holds = 0;
+  const Requirement lossless[] = {Requirement::kLossless};
+  for (const std::string& input : inputs(34, 3000)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    // The input's schemas, and the 3NF schemas of its dependencies, which join losslessly.
+    const Decomposition third = synthesizedRecord(
+        p.record, p.ranked,
+        synthesizeThirdNormalForm(p.ranked.dependencies, p.universe.size()).schemas);
+    for (const Decomposition* record : {&p.record, &third}) {
+      const RankedRecord ranked = rankRecord(*record);
+      const std::vector<RequirementAnswer> answers =
+          checkAnswer(*record, ranked, lossless, kDefaultBudget, false, true);
+      ASSERT_EQ(answers.size(), 1u);
+      const RequirementAnswer& a = answers.front();
+      ASSERT_TRUE(a.holds.has_value());
+      const std::vector<Bits> schemas = bitsOfEach(ranked.schemas);
+      if (schemas.empty()) continue;  // no table at all: lossy by the check's own rule
+      ASSERT_EQ(*a.holds, p.reference.lossless(schemas));
+      if (!a.chase) {
+        // Only a name in no schema settles it without the chase.
+        ASSERT_FALSE(*a.holds);
+        ASSERT_FALSE(namesInNoSchema(ranked).empty());
+        continue;
+      }
+      const RequirementAnswer::Chase& chase = *a.chase;
+      const std::size_t width = p.reference.universe.size();
+      ASSERT_EQ(chase.rows, schemas.size());
+      ASSERT_EQ(chase.columns, width);
+      ASSERT_TRUE(chase.ran);
+      ASSERT_TRUE(chase.listed);
+      ASSERT_EQ(chase.applications, chase.list.size());
+      const auto bitsNamed = [&](const std::vector<std::string_view>& names) {
+        Bits b = 0;
+        for (std::string_view name : names) {
+          const auto at = std::find(p.reference.universe.begin(), p.reference.universe.end(), name);
+          EXPECT_NE(at, p.reference.universe.end());
+          b |= Bits{1} << (at - p.reference.universe.begin());
+        }
+        return b;
+      };
+      std::vector<std::vector<std::uint32_t>> table(schemas.size(),
+                                                    std::vector<std::uint32_t>(width));
+      for (std::size_t r = 0; r < schemas.size(); ++r) {
+        for (std::size_t c = 0; c < width; ++c) {
+          table[r][c] = (schemas[r] >> c & 1) ? 0 : static_cast<std::uint32_t>(r + 1);
+        }
+      }
+      const std::vector<BitRule> f = p.reference.dependencies;
+      for (const RequirementAnswer::Chase::Application& step : chase.list) {
+        ASSERT_LT(step.first, step.second);
+        ASSERT_LT(step.second, table.size());
+        const Bits agree = bitsNamed(step.agree), equated = bitsNamed(step.equated);
+        ASSERT_NE(equated, 0u);
+        // Some dependencies of F with exactly that left side give every column equated.
+        Bits given = 0;
+        for (const BitRule& r : f) given |= r.lhs == agree ? r.rhs : 0;
+        ASSERT_EQ(equated & ~given, 0u);
+        auto& x = table[step.first];
+        auto& y = table[step.second];
+        for (Rank c : ranksOf(agree)) ASSERT_EQ(x[c], y[c]);
+        for (Rank c : ranksOf(equated)) {
+          ASSERT_NE(x[c], y[c]);
+          const std::uint32_t keep = std::min(x[c], y[c]), gone = std::max(x[c], y[c]);
+          for (auto& row : table) {
+            if (row[c] == gone) row[c] = keep;
+          }
+        }
+      }
+      const bool full = std::any_of(table.begin(), table.end(), [](const auto& row) {
+        return std::all_of(row.begin(), row.end(), [](std::uint32_t v) { return v == 0; });
+      });
+      ASSERT_EQ(full, *a.holds);
+      if (!full) {
+        // Finished: no dependency equates anything more.
+        for (const BitRule& r : f) {
+          for (const auto& x : table) {
+            for (const auto& y : table) {
+              const RankSet lhs = ranksOf(r.lhs);
+              const bool agreeing =
+                  std::all_of(lhs.begin(), lhs.end(), [&](Rank c) { return x[c] == y[c]; });
+              if (!agreeing) continue;
+              for (Rank c : ranksOf(r.rhs)) ASSERT_EQ(x[c], y[c]);
+            }
+          }
+        }
+        ++lossy;
+      } else {
+        ++holds;
+      }
+      applications += static_cast<int>(chase.list.size());
+    }
+  }
+  EXPECT_GT(applications, 3000);
+  EXPECT_GT(lossy, 300);
+  EXPECT_GT(holds, 300);
+}
+
+// Past 20 rows or columns the answer is the one without steps, the applications not listed.
+TEST(DesignDifferentialTest, ChaseStepsOfALargeTableAreNotListed) {
+  const Requirement lossless[] = {Requirement::kLossless};
+  struct Case {
+    int rows;
+    bool listed;
+  };
+  for (const Case c : {Case{19, true}, Case{20, false}}) {
+    // A chain A0->A1->...: schema i holds Ai and Ai+1, so n rows have n + 1 columns.
+    std::string schemas, dependencies;
+    for (int i = 0; i < c.rows; ++i) {
+      const std::string from = 'A' + std::to_string(i), to = 'A' + std::to_string(i + 1);
+      schemas.append(from).append(",").append(to).append("\n");
+      dependencies.append(from).append("->").append(to).append("\n");
+    }
+    const std::string input = schemas + "\n" + dependencies;
+    SCOPED_TRACE(input);
+    const Decomposition record = test_support::parseInput(input);
+    const RankedRecord ranked = rankRecord(record);
+    const RequirementAnswer a =
+        checkAnswer(record, ranked, lossless, kDefaultBudget, false, true).front();
+    const RequirementAnswer without =
+        checkAnswer(record, ranked, lossless, kDefaultBudget, false, false).front();
+    ASSERT_TRUE(a.chase.has_value());
+    EXPECT_FALSE(without.chase.has_value());
+    EXPECT_EQ(a.holds, std::optional<bool>(true));
+    EXPECT_EQ(a.chase->ran, c.listed) << "the chain is settled by a growth, not by the chase";
+    EXPECT_EQ(a.chase->listed, c.listed);
+    EXPECT_EQ(a.chase->list.size(), a.chase->applications);
+    EXPECT_EQ(a.chase->applications == 0, !c.listed);
+    if (!c.listed) {
+      EXPECT_EQ(a.reasons, without.reasons);
+    }
+  }
 }
 
 }  // namespace
