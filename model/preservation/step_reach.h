@@ -1,0 +1,52 @@
+// Many preservation questions answered together over one-name schema steps, before any growth.
+// Private to model/preservation.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "model/core/internal/compressed_index.h"
+#include "model/decomposition.h"
+
+namespace fdp {
+
+/// Proves dependencies preserved in bulk. The step graph has an edge a->b when a schema holding
+/// a and b gains b in a step from {a}, that is, b lies in the closure of {a}; a right side that
+/// the left side (with what follows from nothing) reaches in that graph is in Z. Left sides that
+/// share names with many others (a hub H on every H,Ai->Ai+1) get a graph of their own, whose
+/// steps start from the shared part and one more name, in the schemas holding the shared part.
+/// The questions are all known first, so they walk the graph together: 64 per word, in one pass
+/// per batch over the graph's components, upstream first.
+///
+/// Only proofs come out: a dependency this does not prove is left to the growth, which is exact.
+/// Edges are found by short closure walks (a bounded number of names each), so finding them is
+/// linear in the input. The passes cost O((names + edges) * questions / 64) word operations: the
+/// worst case is that of a transitive closure, for which no linear algorithm is known, but the
+/// constant is a 64th of one walk per question and batches skip the components outside the span
+/// between their left and right sides.
+class StepReach {
+ public:
+  StepReach(const Decomposition& record, const CompressedIndex<std::uint32_t>& schemasOf);
+
+  /// The dependencies among `open` (none trivial, every right-side name in some schema) whose
+  /// right sides the step graphs reach from their left sides, ascending.
+  std::vector<std::uint32_t> prove(std::span<const std::uint32_t> open);
+
+ private:
+  struct Edge {
+    std::uint32_t from, to;
+  };
+  void addEdges(std::span<const AttributeId> shared, std::span<const std::uint32_t> schemas,
+                std::vector<Edge>& edges);
+  bool shareSchema(AttributeId a, AttributeId b, std::span<const std::uint32_t> allowed) const;
+  /// Sets proven[i] for the questions open[i] whose right sides `edges` reach.
+  void reachTogether(const std::vector<Edge>& edges, std::span<const std::uint32_t> open,
+                     std::vector<bool>& proven);
+
+  const Decomposition& record_;
+  const CompressedIndex<std::uint32_t>& schemasOf_;
+  std::vector<AttributeId> free_;  // in the closure of nothing and in some schema
+};
+
+}  // namespace fdp
