@@ -12,7 +12,7 @@ namespace {
 
 // A closure walk for edges looks at this many names beyond its start and the free names: edges
 // of longer walks are left to the growth, which keeps finding the edges linear in the input.
-constexpr std::size_t kWalk = 64;
+constexpr std::size_t kWalk = 16;
 // Lists of schemas longer than this are not searched for a shared schema.
 constexpr std::size_t kSearch = 64;
 // A shared part of left sides gets a graph of its own once this many questions share it: the
@@ -50,15 +50,33 @@ void StepReach::addEdges(std::span<const AttributeId> shared,
   for (AttributeId p : shared) skip.insert(p);
   for (AttributeId f : free_) skip.insert(f);
   StampedSet started(names);
+  StampedSet mates(names);  // the names sharing an allowed schema with the walk's start
   std::vector<AttributeId> start(shared.begin(), shared.end());
   const std::size_t budget = kWalk + shared.size() + free_.size();
   const auto walkFrom = [&](AttributeId a) {
     if (skip.contains(a) || !started.insert(a)) return;
+    // Few schema slots are marked once, and the walk stops when it found every mate; a name in
+    // many schemas searches them for each name its walk meets instead.
+    mates.clear();
+    std::size_t slots = 0, wanted = 0;
+    for (std::uint32_t s : schemasOf_[a]) {
+      if (!schemas.empty() && !holds(schemas, s)) continue;
+      slots += record_.schemaIds(s).size();
+      if (slots > kSearch) break;
+      for (AttributeId b : record_.schemaIds(s)) {
+        if (b != a && !skip.contains(b) && mates.insert(b)) ++wanted;
+      }
+    }
+    const bool marked = slots <= kSearch;
+    if (marked && wanted == 0) return;
     start.resize(shared.size());
     start.push_back(a);
-    std::size_t walked = 0;
+    std::size_t walked = 0, found = 0;
     closure.computeUntil(start, [&](AttributeId b) {
-      if (!skip.contains(b) && b != a && shareSchema(a, b, schemas)) edges.push_back({a, b});
+      if (marked ? mates.contains(b) : !skip.contains(b) && b != a && shareSchema(a, b, schemas)) {
+        edges.push_back({a, b});
+        if (++found == wanted && marked) return true;
+      }
       return ++walked > budget;
     });
   };
