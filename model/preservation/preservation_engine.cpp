@@ -15,15 +15,6 @@
 namespace fdp {
 namespace {
 
-// The schemas holding each attribute, ascending.
-CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record) {
-  return CompressedIndex<std::uint32_t>::build(record.names().size(), [&record](auto emit) {
-    for (std::size_t s = 0; s < record.schemaCount(); ++s) {
-      for (AttributeId a : record.schemaIds(s)) emit(a, static_cast<std::uint32_t>(s));
-    }
-  });
-}
-
 constexpr std::uint32_t kNoCluster = SchemaGroups::kNoCluster;
 
 }  // namespace

@@ -28,6 +28,15 @@ bool holds(std::span<const std::uint32_t> sorted, std::uint32_t value) {
 
 }  // namespace
 
+// The schemas holding each attribute, ascending.
+CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record) {
+  return CompressedIndex<std::uint32_t>::build(record.names().size(), [&record](auto emit) {
+    for (std::size_t s = 0; s < record.schemaCount(); ++s) {
+      for (AttributeId a : record.schemaIds(s)) emit(a, static_cast<std::uint32_t>(s));
+    }
+  });
+}
+
 StepReach::StepReach(const Decomposition& record, const CompressedIndex<std::uint32_t>& schemasOf)
     : record_(record), schemasOf_(schemasOf) {}
 
@@ -130,12 +139,16 @@ void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const st
     const std::size_t count = std::min(kBatch, questions.size() - first);
     const std::span<const Question> batch(questions.data() + first, count);
     const std::uint32_t high = batch.front().top;
-    std::uint32_t low = high;
+    // Right sides upstream of every left side are read, never reached: they are cleared too.
+    std::uint32_t low = high, above = high;
     for (const Question& q : batch) {
-      for (AttributeId b : record_.rhsIds(open[q.index])) low = std::min(low, component[b]);
+      for (AttributeId b : record_.rhsIds(open[q.index])) {
+        low = std::min(low, component[b]);
+        above = std::max(above, component[b]);
+      }
     }
     std::fill(bits.begin() + static_cast<std::ptrdiff_t>(low * kWords),
-              bits.begin() + static_cast<std::ptrdiff_t>((high + std::size_t{1}) * kWords), 0);
+              bits.begin() + static_cast<std::ptrdiff_t>((above + std::size_t{1}) * kWords), 0);
     const auto word = [&bits](std::uint32_t c, std::size_t bit) -> std::uint64_t& {
       return bits[c * kWords + bit / 64];
     };
@@ -195,7 +208,8 @@ std::vector<std::uint32_t> StepReach::prove(std::span<const std::uint32_t> open)
     if (proven[i] || record_.lhsIds(open[i]).size() < 2) continue;
     std::vector<AttributeId> part;
     for (AttributeId a : record_.lhsIds(open[i])) {
-      if (uses[a] >= kShared) part.push_back(a);
+      // A name outside every schema shares no step with the others.
+      if (uses[a] >= kShared && !schemasOf_[a].empty()) part.push_back(a);
     }
     if (part.empty() || part.size() == record_.lhsIds(open[i]).size()) continue;
     std::sort(part.begin(), part.end());

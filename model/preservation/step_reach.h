@@ -11,6 +11,9 @@
 
 namespace fdp {
 
+/// The schemas holding each attribute, ascending.
+CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record);
+
 /// Proves dependencies preserved in bulk. The step graph has an edge a->b when a schema holding
 /// a and b gains b in a step from {a}, that is, b lies in the closure of {a}; a right side that
 /// the left side (with what follows from nothing) reaches in that graph is in Z. Left sides that
