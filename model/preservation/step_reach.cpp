@@ -100,6 +100,168 @@ void StepReach::addEdges(std::span<const AttributeId> shared,
   }
 }
 
+namespace {
+
+// Questions over the components of the step graph: the components a left side starts from and
+// those its right side must reach, each list ascending.
+class ComponentQuestions {
+ public:
+  void add(std::span<const std::uint32_t> sources, std::span<const std::uint32_t> targets) {
+    sources_.insert(sources_.end(), sources.begin(), sources.end());
+    targets_.insert(targets_.end(), targets.begin(), targets.end());
+    sourceEnd_.push_back(static_cast<std::uint32_t>(sources_.size()));
+    targetEnd_.push_back(static_cast<std::uint32_t>(targets_.size()));
+  }
+  std::size_t size() const { return sourceEnd_.size() - 1; }
+  std::span<const std::uint32_t> sources(std::size_t q) const {
+    return {sources_.data() + sourceEnd_[q], sourceEnd_[q + 1] - sourceEnd_[q]};
+  }
+  std::span<const std::uint32_t> targets(std::size_t q) const {
+    return {targets_.data() + targetEnd_[q], targetEnd_[q + 1] - targetEnd_[q]};
+  }
+  bool less(std::size_t x, std::size_t y) const {
+    const auto sx = sources(x), sy = sources(y), tx = targets(x), ty = targets(y);
+    if (!std::equal(sx.begin(), sx.end(), sy.begin(), sy.end())) {
+      return std::lexicographical_compare(sx.begin(), sx.end(), sy.begin(), sy.end());
+    }
+    return std::lexicographical_compare(tx.begin(), tx.end(), ty.begin(), ty.end());
+  }
+
+ private:
+  std::vector<std::uint32_t> sources_, targets_;
+  std::vector<std::uint32_t> sourceEnd_{0}, targetEnd_{0};
+};
+
+// One pass of bits over the components [low, high]: downstream into each successor from the
+// top (forward) or from the successors up into each component from the bottom (backward).
+class ComponentBits {
+ public:
+  ComponentBits(const CompressedIndex<std::uint32_t>& successors)
+      : successors_(successors), bits_(successors.keyCount() * kWords) {}
+
+  void clear(std::uint32_t low, std::uint32_t high) {
+    std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(low * kWords),
+              bits_.begin() + static_cast<std::ptrdiff_t>((high + std::size_t{1}) * kWords), 0);
+  }
+  void set(std::uint32_t c, std::size_t bit) { word(c, bit) |= mask(bit); }
+  bool test(std::uint32_t c, std::size_t bit) const {
+    return (bits_[c * kWords + bit / 64] & mask(bit)) != 0;
+  }
+  void forward(std::uint32_t low, std::uint32_t high) {
+    for (std::uint32_t c = high + 1; c-- > low;) {
+      const std::uint64_t* from = &bits_[c * kWords];
+      if (std::all_of(from, from + kWords, [](std::uint64_t w) { return w == 0; })) continue;
+      for (std::uint32_t to : successors_[c]) {
+        if (to < low) continue;
+        std::uint64_t* into = &bits_[to * kWords];
+        for (std::size_t w = 0; w < kWords; ++w) into[w] |= from[w];
+      }
+    }
+  }
+  void backward(std::uint32_t low, std::uint32_t high) {
+    for (std::uint32_t c = low; c <= high; ++c) {
+      std::uint64_t* into = &bits_[c * kWords];
+      for (std::uint32_t to : successors_[c]) {
+        if (to < low) continue;
+        const std::uint64_t* from = &bits_[to * kWords];
+        for (std::size_t w = 0; w < kWords; ++w) into[w] |= from[w];
+      }
+    }
+  }
+
+ private:
+  static std::uint64_t mask(std::size_t bit) { return std::uint64_t{1} << (bit % 64); }
+  std::uint64_t& word(std::uint32_t c, std::size_t bit) { return bits_[c * kWords + bit / 64]; }
+
+  const CompressedIndex<std::uint32_t>& successors_;
+  std::vector<std::uint64_t> bits_;
+};
+
+// Questions whose left sides lie near each other in the order of the components share a batch,
+// whose bits start at their sources and run down to the lowest target.
+void reachForward(const ComponentQuestions& questions, ComponentBits& bits,
+                  std::vector<bool>& reached) {
+  std::vector<std::uint32_t> order(questions.size());
+  for (std::size_t q = 0; q < order.size(); ++q) order[q] = static_cast<std::uint32_t>(q);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+    return questions.sources(x).back() > questions.sources(y).back();
+  });
+  for (std::size_t first = 0; first < order.size(); first += kBatch) {
+    const std::span<const std::uint32_t> batch(order.data() + first,
+                                               std::min(kBatch, order.size() - first));
+    const std::uint32_t high = questions.sources(batch.front()).back();
+    std::uint32_t low = high, above = high;
+    for (std::uint32_t q : batch) {
+      low = std::min(low, questions.targets(q).front());
+      above = std::max(above, questions.targets(q).back());
+    }
+    // Right sides upstream of every left side are read, never reached: they are cleared too.
+    bits.clear(low, above);
+    for (std::size_t bit = 0; bit < batch.size(); ++bit) {
+      for (std::uint32_t s : questions.sources(batch[bit])) {
+        if (s >= low) bits.set(s, bit);
+      }
+    }
+    bits.forward(low, high);
+    for (std::size_t bit = 0; bit < batch.size(); ++bit) {
+      const auto targets = questions.targets(batch[bit]);
+      reached[batch[bit]] = std::all_of(targets.begin(), targets.end(),
+                                        [&](std::uint32_t t) { return bits.test(t, bit); });
+    }
+  }
+}
+
+// Fewer targets than questions: the bits start at the targets, a batch of them ascending, and
+// run up to the highest source that asks for one of them.
+void reachBackward(const ComponentQuestions& questions, std::size_t components, ComponentBits& bits,
+                   std::vector<bool>& reached) {
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  std::vector<std::uint32_t> place(components, kNone);
+  std::vector<std::uint32_t> targets;
+  for (std::size_t q = 0; q < questions.size(); ++q) {
+    for (std::uint32_t t : questions.targets(q)) {
+      if (place[t] == kNone) {
+        place[t] = 0;
+        targets.push_back(t);
+      }
+    }
+  }
+  std::sort(targets.begin(), targets.end());
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    place[targets[i]] = static_cast<std::uint32_t>(i);
+  const auto askers = CompressedIndex<std::uint32_t>::build(targets.size(), [&](auto emit) {
+    for (std::size_t q = 0; q < questions.size(); ++q) {
+      for (std::uint32_t t : questions.targets(q)) emit(place[t], static_cast<std::uint32_t>(q));
+    }
+  });
+  std::vector<std::uint32_t> found(questions.size(), 0);
+  for (std::size_t first = 0; first < targets.size(); first += kBatch) {
+    const std::size_t count = std::min(kBatch, targets.size() - first);
+    const std::uint32_t low = targets[first];
+    std::uint32_t high = targets[first + count - 1];
+    for (std::size_t i = first; i < first + count; ++i) {
+      for (std::uint32_t q : askers[i]) high = std::max(high, questions.sources(q).back());
+    }
+    bits.clear(low, high);
+    for (std::size_t bit = 0; bit < count; ++bit) bits.set(targets[first + bit], bit);
+    bits.backward(low, high);
+    for (std::size_t bit = 0; bit < count; ++bit) {
+      for (std::uint32_t q : askers[first + bit]) {
+        const auto sources = questions.sources(q);
+        if (std::any_of(sources.begin(), sources.end(),
+                        [&](std::uint32_t s) { return s >= low && bits.test(s, bit); })) {
+          ++found[q];
+        }
+      }
+    }
+  }
+  for (std::size_t q = 0; q < questions.size(); ++q) {
+    reached[q] = found[q] == questions.targets(q).size();
+  }
+}
+
+}  // namespace
+
 void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const std::uint32_t> open,
                               std::vector<bool>& proven) {
   const std::size_t names = record_.names().size();
@@ -111,73 +273,88 @@ void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const st
   const std::size_t components =
       component.empty() ? 0
                         : *std::max_element(component.begin(), component.end()) + std::size_t{1};
-  const auto membersOf = CompressedIndex<std::uint32_t>::build(components, [&](auto emit) {
-    for (AttributeId a = 0; a < names; ++a) emit(component[a], a);
+  const auto successors = CompressedIndex<std::uint32_t>::build(components, [&](auto emit) {
+    for (const Edge& e : edges) {
+      if (component[e.from] != component[e.to]) emit(component[e.from], component[e.to]);
+    }
   });
-  std::uint32_t freeTop = 0;
-  for (AttributeId f : free_) freeTop = std::max(freeTop, component[f]);
+  std::vector<std::uint32_t> size(components, 0);
+  for (AttributeId a = 0; a < names; ++a) ++size[component[a]];
 
-  // Batches of questions whose left sides lie near each other in the order of the components.
-  struct Question {
-    std::uint32_t index;  // into open
-    std::uint32_t top;    // the most upstream component of its left side
-  };
-  std::vector<Question> questions;
-  questions.reserve(open.size());
+  // Each question as components. A left-side name alone in its component adds only itself,
+  // which matters for a right side inside the left side alone: without successors it is left
+  // out, and with all of them in one component that component stands in for it.
+  ComponentQuestions questions;
+  std::vector<std::uint32_t> asker;  // per question, its index into open
+  StampedSet lhs(names);
+  std::vector<std::uint32_t> sources, targets, rest;
   for (std::size_t i = 0; i < open.size(); ++i) {
     if (proven[i]) continue;
-    std::uint32_t top = free_.empty() ? 0 : freeTop;
-    for (AttributeId a : record_.lhsIds(open[i])) top = std::max(top, component[a]);
-    questions.push_back({static_cast<std::uint32_t>(i), top});
-  }
-  std::stable_sort(questions.begin(), questions.end(),
-                   [](const Question& x, const Question& y) { return x.top > y.top; });
-
-  std::vector<std::uint64_t> bits(components * kWords);
-  StampedSet lhs(names);
-  for (std::size_t first = 0; first < questions.size(); first += kBatch) {
-    const std::size_t count = std::min(kBatch, questions.size() - first);
-    const std::span<const Question> batch(questions.data() + first, count);
-    const std::uint32_t high = batch.front().top;
-    // Right sides upstream of every left side are read, never reached: they are cleared too.
-    std::uint32_t low = high, above = high;
-    for (const Question& q : batch) {
-      for (AttributeId b : record_.rhsIds(open[q.index])) {
-        low = std::min(low, component[b]);
-        above = std::max(above, component[b]);
-      }
-    }
-    std::fill(bits.begin() + static_cast<std::ptrdiff_t>(low * kWords),
-              bits.begin() + static_cast<std::ptrdiff_t>((above + std::size_t{1}) * kWords), 0);
-    const auto word = [&bits](std::uint32_t c, std::size_t bit) -> std::uint64_t& {
-      return bits[c * kWords + bit / 64];
-    };
-    for (std::size_t bit = 0; bit < count; ++bit) {
-      const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-      for (AttributeId a : record_.lhsIds(open[batch[bit].index])) word(component[a], bit) |= mask;
-      for (AttributeId f : free_) word(component[f], bit) |= mask;
-    }
-    for (std::uint32_t c = high + 1; c-- > low;) {
-      const std::uint64_t* from = &bits[c * kWords];
-      for (AttributeId a : membersOf[c]) {
-        for (AttributeId b : graph[a]) {
-          const std::uint32_t to = component[b];
-          if (to == c || to < low) continue;
-          std::uint64_t* into = &bits[to * kWords];
-          for (std::size_t w = 0; w < kWords; ++w) into[w] |= from[w];
+    sources.clear();
+    targets.clear();
+    lhs.clear();
+    for (AttributeId a : record_.lhsIds(open[i])) lhs.insert(a);
+    for (AttributeId a : record_.lhsIds(open[i])) {
+      std::uint32_t c = component[a];
+      const auto next = successors[c];
+      if (size[c] == 1) {
+        if (next.empty()) continue;
+        if (std::all_of(next.begin(), next.end(), [&](std::uint32_t n) { return n == next[0]; })) {
+          c = next[0];
         }
       }
+      sources.push_back(c);
     }
-    for (std::size_t bit = 0; bit < count; ++bit) {
-      const std::uint32_t d = open[batch[bit].index];
-      const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-      lhs.clear();
-      for (AttributeId a : record_.lhsIds(d)) lhs.insert(a);
-      const auto rhs = record_.rhsIds(d);
-      proven[batch[bit].index] = std::all_of(rhs.begin(), rhs.end(), [&](AttributeId b) {
-        return lhs.contains(b) || (word(component[b], bit) & mask) != 0;
-      });
+    for (AttributeId f : free_) sources.push_back(component[f]);
+    for (AttributeId b : record_.rhsIds(open[i])) {
+      if (!lhs.contains(b)) targets.push_back(component[b]);
     }
+    for (auto* list : {&sources, &targets}) {
+      std::sort(list->begin(), list->end());
+      list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    // A target in a source's component is reached.
+    rest.clear();
+    std::set_difference(targets.begin(), targets.end(), sources.begin(), sources.end(),
+                        std::back_inserter(rest));
+    if (rest.empty()) {
+      proven[i] = true;
+    } else if (!sources.empty()) {
+      questions.add(sources, rest);
+      asker.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+
+  // Equal questions are asked once.
+  std::vector<std::uint32_t> order(questions.size());
+  for (std::size_t q = 0; q < order.size(); ++q) order[q] = static_cast<std::uint32_t>(q);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t x, std::uint32_t y) { return questions.less(x, y); });
+  ComponentQuestions distinct;
+  std::vector<std::uint32_t> asked(questions.size());  // per question, its distinct question
+  std::vector<bool> isTarget(components, false);
+  std::size_t distinctTargets = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::uint32_t q = order[k];
+    if (k == 0 || questions.less(order[k - 1], q)) {
+      distinct.add(questions.sources(q), questions.targets(q));
+      for (std::uint32_t t : questions.targets(q)) {
+        if (!isTarget[t]) ++distinctTargets;
+        isTarget[t] = true;
+      }
+    }
+    asked[q] = static_cast<std::uint32_t>(distinct.size() - 1);
+  }
+  std::vector<bool> reached(distinct.size(), false);
+  ComponentBits bits(successors);
+  // Each batch costs one pass over the graph: count the batches either way.
+  if (distinctTargets < distinct.size()) {
+    reachBackward(distinct, components, bits, reached);
+  } else {
+    reachForward(distinct, bits, reached);
+  }
+  for (std::size_t q = 0; q < questions.size(); ++q) {
+    if (reached[asked[q]]) proven[asker[q]] = true;
   }
 }
 
