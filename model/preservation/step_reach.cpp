@@ -37,8 +37,9 @@ CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record) {
   });
 }
 
-StepReach::StepReach(const Decomposition& record, const CompressedIndex<std::uint32_t>& schemasOf)
-    : record_(record), schemasOf_(schemasOf) {}
+StepReach::StepReach(const Decomposition& record, const CompressedIndex<std::uint32_t>& schemasOf,
+                     Direction direction)
+    : record_(record), schemasOf_(schemasOf), direction_(direction) {}
 
 bool StepReach::shareSchema(AttributeId a, AttributeId b,
                             std::span<const std::uint32_t> allowed) const {
@@ -348,7 +349,9 @@ void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const st
   std::vector<bool> reached(distinct.size(), false);
   ComponentBits bits(successors);
   // Each batch costs one pass over the graph: count the batches either way.
-  if (distinctTargets < distinct.size()) {
+  const bool backward = direction_ == Direction::kCheaper ? distinctTargets < distinct.size()
+                                                          : direction_ == Direction::kBackward;
+  if (backward) {
     reachBackward(distinct, components, bits, reached);
   } else {
     reachForward(distinct, bits, reached);

@@ -30,7 +30,12 @@ CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record);
 /// between their left and right sides.
 class StepReach {
  public:
-  StepReach(const Decomposition& record, const CompressedIndex<std::uint32_t>& schemasOf);
+  /// Bits run down from the left sides (forward) or up from the right sides (backward), one
+  /// batch of left sides or of right-side names per pass; by default the way with fewer passes.
+  enum class Direction { kCheaper, kForward, kBackward };
+
+  StepReach(const Decomposition& record, const CompressedIndex<std::uint32_t>& schemasOf,
+            Direction direction = Direction::kCheaper);
 
   /// The dependencies among `open` (none trivial, every right-side name in some schema) whose
   /// right sides the step graphs reach from their left sides, ascending.
@@ -49,6 +54,7 @@ class StepReach {
 
   const Decomposition& record_;
   const CompressedIndex<std::uint32_t>& schemasOf_;
+  Direction direction_;
   std::vector<AttributeId> free_;  // in the closure of nothing and in some schema
 };
 

@@ -89,13 +89,15 @@ std::vector<Shape> shapes() {
   std::vector<Shape> result;
   std::uint32_t seed = 71;
   for (Graph graph : {Graph::kChain, Graph::kGrid, Graph::kDag}) {
-    for (int nodes : {40, 90}) {
+    for (int nodes : {40, 70}) {
       for (bool hub : {false, true}) {
         for (bool extraNames : {false, true})
           result.push_back({graph, nodes, hub, extraNames, ++seed});
       }
     }
   }
+  // More right-side names than one batch holds.
+  result.push_back({Graph::kDag, 300, false, false, ++seed});
   return result;
 }
 
@@ -117,13 +119,17 @@ TEST(StepReachTest, ProvesExactlyThePreservedDependenciesOfAcyclicShapes) {
       if (slow.preserves(dependency)) expected.push_back(d);
     }
     ASSERT_LT(expected.size(), open.size()) << "some queries are lost";
-    const std::vector<std::uint32_t> proven = StepReach(record, schemasOf).prove(open);
-    std::vector<std::uint32_t> missed;
-    std::set_symmetric_difference(proven.begin(), proven.end(), expected.begin(), expected.end(),
-                                  std::back_inserter(missed));
-    EXPECT_TRUE(missed.empty()) << missed.size() << " differ, first dependency "
-                                << (missed.empty() ? 0 : missed[0]) << " of shape "
-                                << static_cast<int>(shape.graph) << " " << shape.nodes;
+    for (auto direction : {StepReach::Direction::kForward, StepReach::Direction::kBackward}) {
+      const std::vector<std::uint32_t> proven = StepReach(record, schemasOf, direction).prove(open);
+      std::vector<std::uint32_t> missed;
+      std::set_symmetric_difference(proven.begin(), proven.end(), expected.begin(), expected.end(),
+                                    std::back_inserter(missed));
+      EXPECT_TRUE(missed.empty()) << missed.size() << " differ, first dependency "
+                                  << (missed.empty() ? 0 : missed[0]) << " of shape "
+                                  << static_cast<int>(shape.graph) << " " << shape.nodes
+                                  << (direction == StepReach::Direction::kForward ? " forward"
+                                                                                  : " backward");
+    }
 
     // The engine that sends every dependency through it agrees dependency by dependency.
     PreservationEngine engine(record, 64, 32, 1);
@@ -160,13 +166,17 @@ TEST(StepReachTest, ProofsOnWideLeftSidesArePreservedByTheReference) {
     std::vector<std::uint32_t> open;
     for (std::uint32_t d = 0; d < record.dependencyCount(); ++d) open.push_back(d);
     const auto schemasOf = schemasByAttribute(record);
-    const std::vector<std::uint32_t> proven = StepReach(record, schemasOf).prove(open);
+    const std::vector<std::uint32_t> forward =
+        StepReach(record, schemasOf, StepReach::Direction::kForward).prove(open);
+    const std::vector<std::uint32_t> backward =
+        StepReach(record, schemasOf, StepReach::Direction::kBackward).prove(open);
+    EXPECT_EQ(forward, backward);
     PreservationEngine engine(record, 64, 32, 1);
     for (std::uint32_t d = 0; d < record.dependencyCount(); ++d) {
       const reference::Dependency dependency{namesOf(record, record.lhsIds(d)),
                                              namesOf(record, record.rhsIds(d))};
       const bool preserved = slow.preserves(dependency);
-      if (std::binary_search(proven.begin(), proven.end(), d)) {
+      if (std::binary_search(forward.begin(), forward.end(), d)) {
         ASSERT_TRUE(preserved) << "dependency " << d;
       }
       ASSERT_EQ(engine.preserves(d), preserved) << "dependency " << d;
