@@ -261,6 +261,82 @@ void reachBackward(const ComponentQuestions& questions, std::size_t components, 
   }
 }
 
+// The components cut into paths: a component follows another on a path when it is that one's
+// only successor and has no other predecessor. A path is two nodes of its graph, its head (the
+// path entered from above, which reaches all of it) above its tail (below all of it), numbered
+// so that edges go to smaller numbers; the tail leads to the heads of the paths after it.
+// Chains of one-name steps then cost a pass one node each, not one per name.
+class Paths {
+ public:
+  using Edge = StepReach::Edge;
+
+  Paths(const std::vector<Edge>& edges, std::span<const std::uint32_t> component,
+        std::size_t components)
+      : pathOf_(components), placeOf_(components) {
+    constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    const auto successors = CompressedIndex<std::uint32_t>::build(components, [&](auto emit) {
+      for (const Edge& e : edges) {
+        if (component[e.from] != component[e.to]) emit(component[e.from], component[e.to]);
+      }
+    });
+    std::vector<std::uint32_t> only(components, kNone), predecessors(components, 0),
+        last(components, kNone);
+    for (std::uint32_t c = 0; c < components; ++c) {
+      const auto next = successors[c];
+      for (std::uint32_t d : next) {
+        if (last[d] != c) ++predecessors[d];
+        last[d] = c;
+      }
+      if (!next.empty() &&
+          std::all_of(next.begin(), next.end(), [&](std::uint32_t d) { return d == next[0]; })) {
+        only[c] = next[0];
+      }
+    }
+    std::vector<bool> followsAnother(components, false);
+    for (std::uint32_t c = 0; c < components; ++c) {
+      if (only[c] != kNone && predecessors[only[c]] == 1) followsAnother[only[c]] = true;
+    }
+    // Heads ascend with their paths' numbers, and an edge leaves a path's tail for a lower head.
+    std::vector<std::uint32_t> tails;
+    for (std::uint32_t c = 0; c < components; ++c) {
+      if (followsAnother[c]) continue;
+      const auto path = static_cast<std::uint32_t>(tails.size());
+      std::uint32_t x = c, place = 0;
+      for (;;) {
+        pathOf_[x] = path;
+        placeOf_[x] = place++;
+        const std::uint32_t next = only[x];
+        if (next == kNone || predecessors[next] != 1) break;
+        x = next;
+      }
+      tails.push_back(x);
+    }
+    graph_ = CompressedIndex<std::uint32_t>::build(2 * tails.size(), [&](auto emit) {
+      std::fill(last.begin(), last.end(), kNone);
+      for (std::uint32_t p = 0; p < tails.size(); ++p) {
+        emit(head(p), tail(p));
+        for (std::uint32_t d : successors[tails[p]]) {
+          if (last[pathOf_[d]] == p) continue;
+          last[pathOf_[d]] = p;
+          emit(tail(p), head(pathOf_[d]));
+        }
+      }
+    });
+  }
+
+  static std::uint32_t head(std::uint32_t path) { return 2 * path + 1; }
+  static std::uint32_t tail(std::uint32_t path) { return 2 * path; }
+  /// The path of a component and its place on it, from 0 at the head.
+  std::pair<std::uint32_t, std::uint32_t> placeOf(std::uint32_t c) const {
+    return {pathOf_[c], placeOf_[c]};
+  }
+  const CompressedIndex<std::uint32_t>& graph() const { return graph_; }
+
+ private:
+  std::vector<std::uint32_t> pathOf_, placeOf_;
+  CompressedIndex<std::uint32_t> graph_;
+};
+
 }  // namespace
 
 void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const std::uint32_t> open,
@@ -274,47 +350,52 @@ void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const st
   const std::size_t components =
       component.empty() ? 0
                         : *std::max_element(component.begin(), component.end()) + std::size_t{1};
-  const auto successors = CompressedIndex<std::uint32_t>::build(components, [&](auto emit) {
-    for (const Edge& e : edges) {
-      if (component[e.from] != component[e.to]) emit(component[e.from], component[e.to]);
-    }
-  });
-  std::vector<std::uint32_t> size(components, 0);
-  for (AttributeId a = 0; a < names; ++a) ++size[component[a]];
+  const Paths paths(edges, component, components);
 
-  // Each question as components. A left-side name alone in its component adds only itself,
-  // which matters for a right side inside the left side alone: without successors it is left
-  // out, and with all of them in one component that component stands in for it.
+  // Each question as nodes of the path graph: the tails of the paths its left side starts on,
+  // and the heads of those its right side must enter. A right-side name on a left side's path,
+  // below where that side starts on it, is reached at once.
   ComponentQuestions questions;
   std::vector<std::uint32_t> asker;  // per question, its index into open
   StampedSet lhs(names);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> starts;  // (path, place), least place
   std::vector<std::uint32_t> sources, targets, rest;
   for (std::size_t i = 0; i < open.size(); ++i) {
     if (proven[i]) continue;
+    starts.clear();
     sources.clear();
     targets.clear();
     lhs.clear();
-    for (AttributeId a : record_.lhsIds(open[i])) lhs.insert(a);
     for (AttributeId a : record_.lhsIds(open[i])) {
-      std::uint32_t c = component[a];
-      const auto next = successors[c];
-      if (size[c] == 1) {
-        if (next.empty()) continue;
-        if (std::all_of(next.begin(), next.end(), [&](std::uint32_t n) { return n == next[0]; })) {
-          c = next[0];
-        }
-      }
-      sources.push_back(c);
+      lhs.insert(a);
+      starts.push_back(paths.placeOf(component[a]));
     }
-    for (AttributeId f : free_) sources.push_back(component[f]);
+    for (AttributeId f : free_) starts.push_back(paths.placeOf(component[f]));
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end(),
+                             [](auto x, auto y) { return x.first == y.first; }),
+                 starts.end());
+    for (const auto& [path, place] : starts) {
+      // A tail with one successor stands for it; one without any reaches nothing more.
+      const auto next = paths.graph()[Paths::tail(path)];
+      if (next.size() == 1) {
+        sources.push_back(next[0]);
+      } else if (!next.empty()) {
+        sources.push_back(Paths::tail(path));
+      }
+    }
     for (AttributeId b : record_.rhsIds(open[i])) {
-      if (!lhs.contains(b)) targets.push_back(component[b]);
+      if (lhs.contains(b)) continue;
+      const auto [path, place] = paths.placeOf(component[b]);
+      const auto start = std::lower_bound(starts.begin(), starts.end(), std::pair{path, 0u});
+      if (start != starts.end() && start->first == path && start->second <= place) continue;
+      targets.push_back(Paths::head(path));
     }
     for (auto* list : {&sources, &targets}) {
       std::sort(list->begin(), list->end());
       list->erase(std::unique(list->begin(), list->end()), list->end());
     }
-    // A target in a source's component is reached.
+    // A head among the sources is entered.
     rest.clear();
     std::set_difference(targets.begin(), targets.end(), sources.begin(), sources.end(),
                         std::back_inserter(rest));
@@ -333,7 +414,8 @@ void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const st
                    [&](std::uint32_t x, std::uint32_t y) { return questions.less(x, y); });
   ComponentQuestions distinct;
   std::vector<std::uint32_t> asked(questions.size());  // per question, its distinct question
-  std::vector<bool> isTarget(components, false);
+  const std::size_t nodes = paths.graph().keyCount();
+  std::vector<bool> isTarget(nodes, false);
   std::size_t distinctTargets = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const std::uint32_t q = order[k];
@@ -347,12 +429,12 @@ void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const st
     asked[q] = static_cast<std::uint32_t>(distinct.size() - 1);
   }
   std::vector<bool> reached(distinct.size(), false);
-  ComponentBits bits(successors);
+  ComponentBits bits(paths.graph());
   // Each batch costs one pass over the graph: count the batches either way.
   const bool backward = direction_ == Direction::kCheaper ? distinctTargets < distinct.size()
                                                           : direction_ == Direction::kBackward;
   if (backward) {
-    reachBackward(distinct, components, bits, reached);
+    reachBackward(distinct, nodes, bits, reached);
   } else {
     reachForward(distinct, bits, reached);
   }

@@ -41,10 +41,12 @@ class StepReach {
   /// right sides the step graphs reach from their left sides, ascending.
   std::vector<std::uint32_t> prove(std::span<const std::uint32_t> open);
 
- private:
+  /// An edge of the step graph, between attributes.
   struct Edge {
     std::uint32_t from, to;
   };
+
+ private:
   void addEdges(std::span<const AttributeId> shared, std::span<const std::uint32_t> schemas,
                 std::vector<Edge>& edges);
   bool shareSchema(AttributeId a, AttributeId b, std::span<const std::uint32_t> allowed) const;
