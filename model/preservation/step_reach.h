@@ -19,15 +19,18 @@ CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record);
 /// the left side (with what follows from nothing) reaches in that graph is in Z. Left sides that
 /// share names with many others (a hub H on every H,Ai->Ai+1) get a graph of their own, whose
 /// steps start from the shared part and one more name, in the schemas holding the shared part.
-/// The questions are all known first, so they walk the graph together: 64 per word, in one pass
-/// per batch over the graph's components, upstream first.
+/// The questions are all known first, so they walk the graph together. Its strongly connected
+/// components are cut into paths (a component that is another's only successor and has no other
+/// predecessor follows it), so a right side on a left side's path below where that left side
+/// starts is reached at once, and a chain is one node of the graph the bits walk. Equal
+/// questions are asked once; the rest walk it 64 to a word, in one pass per batch: down from the
+/// left sides, or up from the right sides when fewer right-side nodes than questions are left.
 ///
 /// Only proofs come out: a dependency this does not prove is left to the growth, which is exact.
 /// Edges are found by short closure walks (a bounded number of names each), so finding them is
-/// linear in the input. The passes cost O((names + edges) * questions / 64) word operations: the
-/// worst case is that of a transitive closure, for which no linear algorithm is known, but the
-/// constant is a 64th of one walk per question and batches skip the components outside the span
-/// between their left and right sides.
+/// linear in the input. Worst case: the passes cost O((paths + edges) * min(questions, right-side
+/// paths) / 64) word operations, that of a transitive closure, for which no linear algorithm is
+/// known; each batch skips the nodes outside the span between its left and right sides.
 class StepReach {
  public:
   /// Bits run down from the left sides (forward) or up from the right sides (backward), one
