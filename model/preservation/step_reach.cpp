@@ -62,6 +62,8 @@ void StepReach::addEdges(std::span<const AttributeId> shared,
   StampedSet started(names);
   StampedSet mates(names);  // the names sharing an allowed schema with the walk's start
   std::vector<AttributeId> start(shared.begin(), shared.end());
+  // A name's walk may also look at one name per schema holding it, so a hub can reach every
+  // schema it sits in, and all walks together stay linear in the schemas.
   const std::size_t budget = kWalk + shared.size() + free_.size();
   const auto walkFrom = [&](AttributeId a) {
     if (skip.contains(a) || !started.insert(a)) return;
@@ -87,7 +89,7 @@ void StepReach::addEdges(std::span<const AttributeId> shared,
         edges.push_back({a, b});
         if (++found == wanted && marked) return true;
       }
-      return ++walked > budget;
+      return ++walked > budget + schemasOf_[a].size();
     });
   };
   if (shared.empty()) {
@@ -496,6 +498,8 @@ std::vector<std::uint32_t> StepReach::prove(std::span<const std::uint32_t> open)
     if (holding.empty()) continue;
     std::vector<Edge> more = edges;
     addEdges(part, holding, more);
+    // Without steps of its own the group's graph proves nothing more.
+    if (more.size() == edges.size()) continue;
     group.clear();
     for (std::size_t k = first; k < last; ++k) group.push_back(open[shared[k].index]);
     groupProven.assign(group.size(), false);
