@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <tuple>
 
 #include "model/closure/closure_engine.h"
 #include "model/core/internal/stamped_set.h"
@@ -18,9 +19,17 @@ constexpr std::size_t kSearch = 64;
 // A shared part of left sides gets a graph of its own once this many questions share it: the
 // graph costs about one batch of questions, so it pays for itself.
 constexpr std::size_t kShared = 64;
+// Schemas of three to this many names give pair nodes to the step graph.
+constexpr std::size_t kPairSchema = 4;
+// Left sides of up to this many names start from their pairs too.
+constexpr std::size_t kPairStart = 8;
 // Words of questions per batch.
 constexpr std::size_t kWords = 4;
 constexpr std::size_t kBatch = 64 * kWords;
+
+std::pair<AttributeId, AttributeId> orderedPair(AttributeId a, AttributeId b) {
+  return a < b ? std::pair{a, b} : std::pair{b, a};
+}
 
 bool holds(std::span<const std::uint32_t> sorted, std::uint32_t value) {
   return std::binary_search(sorted.begin(), sorted.end(), value);
@@ -99,6 +108,64 @@ void StepReach::addEdges(std::span<const AttributeId> shared,
   } else {
     for (std::uint32_t s : schemas) {
       for (AttributeId a : record_.schemaIds(s)) walkFrom(a);
+    }
+  }
+}
+
+void StepReach::addPairEdges(std::vector<Edge>& edges) {
+  const std::size_t names = record_.names().size();
+  struct Held {
+    std::pair<AttributeId, AttributeId> pair;
+    std::uint32_t schema;
+    bool operator<(const Held& other) const {
+      return std::tie(pair, schema) < std::tie(other.pair, other.schema);
+    }
+  };
+  std::vector<Held> held;
+  for (std::uint32_t s = 0; s < record_.schemaCount(); ++s) {
+    const auto ids = record_.schemaIds(s);
+    if (ids.size() < 3 || ids.size() > kPairSchema) continue;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      for (std::size_t j = i + 1; j < ids.size(); ++j) {
+        held.push_back({orderedPair(ids[i], ids[j]), s});
+      }
+    }
+  }
+  std::sort(held.begin(), held.end());
+  pairs_.clear();
+  for (const Held& h : held) {
+    if (pairs_.empty() || pairs_.back() != h.pair) pairs_.push_back(h.pair);
+  }
+  ClosureEngine closure(record_);
+  StampedSet mates(names);
+  std::vector<AttributeId> gained;
+  for (std::size_t first = 0, last = 0, k = 0; first < held.size(); first = last, ++k) {
+    while (last < held.size() && held[last].pair == held[first].pair) ++last;
+    const auto [a, b] = held[first].pair;
+    mates.clear();
+    std::size_t wanted = 0;
+    for (std::size_t h = first; h < last; ++h) {
+      for (AttributeId c : record_.schemaIds(held[h].schema)) {
+        if (c != a && c != b && mates.insert(c)) ++wanted;
+      }
+    }
+    const auto node = static_cast<std::uint32_t>(names + k);
+    gained.clear();
+    std::size_t walked = 0;
+    const AttributeId start[] = {a, b};
+    closure.computeUntil(start, [&](AttributeId c) {
+      if (mates.contains(c)) {
+        gained.push_back(c);
+        if (gained.size() == wanted) return true;
+      }
+      return ++walked > kWalk + free_.size() + (last - first);
+    });
+    for (AttributeId c : gained) {
+      edges.push_back({node, c});
+      for (AttributeId x : {a, b}) {
+        const auto place = std::lower_bound(pairs_.begin(), pairs_.end(), orderedPair(x, c));
+        edges.push_back({node, static_cast<std::uint32_t>(names + (place - pairs_.begin()))});
+      }
     }
   }
 }
@@ -344,9 +411,10 @@ class Paths {
 void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const std::uint32_t> open,
                               std::vector<bool>& proven) {
   const std::size_t names = record_.names().size();
-  const auto graph = CompressedIndex<std::uint32_t>::build(names, [&edges](auto emit) {
-    for (const Edge& e : edges) emit(e.from, e.to);
-  });
+  const auto graph =
+      CompressedIndex<std::uint32_t>::build(names + pairs_.size(), [&edges](auto emit) {
+        for (const Edge& e : edges) emit(e.from, e.to);
+      });
   // Numbers grow upstream: an edge between two components goes to a smaller number.
   const std::vector<std::uint32_t> component = strongComponents(graph);
   const std::size_t components =
@@ -371,6 +439,18 @@ void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const st
     for (AttributeId a : record_.lhsIds(open[i])) {
       lhs.insert(a);
       starts.push_back(paths.placeOf(component[a]));
+    }
+    const auto left = record_.lhsIds(open[i]);
+    if (left.size() <= kPairStart) {
+      for (std::size_t x = 0; x < left.size(); ++x) {
+        for (std::size_t y = x + 1; y < left.size(); ++y) {
+          const auto pair = orderedPair(left[x], left[y]);
+          const auto place = std::lower_bound(pairs_.begin(), pairs_.end(), pair);
+          if (place == pairs_.end() || *place != pair) continue;
+          const auto node = names + static_cast<std::size_t>(place - pairs_.begin());
+          starts.push_back(paths.placeOf(component[node]));
+        }
+      }
     }
     for (AttributeId f : free_) starts.push_back(paths.placeOf(component[f]));
     std::sort(starts.begin(), starts.end());
@@ -454,6 +534,7 @@ std::vector<std::uint32_t> StepReach::prove(std::span<const std::uint32_t> open)
   }
   std::vector<Edge> edges;
   addEdges({}, {}, edges);
+  addPairEdges(edges);
   std::vector<bool> proven(open.size(), false);
   reachTogether(edges, open, proven);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "model/core/internal/compressed_index.h"
@@ -52,6 +53,9 @@ class StepReach {
  private:
   void addEdges(std::span<const AttributeId> shared, std::span<const std::uint32_t> schemas,
                 std::vector<Edge>& edges);
+  /// Edges of pair nodes: two names of a small schema, both in Z, gain what their closure holds
+  /// of the schemas holding both, and form pairs with it.
+  void addPairEdges(std::vector<Edge>& edges);
   bool shareSchema(AttributeId a, AttributeId b, std::span<const std::uint32_t> allowed) const;
   /// Sets proven[i] for the questions open[i] whose right sides `edges` reach.
   void reachTogether(const std::vector<Edge>& edges, std::span<const std::uint32_t> open,
@@ -61,6 +65,8 @@ class StepReach {
   const CompressedIndex<std::uint32_t>& schemasOf_;
   Direction direction_;
   std::vector<AttributeId> free_;  // in the closure of nothing and in some schema
+  // The pairs of names of small schemas, ascending; pair k is node names + k of the graph.
+  std::vector<std::pair<AttributeId, AttributeId>> pairs_;
 };
 
 }  // namespace fdp

@@ -20,7 +20,7 @@
 namespace fdp {
 namespace {
 
-enum class Graph { kChain, kGrid, kDag };
+enum class Graph { kChain, kGrid, kDag, kPairChain };
 
 struct Shape {
   Graph graph;
@@ -58,6 +58,9 @@ std::string shapeInput(const Shape& shape) {
       if (k % w + 1 < w) edges.emplace_back(k, k + 1);
       if (k + w < n) edges.emplace_back(k, k + w);
     }
+  } else if (shape.graph == Graph::kPairChain) {
+    // Schemas {Ni,Ni+1,Ni+2} and Ni,Ni+1->Ni+2: every step takes two names.
+    for (int i = 0; i + 2 < n; ++i) edges.emplace_back(i, i + 2);
   } else {
     for (int i = 0; i + 1 < n; ++i) {
       for (int e = draw(3); e > 0; --e) edges.emplace_back(i, i + 1 + draw(std::min(n - i - 1, 6)));
@@ -65,16 +68,20 @@ std::string shapeInput(const Shape& shape) {
   }
   const std::string hub = shape.hub ? "H," : "";
   std::string schemas, dependencies;
+  const bool pairs = shape.graph == Graph::kPairChain;
   for (const auto& [from, to] : edges) {
-    schemas += cat({hub, node(from), ",", node(to), "\n"});
-    dependencies += cat({hub, node(from), "->", node(to), "\n"});
+    const std::string left = pairs ? cat({node(from), ",", node(from + 1)}) : node(from);
+    schemas += cat({hub, left, ",", node(to), "\n"});
+    dependencies += cat({hub, left, "->", node(to), "\n"});
   }
   for (int q = 0; q < 2 * n; ++q) {
     const int from = draw(n - 1);
     const int to = from + 1 + draw(std::min(n - from - 1, n / 3 + 1));
     const std::string extra = shape.extraNames ? cat({"D", std::to_string(draw(3)), ","}) : "";
     // Every fifth query asks for Z, which only a schema of its own holds: lost.
-    dependencies += cat({hub, extra, node(from), "->", q % 5 == 4 ? "Z" : node(to), "\n"});
+    const std::string left =
+        pairs && from + 1 < to ? cat({node(from), ",", node(from + 1)}) : node(from);
+    dependencies += cat({hub, extra, left, "->", q % 5 == 4 ? "Z" : node(to), "\n"});
   }
   return cat({schemas, "Z\n\n", dependencies});
 }
@@ -96,14 +103,18 @@ std::vector<Shape> shapes() {
       }
     }
   }
+  // Two-name steps, without a hub: pairs of names as nodes.
+  for (bool extraNames : {false, true})
+    result.push_back({Graph::kPairChain, 60, false, extraNames, ++seed});
   // More right-side names than one batch holds.
   result.push_back({Graph::kDag, 300, false, false, ++seed});
   return result;
 }
 
-// On these shapes every left side is one name, or the hub and one name, besides names outside
-// every schema, so one-name steps (from the hub) are all the steps there are: exactly the
-// dependencies the reference preserves are proven.
+// On these shapes every left side is one name, the hub and one name, or two names of a small
+// schema, besides names outside every schema, so one-name steps (from the hub) and steps from
+// pairs are all the steps there are: exactly the dependencies the reference preserves are
+// proven.
 TEST(StepReachTest, ProvesExactlyThePreservedDependenciesOfAcyclicShapes) {
   for (const Shape& shape : shapes()) {
     const std::string input = shapeInput(shape);
