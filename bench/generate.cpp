@@ -1,7 +1,7 @@
 // fdp_generate FAMILY N [--lost] [--seed S]: writes a generated input file to standard output.
 // FAMILY is cycle, hub, hubq, shared2, chainend, cycleskip, hubback, fan, skip2, window, chainhalf,
-// chainfar, grid (N cells), dag, chainhub, sources, manypreserved, lostchain, embedded (N
-// dependencies), wide or textbook (N ignored).
+// chainfar, chainpair, grid (N cells), dag, chainhub, sources, manypreserved, lostchain, embedded
+// (N dependencies), wide or textbook (N ignored).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,7 +14,8 @@ namespace {
 int usage() {
   std::fputs(
       "usage: fdp_generate cycle|hub|hubq|shared2|chainend|cycleskip|hubback|fan|skip2|window|"
-      "chainhalf|chainfar|grid|dag|chainhub|sources|manypreserved|lostchain|embedded|wide|"
+      "chainhalf|chainfar|chainpair|grid|dag|chainhub|sources|manypreserved|lostchain|embedded|"
+      "wide|"
       "textbook N [--lost] [--seed S]\n",
       stderr);
   return 2;

@@ -245,6 +245,24 @@ std::string chainHalfInput(int n, bool fromFarEnd, bool lost) {
   return text;
 }
 
+std::string chainPairInput(int n, bool lost) {
+  std::string text;
+  for (int i = 1; i + 2 <= n; ++i) {
+    text += attribute(i) + "," + attribute(i + 1) + "," + attribute(i + 2) + "\n";
+  }
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 1; i + 2 <= n; ++i) {
+    text += attribute(i) + "," + attribute(i + 1) + "->" + attribute(i + 2) + "\n";
+  }
+  const int h = n / 2;
+  for (int i = 1; i < n - h; ++i) {
+    text += attribute(i) + "," + attribute(i + 1) + "->" + attribute(i + h) + "\n";
+  }
+  appendLostDependency(lost, attribute(1), text);
+  return text;
+}
+
 std::string gridInput(int cells, bool lost) {
   int w = 2;
   while ((w + 1) * (w + 1) <= cells) ++w;
@@ -377,6 +395,7 @@ std::string familyInput(const std::string& family, int size, bool lost, std::uin
   if (family == "window") return windowInput(std::max(size, 12), lost);
   if (family == "chainhalf") return chainHalfInput(std::max(size, 4), false, lost);
   if (family == "chainfar") return chainHalfInput(std::max(size, 4), true, lost);
+  if (family == "chainpair") return chainPairInput(std::max(size, 4), lost);
   if (family == "grid") return gridInput(size, lost);
   if (family == "dag") return dagInput(size, seed, lost);
   if (family == "chainhub") return chainHubInput(std::max(size, 4), lost);

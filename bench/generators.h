@@ -82,6 +82,10 @@ std::string chainHalfInput(int n, bool fromFarEnd, bool lost);
 /// from every other cell to the far corner.
 std::string gridInput(int cells, bool lost);
 
+/// The half-length chain with two-name steps: schemas {Ai,Ai+1,Ai+2} and Ai,Ai+1->Ai+2 for
+/// i <= n-2, then Ai,Ai+1->Ai+h for h = n/2, i < n-h. n >= 4.
+std::string chainPairInput(int n, bool lost);
+
 /// A seeded random acyclic graph over A1..An: each name gets an edge to a near and to a far later
 /// name, each edge a schema and a dependency; then n queries Ai->Aj, each from a random name to
 /// the end of a random walk of up to 64 edges from it, so preserved. n >= 2.

@@ -53,6 +53,8 @@ TEST(GeneratorsTest, EachFamilyIsPreservedAndItsLostVariantIsNot) {
       {"chainhalf 4", [](bool lost) { return chainHalfInput(4, false, lost); }},
       {"chainhalf 11", [](bool lost) { return chainHalfInput(11, false, lost); }},
       {"chainfar 10", [](bool lost) { return chainHalfInput(10, true, lost); }},
+      {"chainpair 4", [](bool lost) { return chainPairInput(4, lost); }},
+      {"chainpair 11", [](bool lost) { return chainPairInput(11, lost); }},
       {"grid 4", [](bool lost) { return gridInput(4, lost); }},
       {"grid 30 (5 by 5)", [](bool lost) { return gridInput(30, lost); }},
       {"dag 2", [](bool lost) { return dagInput(2, 1, lost); }},
@@ -148,6 +150,8 @@ TEST(GeneratorsTest, FamiliesMatchTheirDefinitions) {
        "A0,A1\nA1,A2\nA2,A0\n\nA0->A1\nA1->A2\nA2->A0\nA0->A2\nA1->A0\nA2->A1\n"},
       {"chainfar 5", chainHalfInput(5, true, false),
        "A1,A2\nA2,A3\nA3,A4\nA4,A5\n\nA1->A2\nA2->A3\nA3->A4\nA4->A5\nA3->A5\nA2->A4\nA1->A3\n"},
+      {"chainpair 5", chainPairInput(5, false),
+       "A1,A2,A3\nA2,A3,A4\nA3,A4,A5\n\nA1,A2->A3\nA2,A3->A4\nA3,A4->A5\nA1,A2->A3\nA2,A3->A4\n"},
       {"grid 4", gridInput(4, false),
        "A0,A1\nA0,A2\nA1,A3\nA2,A3\n\nA0->A1\nA0->A2\nA1->A3\nA2->A3\nA0->A3\nA1->A3\nA2->A3\n"},
       {"sources 2", sourcesInput(2, false),
@@ -194,6 +198,7 @@ TEST(GeneratorsTest, FamiliesByName) {
   EXPECT_EQ(familyInput("window", 15, false, 1), windowInput(15, false));
   EXPECT_EQ(familyInput("chainhalf", 6, false, 1), chainHalfInput(6, false, false));
   EXPECT_EQ(familyInput("chainfar", 6, true, 1), chainHalfInput(6, true, true));
+  EXPECT_EQ(familyInput("chainpair", 6, true, 1), chainPairInput(6, true));
   EXPECT_EQ(familyInput("grid", 9, false, 1), gridInput(9, false));
   EXPECT_EQ(familyInput("dag", 9, false, 4), dagInput(9, 4, false));
   EXPECT_EQ(familyInput("chainhub", 6, false, 1), chainHubInput(6, false));
