@@ -164,7 +164,8 @@ void StepReach::addPairEdges(std::vector<Edge>& edges) {
       edges.push_back({node, c});
       for (AttributeId x : {a, b}) {
         const auto place = std::lower_bound(pairs_.begin(), pairs_.end(), orderedPair(x, c));
-        edges.push_back({node, static_cast<std::uint32_t>(names + (place - pairs_.begin()))});
+        const auto index = static_cast<std::size_t>(place - pairs_.begin());
+        edges.push_back({node, static_cast<std::uint32_t>(names + index)});
       }
     }
   }
