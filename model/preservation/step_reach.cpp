@@ -350,17 +350,31 @@ class Paths {
       }
     });
     std::vector<std::uint32_t> only(components, kNone), predecessors(components, 0),
-        last(components, kNone);
+        parent(components, kNone), last(components, kNone);
     for (std::uint32_t c = 0; c < components; ++c) {
-      const auto next = successors[c];
-      for (std::uint32_t d : next) {
-        if (last[d] != c) ++predecessors[d];
+      for (std::uint32_t d : successors[c]) {
+        if (last[d] != c) {
+          ++predecessors[d];
+          parent[d] = c;
+        }
         last[d] = c;
       }
-      if (!next.empty() &&
-          std::all_of(next.begin(), next.end(), [&](std::uint32_t d) { return d == next[0]; })) {
-        only[c] = next[0];
+    }
+    // A leaf (one predecessor, no successor) is reached with its predecessor: it takes that
+    // one's place and leaves the paths alone.
+    leaf_.assign(components, false);
+    for (std::uint32_t c = 0; c < components; ++c) {
+      leaf_[c] = successors[c].empty() && predecessors[c] == 1;
+    }
+    for (std::uint32_t c = 0; c < components; ++c) {
+      bool single = true;
+      for (std::uint32_t d : successors[c]) {
+        if (leaf_[d] || d == only[c]) continue;
+        single = only[c] == kNone;
+        only[c] = d;
+        if (!single) break;
       }
+      if (!single) only[c] = kNone;
     }
     std::vector<bool> followsAnother(components, false);
     for (std::uint32_t c = 0; c < components; ++c) {
@@ -369,7 +383,7 @@ class Paths {
     // Heads ascend with their paths' numbers, and an edge leaves a path's tail for a lower head.
     std::vector<std::uint32_t> tails;
     for (std::uint32_t c = 0; c < components; ++c) {
-      if (followsAnother[c]) continue;
+      if (followsAnother[c] || leaf_[c]) continue;
       const auto path = static_cast<std::uint32_t>(tails.size());
       std::uint32_t x = c, place = 0;
       for (;;) {
@@ -381,12 +395,17 @@ class Paths {
       }
       tails.push_back(x);
     }
+    for (std::uint32_t c = 0; c < components; ++c) {
+      if (!leaf_[c]) continue;
+      pathOf_[c] = pathOf_[parent[c]];
+      placeOf_[c] = placeOf_[parent[c]];
+    }
     graph_ = CompressedIndex<std::uint32_t>::build(2 * tails.size(), [&](auto emit) {
       std::fill(last.begin(), last.end(), kNone);
       for (std::uint32_t p = 0; p < tails.size(); ++p) {
         emit(head(p), tail(p));
         for (std::uint32_t d : successors[tails[p]]) {
-          if (last[pathOf_[d]] == p) continue;
+          if (leaf_[d] || last[pathOf_[d]] == p) continue;
           last[pathOf_[d]] = p;
           emit(tail(p), head(pathOf_[d]));
         }
@@ -400,10 +419,13 @@ class Paths {
   std::pair<std::uint32_t, std::uint32_t> placeOf(std::uint32_t c) const {
     return {pathOf_[c], placeOf_[c]};
   }
+  /// Whether the component is a leaf, which starts nothing.
+  bool leaf(std::uint32_t c) const { return leaf_[c]; }
   const CompressedIndex<std::uint32_t>& graph() const { return graph_; }
 
  private:
   std::vector<std::uint32_t> pathOf_, placeOf_;
+  std::vector<bool> leaf_;
   CompressedIndex<std::uint32_t> graph_;
 };
 
@@ -437,9 +459,12 @@ void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const st
     sources.clear();
     targets.clear();
     lhs.clear();
+    const auto startFrom = [&](std::size_t node) {
+      if (!paths.leaf(component[node])) starts.push_back(paths.placeOf(component[node]));
+    };
     for (AttributeId a : record_.lhsIds(open[i])) {
       lhs.insert(a);
-      starts.push_back(paths.placeOf(component[a]));
+      startFrom(a);
     }
     const auto left = record_.lhsIds(open[i]);
     if (left.size() <= kPairStart) {
@@ -448,12 +473,11 @@ void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const st
           const auto pair = orderedPair(left[x], left[y]);
           const auto place = std::lower_bound(pairs_.begin(), pairs_.end(), pair);
           if (place == pairs_.end() || *place != pair) continue;
-          const auto node = names + static_cast<std::size_t>(place - pairs_.begin());
-          starts.push_back(paths.placeOf(component[node]));
+          startFrom(names + static_cast<std::size_t>(place - pairs_.begin()));
         }
       }
     }
-    for (AttributeId f : free_) starts.push_back(paths.placeOf(component[f]));
+    for (AttributeId f : free_) startFrom(f);
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end(),
                              [](auto x, auto y) { return x.first == y.first; }),
