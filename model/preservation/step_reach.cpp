@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "model/closure/closure_engine.h"
+#include "model/core/dependency_list.h"
 #include "model/core/internal/stamped_set.h"
 #include "model/core/internal/strong_components.h"
 
@@ -137,12 +138,15 @@ void StepReach::addPairEdges(std::vector<Edge>& edges) {
     if (pairs_.empty() || pairs_.back() != h.pair) pairs_.push_back(h.pair);
   }
   ClosureEngine closure(record_);
-  StampedSet mates(names);
+  StampedSet mates(names), taken(names);
   std::vector<AttributeId> gained;
+  // Per name, the dependencies whose left side holds it, as nodes names + d.
+  const auto uses = dependencyGraph(record_, names);
   for (std::size_t first = 0, last = 0, k = 0; first < held.size(); first = last, ++k) {
     while (last < held.size() && held[last].pair == held[first].pair) ++last;
     const auto [a, b] = held[first].pair;
     mates.clear();
+    taken.clear();
     std::size_t wanted = 0;
     for (std::size_t h = first; h < last; ++h) {
       for (AttributeId c : record_.schemaIds(held[h].schema)) {
@@ -151,15 +155,34 @@ void StepReach::addPairEdges(std::vector<Edge>& edges) {
     }
     const auto node = static_cast<std::uint32_t>(names + k);
     gained.clear();
-    std::size_t walked = 0;
-    const AttributeId start[] = {a, b};
-    closure.computeUntil(start, [&](AttributeId c) {
-      if (mates.contains(c)) {
-        gained.push_back(c);
-        if (gained.size() == wanted) return true;
+    // First the dependencies on the pair alone, from the name of the two with fewer: a walk
+    // from a hub and a name may first run down everything the hub's list holds.
+    const AttributeId fewer = uses[a].size() <= uses[b].size() ? a : b;
+    if (uses[fewer].size() <= kSearch) {
+      for (std::uint32_t rule : uses[fewer]) {
+        const auto lhs = record_.lhsIds(rule - names);
+        if (!std::all_of(lhs.begin(), lhs.end(), [&](AttributeId x) { return x == a || x == b; })) {
+          continue;
+        }
+        for (AttributeId c : record_.rhsIds(rule - names)) {
+          if (mates.contains(c) && !taken.contains(c)) {
+            taken.insert(c);
+            gained.push_back(c);
+          }
+        }
       }
-      return ++walked > kWalk + free_.size() + (last - first);
-    });
+    }
+    if (gained.size() < wanted) {
+      std::size_t walked = 0;
+      const AttributeId start[] = {a, b};
+      closure.computeUntil(start, [&](AttributeId c) {
+        if (mates.contains(c) && taken.insert(c)) {
+          gained.push_back(c);
+          if (gained.size() == wanted) return true;
+        }
+        return ++walked > kWalk + free_.size() + (last - first);
+      });
+    }
     for (AttributeId c : gained) {
       edges.push_back({node, c});
       for (AttributeId x : {a, b}) {

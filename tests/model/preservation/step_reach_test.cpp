@@ -20,7 +20,7 @@
 namespace fdp {
 namespace {
 
-enum class Graph { kChain, kGrid, kDag, kPairChain };
+enum class Graph { kChain, kGrid, kDag, kPairChain, kLeaves };
 
 struct Shape {
   Graph graph;
@@ -58,6 +58,11 @@ std::string shapeInput(const Shape& shape) {
       if (k % w + 1 < w) edges.emplace_back(k, k + 1);
       if (k + w < n) edges.emplace_back(k, k + w);
     }
+  } else if (shape.graph == Graph::kLeaves) {
+    // A chain N0..Nm-1 with a leaf Nm+i hanging off each Ni.
+    const int m = n / 2;
+    for (int i = 0; i + 1 < m; ++i) edges.emplace_back(i, i + 1);
+    for (int i = 0; i < m; ++i) edges.emplace_back(i, m + i);
   } else if (shape.graph == Graph::kPairChain) {
     // Schemas {Ni,Ni+1,Ni+2} and Ni,Ni+1->Ni+2: every step takes two names.
     for (int i = 0; i + 2 < n; ++i) edges.emplace_back(i, i + 2);
@@ -75,8 +80,14 @@ std::string shapeInput(const Shape& shape) {
     dependencies += cat({hub, left, "->", node(to), "\n"});
   }
   for (int q = 0; q < 2 * n; ++q) {
-    const int from = draw(n - 1);
-    const int to = from + 1 + draw(std::min(n - from - 1, n / 3 + 1));
+    int from = draw(n - 1);
+    int to = from + 1 + draw(std::min(n - from - 1, n / 3 + 1));
+    if (shape.graph == Graph::kLeaves) {
+      // The leaf just above the start, its own, or one below.
+      const int m = n / 2;
+      from = 1 + draw(m - 2);
+      to = m + from - 1 + draw(3);
+    }
     const std::string extra = shape.extraNames ? cat({"D", std::to_string(draw(3)), ","}) : "";
     // Every fifth query asks for Z, which only a schema of its own holds: lost.
     const std::string left =
@@ -103,6 +114,7 @@ std::vector<Shape> shapes() {
       }
     }
   }
+  for (bool hub : {false, true}) result.push_back({Graph::kLeaves, 80, hub, false, ++seed});
   // Two-name steps, without a hub: pairs of names as nodes.
   for (bool extraNames : {false, true})
     result.push_back({Graph::kPairChain, 60, false, extraNames, ++seed});
