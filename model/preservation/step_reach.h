@@ -25,8 +25,9 @@ CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record);
 /// it forms with what it gained, so chains of two-name steps (Ai,Ai+1->Ai+2) are walked as well.
 /// The questions are all known first, so they walk the graph together. Its strongly connected
 /// components are cut into paths (a component that is another's only successor and has no other
-/// predecessor follows it), so a right side on a left side's path below where that left side
-/// starts is reached at once, and a chain is one node of the graph the bits walk. Equal
+/// predecessor follows it; a leaf, with one predecessor and no successor, takes that one's
+/// place), so a right side on a left side's path below where that left side starts is reached
+/// at once, and a chain is one node of the graph the bits walk. Equal
 /// questions are asked once; the rest walk it 64 to a word, in one pass per batch: down from the
 /// left sides, or up from the right sides when fewer right-side nodes than questions are left.
 ///
