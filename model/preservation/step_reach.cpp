@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kWalk = 16;
 // Lists of schemas longer than this are not searched for a shared schema.
 constexpr std::size_t kSearch = 64;
-// A shared part of left sides gets a graph of its own once this many questions share it: the
-// graph costs about one batch of questions, so it pays for itself.
+// Names on this many left sides give those left sides a graph of their own: the graph costs
+// about one batch of questions, so it pays for itself.
 constexpr std::size_t kShared = 64;
 // Schemas of three to this many names give pair nodes to the step graph.
 constexpr std::size_t kPairSchema = 4;
@@ -66,7 +66,7 @@ void StepReach::addEdges(std::span<const AttributeId> shared,
                          std::span<const std::uint32_t> schemas, std::vector<Edge>& edges) {
   ClosureEngine closure(record_);
   const std::size_t names = record_.names().size();
-  StampedSet skip(names);  // the shared part and the free names: in every Z already
+  StampedSet skip(names);  // the shared names and the free names: in every Z already
   for (AttributeId p : shared) skip.insert(p);
   for (AttributeId f : free_) skip.insert(f);
   StampedSet started(names);
@@ -593,40 +593,40 @@ std::vector<std::uint32_t> StepReach::prove(std::span<const std::uint32_t> open)
     for (AttributeId a : record_.lhsIds(open[i])) ++uses[a];
   }
   struct Shared {
-    std::vector<AttributeId> part;
+    std::vector<AttributeId> common;
     std::uint32_t index;
   };
   std::vector<Shared> shared;
   for (std::size_t i = 0; i < open.size(); ++i) {
     if (proven[i] || record_.lhsIds(open[i]).size() < 2) continue;
-    std::vector<AttributeId> part;
+    std::vector<AttributeId> common;
     for (AttributeId a : record_.lhsIds(open[i])) {
       // A name outside every schema shares no step with the others.
-      if (uses[a] >= kShared && !schemasOf_[a].empty()) part.push_back(a);
+      if (uses[a] >= kShared && !schemasOf_[a].empty()) common.push_back(a);
     }
-    if (part.empty() || part.size() == record_.lhsIds(open[i]).size()) continue;
-    std::sort(part.begin(), part.end());
-    shared.push_back({std::move(part), static_cast<std::uint32_t>(i)});
+    if (common.empty() || common.size() == record_.lhsIds(open[i]).size()) continue;
+    std::sort(common.begin(), common.end());
+    shared.push_back({std::move(common), static_cast<std::uint32_t>(i)});
   }
   std::stable_sort(shared.begin(), shared.end(),
-                   [](const Shared& x, const Shared& y) { return x.part < y.part; });
+                   [](const Shared& x, const Shared& y) { return x.common < y.common; });
   std::vector<std::uint32_t> group;
   std::vector<bool> groupProven;
   for (std::size_t first = 0, last = 0; first < shared.size(); first = last) {
-    while (last < shared.size() && shared[last].part == shared[first].part) ++last;
+    while (last < shared.size() && shared[last].common == shared[first].common) ++last;
     if (last - first < kShared) continue;
-    const std::vector<AttributeId>& part = shared[first].part;
-    // The schemas holding the whole shared part.
+    const std::vector<AttributeId>& common = shared[first].common;
+    // The schemas holding all the shared names.
     std::vector<std::uint32_t> holding;
-    for (std::uint32_t s : schemasOf_[part[0]]) {
-      if (std::all_of(part.begin() + 1, part.end(),
+    for (std::uint32_t s : schemasOf_[common[0]]) {
+      if (std::all_of(common.begin() + 1, common.end(),
                       [&](AttributeId p) { return holds(schemasOf_[p], s); })) {
         holding.push_back(s);
       }
     }
     if (holding.empty()) continue;
     std::vector<Edge> more = edges;
-    addEdges(part, holding, more);
+    addEdges(common, holding, more);
     // Without steps of its own the group's graph proves nothing more.
     if (more.size() == edges.size()) continue;
     group.clear();

@@ -19,7 +19,7 @@ CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record);
 /// a and b gains b in a step from {a}, that is, b lies in the closure of {a}; a right side that
 /// the left side (with what follows from nothing) reaches in that graph is in Z. Left sides that
 /// share names with many others (a hub H on every H,Ai->Ai+1) get a graph of their own, whose
-/// steps start from the shared part and one more name, in the schemas holding the shared part.
+/// steps start from the shared names and one more name, in the schemas holding them all.
 /// Two names of a small schema (three or four names) form a pair node too: once both are in Z,
 /// their schemas gain what the pair's closure holds of them, and the pair leads on to the pairs
 /// it forms with what it gained, so chains of two-name steps (Ai,Ai+1->Ai+2) are walked as well.
