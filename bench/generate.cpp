@@ -1,5 +1,6 @@
 // fdp_generate FAMILY N [--lost] [--seed S]: writes a generated input file to standard output.
-// FAMILY is cycle, hub, hubq, shared2, chainend, cycleskip, hubback, fan, skip2, window, embedded
+// FAMILY is cycle, hub, hubq, shared2, chainend, cycleskip, hubback, fan, skip2, window, chainhalf,
+// chainfar, chainpair, grid (N cells), dag, chainhub, sources, manypreserved, lostchain, embedded
 // (N dependencies), wide or textbook (N ignored).
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,9 @@ namespace {
 int usage() {
   std::fputs(
       "usage: fdp_generate cycle|hub|hubq|shared2|chainend|cycleskip|hubback|fan|skip2|window|"
-      "embedded|wide|textbook N [--lost] [--seed S]\n",
+      "chainhalf|chainfar|chainpair|grid|dag|chainhub|sources|manypreserved|lostchain|embedded|"
+      "wide|"
+      "textbook N [--lost] [--seed S]\n",
       stderr);
   return 2;
 }

@@ -8,11 +8,13 @@ namespace fdp::bench {
 namespace {
 
 // Appending rather than `"A" + std::to_string(i)`, which trips a false -Wrestrict in GCC 12.
-std::string attribute(int i) {
-  std::string name = "A";
+std::string named(const char* prefix, int i) {
+  std::string name = prefix;
   name += std::to_string(i);
   return name;
 }
+
+std::string attribute(int i) { return named("A", i); }
 
 // Draws by modulo rather than through a distribution, whose output the standard leaves to each
 // library: the same seed must give the same file everywhere.
@@ -34,6 +36,23 @@ void appendLostSchema(bool lost, std::string& text) {
 
 void appendLostDependency(bool lost, const std::string& lhs, std::string& text) {
   if (lost) text += lhs + "->" + kLostName + "\n";
+}
+
+// Schemas {Ci,Ci+1} for i < n, written by `schemas`, and Ci->Ci+1 by `dependencies`.
+void appendChain(int n, std::string& schemas, std::string& dependencies) {
+  for (int i = 1; i < n; ++i) {
+    schemas += named("C", i) + "," + named("C", i + 1) + "\n";
+    dependencies += named("C", i) + "->" + named("C", i + 1) + "\n";
+  }
+}
+
+std::string joined(std::string schemas, bool lost, const std::string& dependencies,
+                   const std::string& lostLhs) {
+  appendLostSchema(lost, schemas);
+  schemas += "\n";
+  schemas += dependencies;
+  appendLostDependency(lost, lostLhs, schemas);
+  return schemas;
 }
 
 }  // namespace
@@ -211,6 +230,138 @@ std::string wideInput(std::uint32_t seed, bool lost) {
   return embeddedInput(wideShape(seed), lost);
 }
 
+std::string chainHalfInput(int n, bool fromFarEnd, bool lost) {
+  std::string text;
+  for (int i = 1; i < n; ++i) text += attribute(i) + "," + attribute(i + 1) + "\n";
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 1; i < n; ++i) text += attribute(i) + "->" + attribute(i + 1) + "\n";
+  const int h = n / 2;
+  for (int k = 1; k <= n - h; ++k) {
+    const int i = fromFarEnd ? n - h + 1 - k : k;
+    text += attribute(i) + "->" + attribute(i + h) + "\n";
+  }
+  appendLostDependency(lost, attribute(1), text);
+  return text;
+}
+
+std::string chainPairInput(int n, bool lost) {
+  std::string text;
+  for (int i = 1; i + 2 <= n; ++i) {
+    text += attribute(i) + "," + attribute(i + 1) + "," + attribute(i + 2) + "\n";
+  }
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 1; i + 2 <= n; ++i) {
+    text += attribute(i) + "," + attribute(i + 1) + "->" + attribute(i + 2) + "\n";
+  }
+  const int h = n / 2;
+  for (int i = 1; i < n - h; ++i) {
+    text += attribute(i) + "," + attribute(i + 1) + "->" + attribute(i + h) + "\n";
+  }
+  appendLostDependency(lost, attribute(1), text);
+  return text;
+}
+
+std::string gridInput(int cells, bool lost) {
+  int w = 2;
+  while ((w + 1) * (w + 1) <= cells) ++w;
+  std::string text;
+  for (int r = 0; r < w; ++r) {
+    for (int c = 0; c < w; ++c) {
+      const int k = r * w + c;
+      if (c + 1 < w) text += attribute(k) + "," + attribute(k + 1) + "\n";
+      if (r + 1 < w) text += attribute(k) + "," + attribute(k + w) + "\n";
+    }
+  }
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int r = 0; r < w; ++r) {
+    for (int c = 0; c < w; ++c) {
+      const int k = r * w + c;
+      if (c + 1 < w) text += attribute(k) + "->" + attribute(k + 1) + "\n";
+      if (r + 1 < w) text += attribute(k) + "->" + attribute(k + w) + "\n";
+    }
+  }
+  const int far = w * w - 1;
+  for (int k = 0; k < far; ++k) text += attribute(k) + "->" + attribute(far) + "\n";
+  appendLostDependency(lost, attribute(0), text);
+  return text;
+}
+
+std::string dagInput(int n, std::uint32_t seed, bool lost) {
+  std::mt19937 random(seed);
+  std::vector<std::vector<int>> next(static_cast<std::size_t>(n + 1));
+  for (int i = 1; i < n; ++i) {
+    const int near = i + 1 + draw(random, std::min(8, n - i));
+    const int far = i + 1 + draw(random, n - i);
+    next[static_cast<std::size_t>(i)].push_back(near);
+    if (far != near) next[static_cast<std::size_t>(i)].push_back(far);
+  }
+  std::string schemas, dependencies;
+  for (int i = 1; i < n; ++i) {
+    for (int j : next[static_cast<std::size_t>(i)]) {
+      schemas += attribute(i) + "," + attribute(j) + "\n";
+      dependencies += attribute(i) + "->" + attribute(j) + "\n";
+    }
+  }
+  for (int q = 0; q < n; ++q) {
+    const int from = 1 + draw(random, n - 1);
+    int to = from;
+    for (int steps = 1 + draw(random, 64); steps > 0 && to < n; --steps) {
+      const std::vector<int>& out = next[static_cast<std::size_t>(to)];
+      to = out[static_cast<std::size_t>(draw(random, static_cast<int>(out.size())))];
+    }
+    dependencies += attribute(from) + "->" + attribute(to) + "\n";
+  }
+  std::string text = std::move(schemas);
+  appendLostSchema(lost, text);
+  text += "\n";
+  text += dependencies;
+  appendLostDependency(lost, attribute(1), text);
+  return text;
+}
+
+std::string chainHubInput(int n, bool lost) {
+  std::string text;
+  for (int i = 1; i < n; ++i) text += "H," + attribute(i) + "," + attribute(i + 1) + "\n";
+  appendLostSchema(lost, text);
+  text += "\n";
+  for (int i = 1; i < n; ++i) text += "H," + attribute(i) + "->" + attribute(i + 1) + "\n";
+  const int h = n / 2;
+  for (int i = 1; i <= n - h; ++i) text += "H," + attribute(i) + "->" + attribute(i + h) + "\n";
+  appendLostDependency(lost, "H," + attribute(1), text);
+  return text;
+}
+
+std::string sourcesInput(int n, bool lost) {
+  std::string schemas, dependencies;
+  appendChain(n, schemas, dependencies);
+  for (int j = 0; j < n; ++j) {
+    schemas += named("X", j) + "," + named("C", 1) + "\n";
+    dependencies += named("X", j) + "->" + named("C", 1) + "\n";
+  }
+  for (int j = 0; j < n; ++j) dependencies += named("X", j) + "->" + named("C", n) + "\n";
+  return joined(std::move(schemas), lost, dependencies, named("C", 1));
+}
+
+std::string manyPreservedInput(int n, bool lost) {
+  std::string schemas, dependencies;
+  appendChain(n, schemas, dependencies);
+  for (int j = 0; j < n; ++j) {
+    dependencies += named("D", j) + "," + named("C", 1) + "->" + named("C", n) + "\n";
+  }
+  return joined(std::move(schemas), lost, dependencies, named("C", 1));
+}
+
+std::string lostChainInput(int n, bool lost) {
+  std::string schemas, dependencies;
+  appendChain(n, schemas, dependencies);
+  schemas += "X,Y\n";
+  for (int i = 1; i <= n; ++i) dependencies += named("C", i) + ",X->Y\n";
+  return joined(std::move(schemas), lost, dependencies, named("C", 1));
+}
+
 std::string textbookInput() { return "C,A,B,A\nB,D\n\nA->B\nB->D\n"; }
 
 std::string linkedCyclesInput(int n) {
@@ -242,6 +393,15 @@ std::string familyInput(const std::string& family, int size, bool lost, std::uin
   if (family == "fan") return fanInput(size, lost);
   if (family == "skip2") return skipTwoInput(std::max(size, 3), lost);
   if (family == "window") return windowInput(std::max(size, 12), lost);
+  if (family == "chainhalf") return chainHalfInput(std::max(size, 4), false, lost);
+  if (family == "chainfar") return chainHalfInput(std::max(size, 4), true, lost);
+  if (family == "chainpair") return chainPairInput(std::max(size, 4), lost);
+  if (family == "grid") return gridInput(size, lost);
+  if (family == "dag") return dagInput(size, seed, lost);
+  if (family == "chainhub") return chainHubInput(std::max(size, 4), lost);
+  if (family == "sources") return sourcesInput(size, lost);
+  if (family == "manypreserved") return manyPreservedInput(size, lost);
+  if (family == "lostchain") return lostChainInput(size, lost);
   if (family == "embedded") {
     EmbeddedShape shape;
     shape.dependencies = size;

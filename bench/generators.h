@@ -72,6 +72,41 @@ std::string skipTwoInput(int n, bool lost);
 /// each, the window Ai,...,Ai+9->Ai+11 for every i <= n-11, which no schema holds. n >= 12.
 std::string windowInput(int n, bool lost);
 
+/// A chain with half-length shortcuts: schemas {Ai,Ai+1} and dependencies Ai->Ai+1 for i < n, then
+/// Ai->Ai+h for h = n/2, i = 1..n-h, forward (chainhalf) or from the far end down (chainfar).
+/// Each shortcut is preserved only along h schemas of the chain. n >= 4.
+std::string chainHalfInput(int n, bool fromFarEnd, bool lost);
+
+/// A w by w grid, w = floor(sqrt(cells)) >= 2, cell (r, c) named A(r*w+c): schemas {cell, right
+/// neighbour} and {cell, lower neighbour} with a one-name dependency along each, then a query
+/// from every other cell to the far corner.
+std::string gridInput(int cells, bool lost);
+
+/// The half-length chain with two-name steps: schemas {Ai,Ai+1,Ai+2} and Ai,Ai+1->Ai+2 for
+/// i <= n-2, then Ai,Ai+1->Ai+h for h = n/2, i < n-h. n >= 4.
+std::string chainPairInput(int n, bool lost);
+
+/// A seeded random acyclic graph over A1..An: each name gets an edge to a near and to a far later
+/// name, each edge a schema and a dependency; then n queries Ai->Aj, each from a random name to
+/// the end of a random walk of up to 64 edges from it, so preserved. n >= 2.
+std::string dagInput(int n, std::uint32_t seed, bool lost);
+
+/// A chain under a hub: schemas {H,Ai,Ai+1} and dependencies H,Ai->Ai+1 for i < n, then the
+/// half-length queries H,Ai->Ai+h of the chainhalf family. n >= 4.
+std::string chainHubInput(int n, bool lost);
+
+/// A chain reached from many sources: schemas {Ci,Ci+1} with Ci->Ci+1 for i < n, schemas
+/// {Xj,C1} with Xj->C1 for j < n, then the queries Xj->Cn. n >= 2.
+std::string sourcesInput(int n, bool lost);
+
+/// A chain with many preserved queries of two names: schemas {Ci,Ci+1} with Ci->Ci+1 for i < n,
+/// then Dj,C1->Cn for j < n, where no schema holds Dj and no dependency C1->Cn is given. n >= 2.
+std::string manyPreservedInput(int n, bool lost);
+
+/// A chain with many lost queries: schemas {Ci,Ci+1} with Ci->Ci+1 for i < n and the schema
+/// {X,Y}, then Ci,X->Y for i <= n: lost whatever `lost` says, each after the chain from Ci on.
+std::string lostChainInput(int n, bool lost);
+
 /// A few lines as in a textbook exercise, preserved.
 std::string textbookInput();
 
@@ -81,8 +116,10 @@ std::string textbookInput();
 std::string linkedCyclesInput(int n);
 
 /// The text of a family by name ("cycle", "hub", "hubq" with k = n, "shared2", "chainend",
-/// "cycleskip", "hubback", "fan", "skip2", "window", "embedded" with size as its dependency count,
-/// "wide" ignoring size, "textbook" ignoring size and lost); empty for an unknown family.
+/// "cycleskip", "hubback", "fan", "skip2", "window", "chainhalf", "chainfar", "grid" with size as
+/// its cell count, "dag", "chainhub", "sources", "manypreserved", "lostchain", "embedded" with size
+/// as its dependency count, "wide" ignoring size, "textbook" ignoring size and lost); empty for an
+/// unknown family.
 std::string familyInput(const std::string& family, int size, bool lost, std::uint32_t seed);
 
 }  // namespace fdp::bench

@@ -3,36 +3,30 @@
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <tuple>
 #include <utility>
 
 #include "model/core/dependency_list.h"
 #include "model/core/internal/strong_components.h"
+#include "model/preservation/step_reach.h"
 
 namespace fdp {
 namespace {
-
-// The schemas holding each attribute, ascending.
-CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record) {
-  return CompressedIndex<std::uint32_t>::build(record.names().size(), [&record](auto emit) {
-    for (std::size_t s = 0; s < record.schemaCount(); ++s) {
-      for (AttributeId a : record.schemaIds(s)) emit(a, static_cast<std::uint32_t>(s));
-    }
-  });
-}
 
 constexpr std::uint32_t kNoCluster = SchemaGroups::kNoCluster;
 
 }  // namespace
 
 PreservationEngine::PreservationEngine(const Decomposition& record, std::size_t longClosure,
-                                       std::size_t hubSchemas)
+                                       std::size_t hubSchemas, std::size_t together)
     : record_(record),
       verdict_(record.dependencyCount(), Verdict::kUndecided),
       schemasOf_(schemasByAttribute(record)),
       longClosure_(longClosure),
       hubSchemas_(hubSchemas),
+      together_(together),
       stepSet_(record.names().size()) {
   for (std::size_t d = 0; d < record.dependencyCount(); ++d) verdict_[d] = decideQuickly(d);
 }
@@ -520,6 +514,15 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
       all = false;
     }
     if (verdict_[d] == Verdict::kUndecided) open.push_back(static_cast<std::uint32_t>(d));
+  }
+  if (open.size() >= together_) {
+    const std::vector<std::uint32_t> proven = StepReach(record_, schemasOf_).prove(open);
+    for (std::uint32_t d : proven) verdict_[d] = Verdict::kPreserved;
+    // Both lists ascend.
+    std::vector<std::uint32_t> rest;
+    std::set_difference(open.begin(), open.end(), proven.begin(), proven.end(),
+                        std::back_inserter(rest));
+    open = std::move(rest);
   }
   if (open.empty()) return all;
   // Dependencies with equal left sides share one growth, grown towards all their right sides.

@@ -35,15 +35,20 @@ struct SchemaStep {
 /// attributes and the closure of the left side still holds some attribute of it outside Z; a
 /// step's closure stops once it found all of those, and the last long closure is remembered, so
 /// that a later step whose closure reaches its start takes its result without walking it again.
+/// Before any growth, many dependencies at once are proven by steps from one name or a pair
+/// (StepReach, whose worst case, that of a transitive closure, is stated there); growths decide
+/// the rest.
 /// The record must outlive the engine and stay unchanged.
 class PreservationEngine {
  public:
   /// A step closure that walks more than `longClosure` attributes without an answer from the
   /// remembered one is remembered in its place; tests pass 0 to send every step through it. A
   /// growth that records its steps queues the schemas of a name held by `hubSchemas` or more as
-  /// one range; tests pass 1 to do so wherever it is allowed, or a huge number never to.
+  /// one range; tests pass 1 to do so wherever it is allowed, or a huge number never to. Once
+  /// `together` or more dependencies are left for growths, StepReach first proves those it can
+  /// all at once; tests pass 1 to send every one through it, or a huge number never to.
   explicit PreservationEngine(const Decomposition& record, std::size_t longClosure = 64,
-                              std::size_t hubSchemas = 32);
+                              std::size_t hubSchemas = 32, std::size_t together = 64);
 
   /// Whether dependency `index` follows from the dependencies that hold inside single schemas.
   /// The first call decides every dependency.
@@ -121,6 +126,7 @@ class PreservationEngine {
   std::size_t firstHolder_ = 0;               // the schema insideOneSchema found
   std::size_t longClosure_;
   std::size_t hubSchemas_;
+  std::size_t together_;
 
   // Built on the first growth: many inputs are decided without one.
   std::optional<ClosureEngine> z_;            // Z itself; its watches fire proven dependencies

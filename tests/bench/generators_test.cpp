@@ -50,6 +50,19 @@ TEST(GeneratorsTest, EachFamilyIsPreservedAndItsLostVariantIsNot) {
       {"skip2 8 (made 9)", [](bool lost) { return skipTwoInput(8, lost); }},
       {"window 12", [](bool lost) { return windowInput(12, lost); }},
       {"window 20", [](bool lost) { return windowInput(20, lost); }},
+      {"chainhalf 4", [](bool lost) { return chainHalfInput(4, false, lost); }},
+      {"chainhalf 11", [](bool lost) { return chainHalfInput(11, false, lost); }},
+      {"chainfar 10", [](bool lost) { return chainHalfInput(10, true, lost); }},
+      {"chainpair 4", [](bool lost) { return chainPairInput(4, lost); }},
+      {"chainpair 11", [](bool lost) { return chainPairInput(11, lost); }},
+      {"grid 4", [](bool lost) { return gridInput(4, lost); }},
+      {"grid 30 (5 by 5)", [](bool lost) { return gridInput(30, lost); }},
+      {"dag 2", [](bool lost) { return dagInput(2, 1, lost); }},
+      {"dag 40", [](bool lost) { return dagInput(40, 3, lost); }},
+      {"chainhub 9", [](bool lost) { return chainHubInput(9, lost); }},
+      {"sources 2", [](bool lost) { return sourcesInput(2, lost); }},
+      {"sources 8", [](bool lost) { return sourcesInput(8, lost); }},
+      {"manypreserved 8", [](bool lost) { return manyPreservedInput(8, lost); }},
       {"embedded seed 1", [](bool lost) { return embeddedInput(smallEmbedded(1), lost); }},
       {"embedded seed 2", [](bool lost) { return embeddedInput(smallEmbedded(2), lost); }},
   };
@@ -62,6 +75,12 @@ TEST(GeneratorsTest, EachFamilyIsPreservedAndItsLostVariantIsNot) {
     }
   }
   EXPECT_TRUE(reference::parseInput(textbookInput()).preservesDependencies());
+  // Each query of the lost chain needs Y, which nothing derives.
+  for (bool lost : {false, true}) {
+    const reference::ReferenceDecomposition record = reference::parseInput(lostChainInput(6, lost));
+    EXPECT_FALSE(record.preservesDependencies());
+    EXPECT_EQ(record.reachable({"C2", "X"}), (reference::Names{"C2", "C3", "C4", "C5", "C6", "X"}));
+  }
 }
 
 TEST(GeneratorsTest, LostVariantAddsOneSchemaAndOneDependency) {
@@ -129,6 +148,16 @@ TEST(GeneratorsTest, FamiliesMatchTheirDefinitions) {
        "A1,A2\nA2,A3\nA3,A4\n\nA1->A2\nA2->A3\nA3->A4\nA1->A4\nA2->A4\n"},
       {"cycleskip 3", cycleSkipInput(3, false),
        "A0,A1\nA1,A2\nA2,A0\n\nA0->A1\nA1->A2\nA2->A0\nA0->A2\nA1->A0\nA2->A1\n"},
+      {"chainfar 5", chainHalfInput(5, true, false),
+       "A1,A2\nA2,A3\nA3,A4\nA4,A5\n\nA1->A2\nA2->A3\nA3->A4\nA4->A5\nA3->A5\nA2->A4\nA1->A3\n"},
+      {"chainpair 5", chainPairInput(5, false),
+       "A1,A2,A3\nA2,A3,A4\nA3,A4,A5\n\nA1,A2->A3\nA2,A3->A4\nA3,A4->A5\nA1,A2->A3\nA2,A3->A4\n"},
+      {"grid 4", gridInput(4, false),
+       "A0,A1\nA0,A2\nA1,A3\nA2,A3\n\nA0->A1\nA0->A2\nA1->A3\nA2->A3\nA0->A3\nA1->A3\nA2->A3\n"},
+      {"sources 2", sourcesInput(2, false),
+       "C1,C2\nX0,C1\nX1,C1\n\nC1->C2\nX0->C1\nX1->C1\nX0->C2\nX1->C2\n"},
+      {"manypreserved 2", manyPreservedInput(2, false), "C1,C2\n\nC1->C2\nD0,C1->C2\nD1,C1->C2\n"},
+      {"lostchain 2", lostChainInput(2, false), "C1,C2\nX,Y\n\nC1->C2\nC1,X->Y\nC2,X->Y\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -167,6 +196,16 @@ TEST(GeneratorsTest, FamiliesByName) {
   EXPECT_EQ(familyInput("fan", 5, false, 1), fanInput(5, false));
   EXPECT_EQ(familyInput("skip2", 5, false, 1), skipTwoInput(5, false));
   EXPECT_EQ(familyInput("window", 15, false, 1), windowInput(15, false));
+  EXPECT_EQ(familyInput("chainhalf", 6, false, 1), chainHalfInput(6, false, false));
+  EXPECT_EQ(familyInput("chainfar", 6, true, 1), chainHalfInput(6, true, true));
+  EXPECT_EQ(familyInput("chainpair", 6, true, 1), chainPairInput(6, true));
+  EXPECT_EQ(familyInput("grid", 9, false, 1), gridInput(9, false));
+  EXPECT_EQ(familyInput("dag", 9, false, 4), dagInput(9, 4, false));
+  EXPECT_EQ(familyInput("chainhub", 6, false, 1), chainHubInput(6, false));
+  EXPECT_EQ(familyInput("sources", 6, false, 1), sourcesInput(6, false));
+  EXPECT_EQ(familyInput("manypreserved", 6, false, 1), manyPreservedInput(6, false));
+  EXPECT_EQ(familyInput("lostchain", 6, false, 1), lostChainInput(6, false));
+  EXPECT_NE(dagInput(30, 1, false), dagInput(30, 2, false));
   EXPECT_EQ(familyInput("chain", 5, false, 1), "");
 }
 
