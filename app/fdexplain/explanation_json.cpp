@@ -78,8 +78,14 @@ class JsonSink final : public ExplanationSink {
   void trivial() override {}
   void insideSchema(std::size_t schema) override { numberMember(",\"schema\":", schema + 1); }
   void derived() override { out_ += ",\"steps\":"; }
-  void lost(std::span<const Rank> derivable, std::span<const Rank> unreachable) override {
-    nameMember(",\"derivable\":", derivable);
+  void lost(std::span<const Rank> derivable, std::optional<std::size_t> derivableOf,
+            std::span<const Rank> unreachable) override {
+    if (derivableOf) {
+      numberMember(",\"derivable_of\":", *derivableOf + 1);
+      nameMember(",\"derivable_more\":", derivable);
+    } else {
+      nameMember(",\"derivable\":", derivable);
+    }
     nameMember(",\"unreachable\":", unreachable);
   }
   void counterexample(std::size_t /*attributes*/, std::size_t differing, bool /*shown*/) override {
@@ -95,11 +101,31 @@ class JsonSink final : public ExplanationSink {
   void counterexampleEnd(bool shown) override { out_ += shown ? "]}" : "}"; }
   void dependencyEnd() override { out_ += '}'; }
 
+  void lemmasBegin() override { out_ += "  \"lemmas\": ["; }
+  void lemma(std::size_t index, const Lemma& lemma) override {
+    item(index);
+    out_ += "{\"number\":";
+    number(index + 1);
+    nameMember(",\"lhs\":", lemma.lhs);
+    nameMember(",\"rhs\":", lemma.rhs);
+    out_ += ",\"steps\":";
+  }
+  void lemmaEnd() override { out_ += '}'; }
+  void lemmasEnd(std::size_t count) override { listEnd(count); }
+
   void stepsBegin() override { out_ += '['; }
   void step(std::size_t index, const DerivationStep& step) override {
     out_ += index == 0 ? "{\"" : ",{\"";
-    out_ += step.cited ? "dependency\":" : "schema\":";
-    number((step.cited ? *step.cited : step.schema) + 1);
+    if (step.cited) {
+      out_ += "dependency\":";
+      number(*step.cited + 1);
+    } else if (step.lemma) {
+      out_ += "lemma\":";
+      number(*step.lemma + 1);
+    } else {
+      out_ += "schema\":";
+      number(step.schema + 1);
+    }
     nameMember(",\"from\":", step.from);
     nameMember(",\"derives\":", step.gained);
     out_ += '}';

@@ -57,8 +57,14 @@ class TextSink final : public ExplanationSink {
     out_ += '\n';
   }
   void derived() override { out_ += "  preserved: derived through the schemas\n"; }
-  void lost(std::span<const Rank> derivable, std::span<const Rank> unreachable) override {
+  void lost(std::span<const Rank> derivable, std::optional<std::size_t> derivableOf,
+            std::span<const Rank> unreachable) override {
     out_ += "  lost\n  derivable from the left side: ";
+    if (derivableOf) {
+      out_ += "those of dependency ";
+      number(*derivableOf + 1);
+      if (!derivable.empty()) out_ += " and ";
+    }
     names(derivable);
     out_ += "\n  out of reach: ";
     names(unreachable);
@@ -88,11 +94,27 @@ class TextSink final : public ExplanationSink {
   void counterexampleEnd(bool /*shown*/) override {}
   void dependencyEnd() override {}
 
+  void lemmasBegin() override {}
+  void lemma(std::size_t index, const Lemma& lemma) override {
+    out_ += "lemma ";
+    number(index + 1);
+    out_ += ": ";
+    names(lemma.lhs);
+    out_ += "->";
+    names(lemma.rhs);
+    out_ += '\n';
+  }
+  void lemmaEnd() override {}
+  void lemmasEnd(std::size_t count) override { blankAfter(count); }
+
   void stepsBegin() override {}
   void step(std::size_t /*index*/, const DerivationStep& step) override {
     if (step.cited) {
       out_ += "  as dependency ";
       number(*step.cited + 1);
+    } else if (step.lemma) {
+      out_ += "  as lemma ";
+      number(*step.lemma + 1);
     } else {
       out_ += "  schema ";
       number(step.schema + 1);

@@ -3,10 +3,13 @@
 #include "model/explain/explanation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <iterator>
 #include <type_traits>
 #include <variant>
+
+#include "model/core/internal/split_mix64.h"
 
 namespace fdp {
 
@@ -23,6 +26,22 @@ constexpr std::uint64_t kLooksPerName = 8;
 // that thousands give (a chain's end) would spend the budget on rules whose left side is far away.
 constexpr WatchedClosureBase::Options kRuleOrder{
     .start = WatchedClosureBase::StartOrder::kRarestName, .lookAhead = 16};
+
+// Shorter stretches are written out: a lemma's statement would cost more than it saves, and
+// small certificates stay as they always were.
+constexpr std::size_t kShortestShared = 8;
+// A derivable set of this many names or more may cite another's instead of listing it again.
+constexpr std::size_t kShortestCitedSet = 16;
+// Candidates tried for that citation, each costing a growth.
+constexpr int kCitationTries = 3;
+
+// A name's level, the same for every stretch through it: 0 for half the names, 1 for a quarter,
+// and so on. Stretches cut at the names of each level, so two stretches through the same names
+// cut them alike.
+int levelOf(Rank name) {
+  const std::uint64_t hash = SplitMix64(name).next();
+  return std::countr_zero(hash | (std::uint64_t{1} << 40));
+}
 
 }  // namespace
 
@@ -72,7 +91,8 @@ std::vector<DerivationStep> Explainer::ranked(std::vector<SchemaStep>&& steps) c
   for (SchemaStep& step : steps) {
     toRanks(step.from);
     toRanks(step.gained);
-    out.push_back({step.schema, std::nullopt, std::move(step.from), std::move(step.gained)});
+    out.push_back(
+        {step.schema, std::nullopt, std::move(step.from), std::move(step.gained), std::nullopt});
   }
   return out;
 }
@@ -146,16 +166,239 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   }
   prune(out.steps, out.lhs, out.rhs);
   assert(!out.steps.empty() && "a derived dependency takes at least one step");
+  share(out.steps, out.rhs);
   return out;
+}
+
+// A stretch is a run of schema steps, each gaining one name that only the next step uses, each
+// starting from the name gained before and the same other names `side` (names reached before the
+// stretch). Its names v0..vk form a path, and a piece of the path from vp to vq is the
+// dependency side,vp->vq. The piece between two names of level j or more with only lower levels
+// between them is canonical: a lemma made of the canonical pieces of the highest level between
+// them. A stretch is cut at its first name M of the highest level: the climb from v0 to M jumps
+// each time to the next name of at least the same level, and the descent from M to vk reaches
+// each name from the last one before it of at least its level. Both are lemmas of two steps
+// (the first jump or the last, and the rest as a lemma), so stretches that share their names,
+// their climbs or their descents share their lemmas, and a long path costs each certificate
+// three steps.
+class Explainer::Sharing {
+ public:
+  Sharing(Explainer& e, std::span<const DerivationStep> run, RankSet side)
+      : e_(e), run_(run), side_(std::move(side)) {
+    const std::size_t n = run.size();
+    level_.resize(n);
+    for (std::size_t t = 0; t < n; ++t) level_[t] = levelOf(node(t));
+    top_ =
+        static_cast<std::size_t>(std::max_element(level_.begin(), level_.end()) - level_.begin());
+    // Next of at least the same level for the climb, last before for the descent.
+    next_.assign(n, n);
+    prev_.assign(n, n);
+    std::vector<std::size_t> stack;
+    for (std::size_t t = n; t-- > 0;) {
+      while (!stack.empty() && level_[stack.back()] < level_[t]) stack.pop_back();
+      if (!stack.empty()) next_[t] = stack.back();
+      stack.push_back(t);
+    }
+    stack.clear();
+    for (std::size_t t = 0; t < n; ++t) {
+      while (!stack.empty() && level_[stack.back()] < level_[t]) stack.pop_back();
+      if (!stack.empty()) prev_[t] = stack.back();
+      stack.push_back(t);
+    }
+  }
+
+  // The stretch's steps: its first step, then the climb and the descent.
+  void append(std::vector<DerivationStep>& out) {
+    out.push_back(run_.front());
+    if (top_ != 0) out.push_back(climb(0));
+    if (top_ + 1 != run_.size()) out.push_back(descent(run_.size() - 1));
+  }
+
+ private:
+  Rank node(std::size_t t) const { return run_[t].gained.front(); }
+
+  DerivationStep cite(std::size_t lemma) const {
+    const Lemma& l = e_.lemmas_[lemma];
+    return {0, std::nullopt, l.lhs, l.rhs, lemma};
+  }
+
+  // The lemma side,vp->vq when stated, else its key's room for stating it.
+  std::optional<std::size_t> find(std::size_t p, std::size_t q) {
+    key_.clear();
+    for (Rank a : {node(q), node(p)}) key_.append(reinterpret_cast<const char*>(&a), sizeof a);
+    for (Rank a : side_) key_.append(reinterpret_cast<const char*>(&a), sizeof a);
+    const auto it = e_.lemmaOf_.find(key_);
+    if (it == e_.lemmaOf_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // States side,vp->vq with these steps, its lemmas numbered before it.
+  DerivationStep state(std::size_t p, std::size_t q, std::vector<DerivationStep>&& steps) {
+    Lemma lemma;
+    lemma.lhs = side_;
+    lemma.lhs.insert(std::upper_bound(lemma.lhs.begin(), lemma.lhs.end(), node(p)), node(p));
+    lemma.rhs = {node(q)};
+    lemma.steps = std::move(steps);
+    const std::size_t number = e_.lemmas_.size();
+    e_.lemmas_.push_back(std::move(lemma));
+    find(p, q);  // the key again: the pieces' lookups reused its room
+    e_.lemmaOf_.emplace(key_, number);
+    return cite(number);
+  }
+
+  DerivationStep piece(std::size_t p, std::size_t q) {
+    if (q == p + 1) return run_[q];
+    if (const auto known = find(p, q)) return cite(*known);
+    const int highest = *std::max_element(level_.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                                          level_.begin() + static_cast<std::ptrdiff_t>(q));
+    std::vector<DerivationStep> steps;
+    std::size_t from = p;
+    for (std::size_t t = p + 1; t <= q; ++t) {
+      if (t != q && level_[t] != highest) continue;
+      steps.push_back(piece(from, t));
+      from = t;
+    }
+    return state(p, q, std::move(steps));
+  }
+
+  DerivationStep climb(std::size_t x) {
+    const std::size_t next = next_[x];
+    if (next == top_) return piece(x, top_);
+    if (const auto known = find(x, top_)) return cite(*known);
+    std::vector<DerivationStep> steps;
+    steps.push_back(piece(x, next));
+    steps.push_back(climb(next));
+    return state(x, top_, std::move(steps));
+  }
+
+  DerivationStep descent(std::size_t y) {
+    const std::size_t prev = prev_[y];
+    if (prev == top_) return piece(top_, y);
+    if (const auto known = find(top_, y)) return cite(*known);
+    std::vector<DerivationStep> steps;
+    steps.push_back(descent(prev));
+    steps.push_back(piece(prev, y));
+    return state(top_, y, std::move(steps));
+  }
+
+  Explainer& e_;
+  std::span<const DerivationStep> run_;
+  RankSet side_;
+  std::vector<int> level_;
+  std::size_t top_ = 0;
+  std::vector<std::size_t> next_, prev_;
+  std::string key_;
+};
+
+void Explainer::share(std::vector<DerivationStep>& steps, std::span<const Rank> rhs) {
+  if (steps.size() < kShortestShared) return;
+  std::vector<std::uint32_t>& uses = uses_;
+  if (uses.empty()) uses.assign(order_.names.size(), 0);
+  for (const DerivationStep& step : steps) {
+    for (Rank a : step.from) ++uses[a];
+  }
+  for (Rank a : rhs) ++uses[a];
+  const auto oneName = [](const DerivationStep& step) {
+    return !step.cited && !step.lemma && step.gained.size() == 1;
+  };
+  // Whether `step` goes on from `before` with the other names `side`.
+  const auto continues = [&uses](const DerivationStep& before, const DerivationStep& step,
+                                 const RankSet& side) {
+    const Rank g = before.gained.front();
+    if (uses[g] != 1 || step.from.size() != side.size() + 1) return false;
+    if (!std::binary_search(step.from.begin(), step.from.end(), g)) return false;
+    std::size_t s = 0;
+    for (Rank a : step.from) {
+      if (a == g) continue;
+      if (side[s++] != a) return false;
+    }
+    return true;
+  };
+  std::vector<DerivationStep> out;
+  bool changed = false;
+  for (std::size_t i = 0; i < steps.size();) {
+    std::size_t end = i + 1;
+    RankSet side;
+    if (oneName(steps[i]) && end < steps.size() && oneName(steps[end])) {
+      const Rank g = steps[i].gained.front();
+      std::copy_if(steps[end].from.begin(), steps[end].from.end(), std::back_inserter(side),
+                   [g](Rank a) { return a != g; });
+      while (end < steps.size() && oneName(steps[end]) &&
+             continues(steps[end - 1], steps[end], side)) {
+        ++end;
+      }
+    }
+    const std::span<const DerivationStep> run(steps.data() + i, end - i);
+    if (run.size() >= kShortestShared) {
+      Sharing(*this, run, std::move(side)).append(out);
+      changed = true;
+    } else {
+      out.insert(out.end(), run.begin(), run.end());
+    }
+    i = end;
+  }
+  for (const DerivationStep& step : steps) {
+    for (Rank a : step.from) uses[a] = 0;
+  }
+  for (Rank a : rhs) uses[a] = 0;
+  if (changed) steps = std::move(out);
 }
 
 void Explainer::explainLost(std::size_t index, DependencyExplanation& out) {
   out.certificate = Certificate::kLost;
-  ranksInto(engine_.reach(record_.lhsIds(index), record_.rhsIds(index)), out.derivable);
+  out.derivableOf.reset();
+  out.derivableMore.clear();
+  const auto reached = engine_.reach(record_.lhsIds(index), record_.rhsIds(index));
+  ranksInto(reached, out.derivable);
   // Right sides are in name order: what is left out ascends in rank.
   for (AttributeId a : record_.rhsIds(index)) {
     if (!engine_.inZ(a)) out.unreachable.push_back(order_.rankOf[a]);
   }
+  if (out.derivable.size() < kShortestCitedSet) return;
+  const std::vector<AttributeId> order(reached.begin(), reached.end());  // the next growth reuses
+  citeDerivable(index, order, out);
+}
+
+// Another lost dependency whose left side lies in this derivable set derives a part of it. The
+// candidates are those whose left side is reached first, as they are nearest the start and derive
+// the most; the largest part from a few of them is cited.
+void Explainer::citeDerivable(std::size_t index, std::span<const AttributeId> reached,
+                              DependencyExplanation& out) {
+  if (lhsReached_.empty()) {
+    lostByName_.resize(order_.names.size());
+    for (std::size_t d = 0; d < kind_.size(); ++d) {
+      if (kind_[d] != Kind::kLost) continue;
+      for (AttributeId a : record_.lhsIds(d))
+        lostByName_[a].push_back(static_cast<std::uint32_t>(d));
+    }
+    lhsReached_.assign(kind_.size(), 0);
+  }
+  std::vector<std::uint32_t> touched;
+  std::optional<std::size_t> best;
+  RankSet bestSet, set;
+  int tries = 0;
+  for (AttributeId a : reached) {
+    for (std::uint32_t d : lostByName_[a]) {
+      if (d == index) continue;
+      if (lhsReached_[d]++ == 0) touched.push_back(d);
+      if (lhsReached_[d] != record_.lhsIds(d).size()) continue;
+      ranksInto(engine_.reach(record_.lhsIds(d), {}), set);
+      if ((set.size() < out.derivable.size() ||
+           (set.size() == out.derivable.size() && d < index)) &&
+          set.size() > bestSet.size()) {
+        best = d;
+        bestSet.swap(set);
+      }
+      if (++tries == kCitationTries) break;
+    }
+    if (tries == kCitationTries) break;
+  }
+  for (std::uint32_t d : touched) lhsReached_[d] = 0;
+  // Citing costs about as much as a few names.
+  if (!best || bestSet.size() < kShortestCitedSet / 2) return;
+  out.derivableOf = best;
+  std::set_difference(out.derivable.begin(), out.derivable.end(), bestSet.begin(), bestSet.end(),
+                      std::back_inserter(out.derivableMore));
 }
 
 // One step per fired rule: a schema step for a rule inside a schema, a citation otherwise. Both
@@ -274,6 +517,7 @@ Explanation explain(const Decomposition& record, std::size_t chaseMemory) {
   for (std::size_t d = 0; d < explainer.dependencyCount(); ++d) {
     out.dependencies.push_back(explainer.dependency(d));
   }
+  out.lemmas = explainer.lemmas();
   out.unheld = explainer.unheld();
   out.join = explainer.join();
   for (std::size_t r = 0; r < explainer.schemaCount(); ++r) {
