@@ -65,11 +65,7 @@ class JsonSink final : public ExplanationSink {
   void dependenciesEnd(std::size_t count) override { listEnd(count); }
 
   void dependency(std::size_t index, const DependencyExplanation& d) override {
-    item(index);
-    out_ += "{\"number\":";
-    number(index + 1);
-    nameMember(",\"lhs\":", d.lhs);
-    nameMember(",\"rhs\":", d.rhs);
+    numberedSides(index, d.lhs, d.rhs);
     out_ += d.preserved ? ",\"preserved\":true" : ",\"preserved\":false";
     out_ += ",\"certificate\":\"";
     out_ += certificateName(d.certificate);
@@ -103,11 +99,7 @@ class JsonSink final : public ExplanationSink {
 
   void lemmasBegin() override { out_ += "  \"lemmas\": ["; }
   void lemma(std::size_t index, const Lemma& lemma) override {
-    item(index);
-    out_ += "{\"number\":";
-    number(index + 1);
-    nameMember(",\"lhs\":", lemma.lhs);
-    nameMember(",\"rhs\":", lemma.rhs);
+    numberedSides(index, lemma.lhs, lemma.rhs);
     out_ += ",\"steps\":";
   }
   void lemmaEnd() override { out_ += '}'; }
@@ -214,6 +206,14 @@ class JsonSink final : public ExplanationSink {
     out_ += dumped(value);
     out_ += last ? "\n" : ",\n";
     done();
+  }
+  // A dependency's or a lemma's item up to its sides.
+  void numberedSides(std::size_t index, std::span<const Rank> lhs, std::span<const Rank> rhs) {
+    item(index);
+    out_ += "{\"number\":";
+    number(index + 1);
+    nameMember(",\"lhs\":", lhs);
+    nameMember(",\"rhs\":", rhs);
   }
   void item(std::size_t index) { out_ += index == 0 ? "\n    " : ",\n    "; }
   void listEnd(std::size_t count) { out_ += count == 0 ? "],\n" : "\n  ],\n"; }

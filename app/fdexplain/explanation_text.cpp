@@ -40,13 +40,7 @@ class TextSink final : public ExplanationSink {
   void dependenciesEnd(std::size_t count) override { blankAfter(count); }
 
   void dependency(std::size_t index, const DependencyExplanation& d) override {
-    out_ += "dependency ";
-    number(index + 1);
-    out_ += ": ";
-    names(d.lhs);
-    out_ += "->";
-    names(d.rhs);
-    out_ += '\n';
+    heading("dependency ", index, d.lhs, d.rhs);
   }
   void trivial() override {
     out_ += "  preserved: trivial, the right side is inside the left side\n";
@@ -96,13 +90,7 @@ class TextSink final : public ExplanationSink {
 
   void lemmasBegin() override {}
   void lemma(std::size_t index, const Lemma& lemma) override {
-    out_ += "lemma ";
-    number(index + 1);
-    out_ += ": ";
-    names(lemma.lhs);
-    out_ += "->";
-    names(lemma.rhs);
-    out_ += '\n';
+    heading("lemma ", index, lemma.lhs, lemma.rhs);
   }
   void lemmaEnd() override {}
   void lemmasEnd(std::size_t count) override { blankAfter(count); }
@@ -233,6 +221,17 @@ class TextSink final : public ExplanationSink {
   }
 
  private:
+  // "dependency K: X->Y" and "lemma K: X->Y".
+  void heading(std::string_view what, std::size_t index, std::span<const Rank> lhs,
+               std::span<const Rank> rhs) {
+    out_ += what;
+    number(index + 1);
+    out_ += ": ";
+    names(lhs);
+    out_ += "->";
+    names(rhs);
+    out_ += '\n';
+  }
   void names(std::span<const Rank> set) {
     appendJoinedText(
         set.size(), [&](std::size_t i) { return attributes_[set[i]]; }, out_);

@@ -348,57 +348,73 @@ void Explainer::explainLost(std::size_t index, DependencyExplanation& out) {
   out.certificate = Certificate::kLost;
   out.derivableOf.reset();
   out.derivableMore.clear();
-  const auto reached = engine_.reach(record_.lhsIds(index), record_.rhsIds(index));
+  std::vector<AttributeId> reached;  // in the order of the growth
+  if (grownFor_ == index) {
+    reached.swap(grown_);
+    grownFor_.reset();
+  } else {
+    const auto grown = engine_.reach(record_.lhsIds(index), record_.rhsIds(index));
+    reached.assign(grown.begin(), grown.end());
+  }
   ranksInto(reached, out.derivable);
   // Right sides are in name order: what is left out ascends in rank.
   for (AttributeId a : record_.rhsIds(index)) {
-    if (!engine_.inZ(a)) out.unreachable.push_back(order_.rankOf[a]);
+    const Rank r = order_.rankOf[a];
+    if (!std::binary_search(out.derivable.begin(), out.derivable.end(), r)) {
+      out.unreachable.push_back(r);
+    }
   }
-  if (out.derivable.size() < kShortestCitedSet) return;
-  const std::vector<AttributeId> order(reached.begin(), reached.end());  // the next growth reuses
-  citeDerivable(index, order, out);
+  if (out.derivable.size() >= kShortestCitedSet) citeDerivable(index, reached, out);
 }
 
 // Another lost dependency whose left side lies in this derivable set derives a part of it. The
 // candidates are those whose left side is reached first, as they are nearest the start and derive
-// the most; the largest part from a few of them is cited.
+// the most; the largest part from a few of them is cited, and its growth kept for when that
+// dependency's turn comes (often the next one).
 void Explainer::citeDerivable(std::size_t index, std::span<const AttributeId> reached,
                               DependencyExplanation& out) {
   if (lhsReached_.empty()) {
     lostByName_.resize(order_.names.size());
     for (std::size_t d = 0; d < kind_.size(); ++d) {
       if (kind_[d] != Kind::kLost) continue;
-      for (AttributeId a : record_.lhsIds(d))
+      for (AttributeId a : record_.lhsIds(d)) {
         lostByName_[a].push_back(static_cast<std::uint32_t>(d));
+      }
     }
     lhsReached_.assign(kind_.size(), 0);
   }
+  const std::size_t all = out.derivable.size();
   std::vector<std::uint32_t> touched;
   std::optional<std::size_t> best;
-  RankSet bestSet, set;
+  std::vector<AttributeId> bestGrowth;
   int tries = 0;
-  for (AttributeId a : reached) {
-    for (std::uint32_t d : lostByName_[a]) {
+  bool done = false;
+  for (std::size_t i = 0; i < reached.size() && !done; ++i) {
+    for (std::uint32_t d : lostByName_[reached[i]]) {
       if (d == index) continue;
       if (lhsReached_[d]++ == 0) touched.push_back(d);
       if (lhsReached_[d] != record_.lhsIds(d).size()) continue;
-      ranksInto(engine_.reach(record_.lhsIds(d), {}), set);
-      if ((set.size() < out.derivable.size() ||
-           (set.size() == out.derivable.size() && d < index)) &&
-          set.size() > bestSet.size()) {
+      const auto grown = engine_.reach(record_.lhsIds(d), {});
+      const std::size_t size = grown.size();
+      if ((size < all || (size == all && d < index)) && size > bestGrowth.size()) {
         best = d;
-        bestSet.swap(set);
+        bestGrowth.assign(grown.begin(), grown.end());
       }
-      if (++tries == kCitationTries) break;
+      // Nearly all of it, or enough tries.
+      done = ++tries == kCitationTries || bestGrowth.size() + bestGrowth.size() / 8 >= all;
+      if (done) break;
     }
-    if (tries == kCitationTries) break;
   }
   for (std::uint32_t d : touched) lhsReached_[d] = 0;
   // Citing costs about as much as a few names.
-  if (!best || bestSet.size() < kShortestCitedSet / 2) return;
+  if (!best || bestGrowth.size() < kShortestCitedSet / 2) return;
   out.derivableOf = best;
-  std::set_difference(out.derivable.begin(), out.derivable.end(), bestSet.begin(), bestSet.end(),
+  RankSet cited;
+  ranksInto(bestGrowth, cited);
+  std::set_difference(out.derivable.begin(), out.derivable.end(), cited.begin(), cited.end(),
                       std::back_inserter(out.derivableMore));
+  grownFor_ = best;
+  grown_ = std::move(bestGrowth);
 }
 
 // One step per fired rule: a schema step for a rule inside a schema, a citation otherwise. Both

@@ -152,6 +152,9 @@ class Explainer {
   // of its left side reached (for citing derivable sets); built on the first lost one.
   std::vector<std::vector<std::uint32_t>> lostByName_;
   std::vector<std::uint32_t> lhsReached_;
+  // The growth of the dependency a derivable set last cited, kept for its own certificate.
+  std::optional<std::size_t> grownFor_;
+  std::vector<AttributeId> grown_;
 };
 
 /// The whole explanation at once, for callers that keep it (tests and small inputs).

@@ -345,19 +345,20 @@ std::string pathShape(const std::string& shape, int n, std::mt19937& random) {
     out += prefix;
     out += std::to_string(i);
   };
+  // side,li->rj as a dependency (between "->") or a schema (",").
+  const auto line = [&](std::string& out, std::string_view between, std::string_view side, char l,
+                        int i, char r, int j) {
+    out += side;
+    name(out, l, i);
+    out += between;
+    name(out, r, j);
+    out += '\n';
+  };
   const auto dependency = [&](std::string_view side, char l, int i, char r, int j) {
-    dependencies += side;
-    name(dependencies, l, i);
-    dependencies += "->";
-    name(dependencies, r, j);
-    dependencies += '\n';
+    line(dependencies, "->", side, l, i, r, j);
   };
   const auto both = [&](std::string_view side, char l, int i, char r, int j) {
-    schemas += side;
-    name(schemas, l, i);
-    schemas += ',';
-    name(schemas, r, j);
-    schemas += '\n';
+    line(schemas, ",", side, l, i, r, j);
     dependency(side, l, i, r, j);
   };
   const auto below = [&random](int bound) { return static_cast<int>(random() % unsigned(bound)); };
