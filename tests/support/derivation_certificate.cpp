@@ -64,12 +64,12 @@ std::string derivationFault(const reference::ReferenceDecomposition& record,
     if (!contains(z, step.from)) return at + "starts from names not reached";
     if (step.gained.empty()) return at + "gains nothing";
     for (const std::string& name : step.gained) {
-      if (z.count(name) != 0) return at + "gains " + name + " twice";
+      if (z.count(name) != 0) return (at + "gains twice: ").append(name);
       bool used = claim.rhs.count(name) != 0;
       for (std::size_t later = i + 1; later < claim.steps.size() && !used; ++later) {
         used = claim.steps[later].from.count(name) != 0;
       }
-      if (!used) return at + name + " is not pruned";
+      if (!used) return (at + "not pruned: ").append(name);
     }
     z.insert(step.gained.begin(), step.gained.end());
   }
