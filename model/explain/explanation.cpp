@@ -290,6 +290,24 @@ class Explainer::Sharing {
   std::string key_;
 };
 
+// Lemmas pay only where stretches meet again: a stretch walked once is cheaper written out. So a
+// stretch is shared when at least half of its names were on an earlier stretch with the same
+// other names (told apart by a hash); the first walk only marks them.
+bool Explainer::walkedBefore(std::span<const DerivationStep> run, std::span<const Rank> side) {
+  if (walked_.empty()) walked_.assign(order_.names.size(), 0);
+  SplitMix64 hash(side.size());
+  std::uint64_t tag = hash.next();
+  for (Rank a : side) tag = SplitMix64(tag ^ a).next();
+  const auto mark = static_cast<std::uint32_t>(tag | 1);
+  std::size_t seen = 0;
+  for (const DerivationStep& step : run) {
+    std::uint32_t& walked = walked_[step.gained.front()];
+    seen += walked == mark ? 1 : 0;
+    walked = mark;
+  }
+  return 2 * seen >= run.size();
+}
+
 void Explainer::share(std::vector<DerivationStep>& steps, std::span<const Rank> rhs) {
   if (steps.size() < kShortestShared) return;
   std::vector<std::uint32_t>& uses = uses_;
@@ -329,7 +347,7 @@ void Explainer::share(std::vector<DerivationStep>& steps, std::span<const Rank> 
       }
     }
     const std::span<const DerivationStep> run(steps.data() + i, end - i);
-    if (run.size() >= kShortestShared) {
+    if (run.size() >= kShortestShared && walkedBefore(run, side)) {
       Sharing(*this, run, std::move(side)).append(out);
       changed = true;
     } else {

@@ -127,6 +127,7 @@ class Explainer {
   // Long stretches of one-name steps become citations of lemmas (see explanation.cpp).
   class Sharing;
   void share(std::vector<DerivationStep>& steps, std::span<const Rank> rhs);
+  bool walkedBefore(std::span<const DerivationStep> run, std::span<const Rank> side);
   void citeDerivable(std::size_t index, std::span<const AttributeId> reached,
                      DependencyExplanation& out);
 
@@ -148,6 +149,7 @@ class Explainer {
   std::vector<Lemma> lemmas_;
   std::unordered_map<std::string, std::size_t> lemmaOf_;  // by left side and right side
   std::vector<std::uint32_t> uses_;                       // per rank, zero between calls
+  std::vector<std::uint32_t> walked_;  // per rank: the mark of the last stretch through it
   // Lost dependencies by the names of their left sides, and a count per dependency of the names
   // of its left side reached (for citing derivable sets); built on the first lost one.
   std::vector<std::vector<std::uint32_t>> lostByName_;

@@ -401,7 +401,7 @@ TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
     bool lemmas, citedSets;
   };
   const Case cases[] = {
-      {"window", 40, true, false}, {"window", 67, true, false},  {"far", 50, true, false},
+      {"window", 40, true, false}, {"window", 67, true, false},  {"far", 50, false, false},
       {"hub", 48, true, false},    {"sources", 60, true, false}, {"lost", 50, false, true},
       {"dag", 60, true, true},     {"dag", 80, true, true},
   };
