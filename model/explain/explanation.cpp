@@ -34,6 +34,8 @@ constexpr std::size_t kShortestShared = 8;
 constexpr std::size_t kShortestCitedSet = 16;
 // Candidates tried for that citation, each costing a growth.
 constexpr int kCitationTries = 3;
+// Growths of lost dependencies kept for later citations, in names all told (16 MB).
+constexpr std::size_t kMostKeptIds = std::size_t{1} << 22;
 
 // A name's level, the same for every stretch through it: 0 for half the names, 1 for a quarter,
 // and so on. Stretches cut at the names of each level, so two stretches through the same names
@@ -362,18 +364,32 @@ void Explainer::share(std::vector<DerivationStep>& steps, std::span<const Rank> 
   if (changed) steps = std::move(out);
 }
 
+// A lost dependency's growth, in the order of the growth. A candidate's growth is kept while
+// there is room (derivable sets cite the same ones again) until its own certificate takes it.
+std::span<const AttributeId> Explainer::lostGrowth(std::size_t index, bool candidate) {
+  const auto kept = growths_.find(static_cast<std::uint32_t>(index));
+  if (kept != growths_.end()) {
+    if (candidate) return kept->second;
+    lastGrowth_ = std::move(kept->second);
+    keptIds_ -= lastGrowth_.size();
+    growths_.erase(kept);
+    return lastGrowth_;
+  }
+  const auto grown = engine_.reach(record_.lhsIds(index), record_.rhsIds(index));
+  if (!candidate || keptIds_ + grown.size() > kMostKeptIds) return grown;
+  keptIds_ += grown.size();
+  const auto [it, _] = growths_.emplace(static_cast<std::uint32_t>(index),
+                                        std::vector<AttributeId>(grown.begin(), grown.end()));
+  return it->second;
+}
+
 void Explainer::explainLost(std::size_t index, DependencyExplanation& out) {
   out.certificate = Certificate::kLost;
   out.derivableOf.reset();
   out.derivableMore.clear();
-  std::vector<AttributeId> reached;  // in the order of the growth
-  if (grownFor_ == index) {
-    reached.swap(grown_);
-    grownFor_.reset();
-  } else {
-    const auto grown = engine_.reach(record_.lhsIds(index), record_.rhsIds(index));
-    reached.assign(grown.begin(), grown.end());
-  }
+  // The next growth reuses the engine's room.
+  const auto grown = lostGrowth(index, false);
+  const std::vector<AttributeId> reached(grown.begin(), grown.end());
   ranksInto(reached, out.derivable);
   // Right sides are in name order: what is left out ascends in rank.
   for (AttributeId a : record_.rhsIds(index)) {
@@ -387,8 +403,7 @@ void Explainer::explainLost(std::size_t index, DependencyExplanation& out) {
 
 // Another lost dependency whose left side lies in this derivable set derives a part of it. The
 // candidates are those whose left side is reached first, as they are nearest the start and derive
-// the most; the largest part from a few of them is cited, and its growth kept for when that
-// dependency's turn comes (often the next one).
+// the most; the largest part from a few of them is cited.
 void Explainer::citeDerivable(std::size_t index, std::span<const AttributeId> reached,
                               DependencyExplanation& out) {
   if (lhsReached_.empty()) {
@@ -404,7 +419,7 @@ void Explainer::citeDerivable(std::size_t index, std::span<const AttributeId> re
   const std::size_t all = out.derivable.size();
   std::vector<std::uint32_t> touched;
   std::optional<std::size_t> best;
-  std::vector<AttributeId> bestGrowth;
+  RankSet cited;
   int tries = 0;
   bool done = false;
   for (std::size_t i = 0; i < reached.size() && !done; ++i) {
@@ -412,27 +427,23 @@ void Explainer::citeDerivable(std::size_t index, std::span<const AttributeId> re
       if (d == index) continue;
       if (lhsReached_[d]++ == 0) touched.push_back(d);
       if (lhsReached_[d] != record_.lhsIds(d).size()) continue;
-      const auto grown = engine_.reach(record_.lhsIds(d), {});
+      const auto grown = lostGrowth(d, true);
       const std::size_t size = grown.size();
-      if ((size < all || (size == all && d < index)) && size > bestGrowth.size()) {
+      if ((size < all || (size == all && d < index)) && size > cited.size()) {
         best = d;
-        bestGrowth.assign(grown.begin(), grown.end());
+        ranksInto(grown, cited);
       }
       // Nearly all of it, or enough tries.
-      done = ++tries == kCitationTries || bestGrowth.size() + bestGrowth.size() / 8 >= all;
+      done = ++tries == kCitationTries || cited.size() + cited.size() / 8 >= all;
       if (done) break;
     }
   }
   for (std::uint32_t d : touched) lhsReached_[d] = 0;
   // Citing costs about as much as a few names.
-  if (!best || bestGrowth.size() < kShortestCitedSet / 2) return;
+  if (!best || cited.size() < kShortestCitedSet / 2) return;
   out.derivableOf = best;
-  RankSet cited;
-  ranksInto(bestGrowth, cited);
   std::set_difference(out.derivable.begin(), out.derivable.end(), cited.begin(), cited.end(),
                       std::back_inserter(out.derivableMore));
-  grownFor_ = best;
-  grown_ = std::move(bestGrowth);
 }
 
 // One step per fired rule: a schema step for a rule inside a schema, a citation otherwise. Both

@@ -130,6 +130,7 @@ class Explainer {
   bool walkedBefore(std::span<const DerivationStep> run, std::span<const Rank> side);
   void citeDerivable(std::size_t index, std::span<const AttributeId> reached,
                      DependencyExplanation& out);
+  std::span<const AttributeId> lostGrowth(std::size_t index, bool candidate);
 
   const Decomposition& record_;
   std::size_t chaseMemory_;
@@ -154,9 +155,10 @@ class Explainer {
   // of its left side reached (for citing derivable sets); built on the first lost one.
   std::vector<std::vector<std::uint32_t>> lostByName_;
   std::vector<std::uint32_t> lhsReached_;
-  // The growth of the dependency a derivable set last cited, kept for its own certificate.
-  std::optional<std::size_t> grownFor_;
-  std::vector<AttributeId> grown_;
+  // Growths of lost dependencies by dependency, and how many names they hold in all.
+  std::unordered_map<std::uint32_t, std::vector<AttributeId>> growths_;
+  std::size_t keptIds_ = 0;
+  std::vector<AttributeId> lastGrowth_;  // a kept growth its own certificate took
 };
 
 /// The whole explanation at once, for callers that keep it (tests and small inputs).
