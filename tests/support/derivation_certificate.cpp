@@ -121,9 +121,14 @@ std::string certificatesFault(const reference::ReferenceDecomposition& record,
     const ClaimedCertificate& claim =
         node < dependencies.size() ? dependencies[node] : lemmas[node - dependencies.size()];
     std::vector<std::size_t> out;
+    // Citations of nothing are told by the replay below.
     for (const CertificateStep& step : claim.steps) {
-      if (step.by == By::kDependency) out.push_back(step.number);
-      if (step.by == By::kLemma) out.push_back(dependencies.size() + step.number);
+      if (step.by == By::kDependency && step.number < dependencies.size()) {
+        out.push_back(step.number);
+      }
+      if (step.by == By::kLemma && step.number < lemmas.size()) {
+        out.push_back(dependencies.size() + step.number);
+      }
     }
     return out;
   };
