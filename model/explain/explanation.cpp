@@ -263,24 +263,49 @@ class Explainer::Sharing {
     return state(p, q, std::move(steps));
   }
 
+  // The climb from x to the top and the descent from the top to y, as lemmas of two steps. Both
+  // walk their jumps in a loop: the names' order is the input's, and a long run of one level
+  // would be as deep a recursion.
   DerivationStep climb(std::size_t x) {
-    const std::size_t next = next_[x];
-    if (next == top_) return piece(x, top_);
-    if (const auto known = find(x, top_)) return cite(*known);
-    std::vector<DerivationStep> steps;
-    steps.push_back(piece(x, next));
-    steps.push_back(climb(next));
-    return state(x, top_, std::move(steps));
+    std::vector<std::size_t> open;  // starts whose lemma is yet to state, in climbing order
+    std::optional<DerivationStep> rest;
+    for (; !rest; x = next_[x]) {
+      if (next_[x] == top_) {
+        rest = piece(x, top_);
+      } else if (const auto known = find(x, top_)) {
+        rest = cite(*known);
+      } else {
+        open.push_back(x);
+      }
+    }
+    for (std::size_t i = open.size(); i-- > 0;) {
+      std::vector<DerivationStep> steps;
+      steps.push_back(piece(open[i], next_[open[i]]));
+      steps.push_back(std::move(*rest));
+      rest = state(open[i], top_, std::move(steps));
+    }
+    return std::move(*rest);
   }
 
   DerivationStep descent(std::size_t y) {
-    const std::size_t prev = prev_[y];
-    if (prev == top_) return piece(top_, y);
-    if (const auto known = find(top_, y)) return cite(*known);
-    std::vector<DerivationStep> steps;
-    steps.push_back(descent(prev));
-    steps.push_back(piece(prev, y));
-    return state(top_, y, std::move(steps));
+    std::vector<std::size_t> open;  // ends whose lemma is yet to state, from the last back
+    std::optional<DerivationStep> rest;
+    for (; !rest; y = prev_[y]) {
+      if (prev_[y] == top_) {
+        rest = piece(top_, y);
+      } else if (const auto known = find(top_, y)) {
+        rest = cite(*known);
+      } else {
+        open.push_back(y);
+      }
+    }
+    for (std::size_t i = open.size(); i-- > 0;) {
+      std::vector<DerivationStep> steps;
+      steps.push_back(std::move(*rest));
+      steps.push_back(piece(prev_[open[i]], open[i]));
+      rest = state(top_, open[i], std::move(steps));
+    }
+    return std::move(*rest);
   }
 
   Explainer& e_;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/common/line_parser.h"
+#include "model/core/internal/split_mix64.h"
 #include "model/preservation/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/reference/textbook_chase.h"
@@ -426,6 +427,49 @@ TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
     EXPECT_LE(steps, 8 * pieces);
     EXPECT_LE(written, 8 * pieces);
   }
+}
+
+// Levels come from a hash of each name's rank, and the input orders the names: a chain through
+// 100,000 names of the lowest level only, asked twice across its length, climbs one name at a
+// time. That must not be as deep a recursion (it overflowed the stack once).
+TEST(ExplanationTest, LongRunOfOneLevelIsShared) {
+  const auto lowest = [](std::uint64_t rank) { return (SplitMix64(rank).next() & 1) != 0; };
+  std::vector<std::string> names;
+  std::string others, chain, dependencies;
+  for (std::uint64_t rank = 0; names.size() < 100000; ++rank) {
+    std::string name = std::to_string(rank);
+    name.insert(0, 7 - name.size(), '0');  // ranks in name order
+    if (!lowest(rank)) {
+      others += others.empty() ? "" : ",";
+      others += name;
+      continue;
+    }
+    if (!names.empty()) {
+      chain += names.back() + "," + name + "\n";
+      dependencies += names.back() + "->" + name + "\n";
+    }
+    names.push_back(std::move(name));
+  }
+  const std::size_t n = names.size();
+  dependencies += names[0] + "->" + names[n - 2] + "\n" + names[1] + "->" + names[n - 1] + "\n";
+  // The explainer alone: the whole explanation would hold the join's table.
+  const Decomposition record = parse(chain + others + "\n\n" + dependencies);
+  Explainer explainer(record);
+  ASSERT_EQ(explainer.dependencyCount(), n + 1);
+  EXPECT_EQ(explainer.dependency(n - 1).steps.size(), n - 2);  // walked once: written out
+  EXPECT_LE(explainer.dependency(n).steps.size(), 3u);
+  std::size_t lemmaSteps = 0;
+  for (const Lemma& lemma : explainer.lemmas()) {
+    lemmaSteps += lemma.steps.size();
+    // Each lemma goes on from its left side, one step from the last.
+    ASSERT_FALSE(lemma.steps.empty());
+    EXPECT_EQ(lemma.steps.front().from, lemma.lhs);
+    EXPECT_EQ(lemma.steps.back().gained, lemma.rhs);
+    for (std::size_t k = 1; k < lemma.steps.size(); ++k) {
+      EXPECT_EQ(lemma.steps[k].from, lemma.steps[k - 1].gained);
+    }
+  }
+  EXPECT_LE(lemmaSteps, 4 * n);
 }
 
 // The checker itself: certificates made wrong in one place each are refused, for the reason
