@@ -36,6 +36,8 @@ constexpr std::size_t kShortestCitedSet = 16;
 constexpr int kCitationTries = 3;
 // Growths of lost dependencies kept for later citations, in names all told (16 MB).
 constexpr std::size_t kMostKeptIds = std::size_t{1} << 22;
+// Lemmas one derivation follows before its growth.
+constexpr int kMostHops = 64;
 
 // A name's level, the same for every stretch through it: 0 for half the names, 1 for a quarter,
 // and so on. Stretches cut at the names of each level, so two stretches through the same names
@@ -160,8 +162,14 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   const auto end = rules_.compute(
       lhs, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
   if (end == WatchedClosureBase::End::kOutOfBudget) {
-    // The growth derives everything from the left side alone.
-    growRest(index, lhs, out.steps);
+    // The growth derives everything from the left side alone, after the lemmas it can use.
+    std::vector<AttributeId> start(lhs.begin(), lhs.end());
+    hop(out.lhs, out.rhs, start, out.steps);
+    if (!out.steps.empty() && out.steps.back().gained == out.rhs) {
+      // The lemmas reached the right side.
+    } else {
+      growRest(index, start, out.steps);
+    }
   } else {
     stepsOfFiredRules(out.steps);
     if (end == WatchedClosureBase::End::kClosed) growRest(index, rules_.members(), out.steps);
@@ -242,6 +250,9 @@ class Explainer::Sharing {
     lemma.rhs = {node(q)};
     lemma.steps = std::move(steps);
     const std::size_t number = e_.lemmas_.size();
+    e_.lemmaFrom_[std::string(reinterpret_cast<const char*>(lemma.lhs.data()),
+                              lemma.lhs.size() * sizeof(Rank))] = number;
+    e_.lemmaStart_.push_back(node(p));
     e_.lemmas_.push_back(std::move(lemma));
     find(p, q);  // the key again: the pieces' lookups reused its room
     e_.lemmaOf_.emplace(key_, number);
@@ -316,6 +327,40 @@ class Explainer::Sharing {
   std::vector<std::size_t> next_, prev_;
   std::string key_;
 };
+
+// From the left side, lemmas stated before, each from the left side's other names and the name
+// the last one reached (the one stated last from there): a path walked before is not walked
+// again. Adds what they reach to `start` and their citations to `steps`. A lemma may jump past
+// the right side; the growth from the left side then still reaches it.
+void Explainer::hop(const RankSet& lhs, const RankSet& rhs, std::vector<AttributeId>& start,
+                    std::vector<DerivationStep>& steps) {
+  if (lemmas_.empty() || rhs.size() != 1) return;
+  if (idOf_.empty()) {
+    idOf_.resize(order_.rankOf.size());
+    for (AttributeId a = 0; a < order_.rankOf.size(); ++a) idOf_[order_.rankOf[a]] = a;
+  }
+  RankSet from = lhs;
+  std::string key;
+  for (int hops = 0; hops < kMostHops; ++hops) {
+    key.assign(reinterpret_cast<const char*>(from.data()), from.size() * sizeof(Rank));
+    const auto it = lemmaFrom_.find(key);
+    if (it == lemmaFrom_.end()) return;
+    const Lemma& lemma = lemmas_[it->second];
+    const Rank reached = lemma.rhs.front();
+    if (std::binary_search(lhs.begin(), lhs.end(), reached) ||
+        std::any_of(steps.begin(), steps.end(),
+                    [reached](const DerivationStep& s) { return s.gained.front() == reached; })) {
+      return;  // round a cycle
+    }
+    steps.push_back({0, std::nullopt, lemma.lhs, lemma.rhs, it->second});
+    start.push_back(idOf_[reached]);
+    if (reached == rhs.front()) return;
+    // The lemma's start gives way to what it reached.
+    const Rank gone = lemmaStart_[it->second];
+    from.erase(std::lower_bound(from.begin(), from.end(), gone));
+    from.insert(std::upper_bound(from.begin(), from.end(), reached), reached);
+  }
+}
 
 // Lemmas pay only where stretches meet again: a stretch walked once is cheaper written out. So a
 // stretch is shared when at least half of its names were on an earlier stretch with the same

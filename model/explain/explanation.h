@@ -128,6 +128,8 @@ class Explainer {
   class Sharing;
   void share(std::vector<DerivationStep>& steps, std::span<const Rank> rhs);
   bool walkedBefore(std::span<const DerivationStep> run, std::span<const Rank> side);
+  void hop(const RankSet& lhs, const RankSet& rhs, std::vector<AttributeId>& start,
+           std::vector<DerivationStep>& steps);
   void citeDerivable(std::size_t index, std::span<const AttributeId> reached,
                      DependencyExplanation& out);
   std::span<const AttributeId> lostGrowth(std::size_t index, bool candidate);
@@ -148,8 +150,11 @@ class Explainer {
   std::optional<LosslessJoin> lossless_;
   JoinExplanation join_;
   std::vector<Lemma> lemmas_;
-  std::unordered_map<std::string, std::size_t> lemmaOf_;  // by left side and right side
-  std::vector<std::uint32_t> uses_;                       // per rank, zero between calls
+  std::unordered_map<std::string, std::size_t> lemmaOf_;    // by left side and right side
+  std::unordered_map<std::string, std::size_t> lemmaFrom_;  // the last stated, by left side
+  std::vector<Rank> lemmaStart_;       // per lemma: the name of its left side its path starts from
+  std::vector<AttributeId> idOf_;      // by rank
+  std::vector<std::uint32_t> uses_;    // per rank, zero between calls
   std::vector<std::uint32_t> walked_;  // per rank: the mark of the last stretch through it
   // Lost dependencies by the names of their left sides, and a count per dependency of the names
   // of its left side reached (for citing derivable sets); built on the first lost one.

@@ -400,11 +400,19 @@ TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
     std::string shape;
     int n;
     bool lemmas, citedSets;
+    bool hops = false;  // certificates that start from a lemma: paths not walked again
   };
   const Case cases[] = {
-      {"window", 40, true, false}, {"window", 67, true, false},  {"far", 50, false, false},
-      {"hub", 48, true, false},    {"sources", 60, true, false}, {"lost", 50, false, true},
-      {"dag", 60, true, true},     {"dag", 80, true, true},
+      {"window", 40, true, false},
+      {"window", 67, true, false},
+      {"far", 50, false, false},
+      {"hub", 48, true, false},
+      {"sources", 60, true, false},
+      {"lost", 50, false, true},
+      {"dag", 60, true, true},
+      {"dag", 80, true, true},
+      {"window", 160, true, false, true},
+      {"hub", 160, true, false, true},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {
@@ -423,6 +431,11 @@ TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
       written += d.derivableOf ? d.derivableMore.size() : d.derivable.size();
     }
     for (const Lemma& lemma : e.lemmas) steps += lemma.steps.size();
+    EXPECT_EQ(std::any_of(e.dependencies.begin(), e.dependencies.end(),
+                          [](const DependencyExplanation& d) {
+                            return !d.steps.empty() && d.steps.front().lemma;
+                          }),
+              c.hops);
     const std::size_t pieces = e.schemas.size() + e.dependencies.size();
     EXPECT_LE(steps, 8 * pieces);
     EXPECT_LE(written, 8 * pieces);
