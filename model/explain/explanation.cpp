@@ -162,14 +162,8 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   const auto end = rules_.compute(
       lhs, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
   if (end == WatchedClosureBase::End::kOutOfBudget) {
-    // The growth derives everything from the left side alone, after the lemmas it can use.
-    std::vector<AttributeId> start(lhs.begin(), lhs.end());
-    hop(out.lhs, out.rhs, start, out.steps);
-    if (!out.steps.empty() && out.steps.back().gained == out.rhs) {
-      // The lemmas reached the right side.
-    } else {
-      growRest(index, start, out.steps);
-    }
+    // The growth derives everything from the left side, after the lemmas it can use.
+    hopThenGrow(index, out);
   } else {
     stepsOfFiredRules(out.steps);
     if (end == WatchedClosureBase::End::kClosed) growRest(index, rules_.members(), out.steps);
@@ -328,38 +322,67 @@ class Explainer::Sharing {
   std::string key_;
 };
 
-// From the left side, lemmas stated before, each from the left side's other names and the name
-// the last one reached (the one stated last from there): a path walked before is not walked
-// again. Adds what they reach to `start` and their citations to `steps`. A lemma may jump past
-// the right side; the growth from the left side then still reaches it.
-void Explainer::hop(const RankSet& lhs, const RankSet& rhs, std::vector<AttributeId>& start,
+// From `from` (reached), lemmas stated before, each from the names of `from` but one and the
+// name the last one reached (the one stated last from there): a path walked before is not walked
+// again. `reached` holds what is reached so far, ascending; what the lemmas reach joins it and
+// `start`, their citations `steps`. A lemma may jump past the right side; the growth from the
+// left side then still reaches it. Whether any lemma was followed.
+bool Explainer::hop(RankSet from, RankSet reached, Rank target, std::vector<AttributeId>& start,
                     std::vector<DerivationStep>& steps) {
-  if (lemmas_.empty() || rhs.size() != 1) return;
   if (idOf_.empty()) {
     idOf_.resize(order_.rankOf.size());
     for (AttributeId a = 0; a < order_.rankOf.size(); ++a) idOf_[order_.rankOf[a]] = a;
   }
-  RankSet from = lhs;
   std::string key;
-  for (int hops = 0; hops < kMostHops; ++hops) {
+  int hops = 0;
+  for (; hops < kMostHops; ++hops) {
     key.assign(reinterpret_cast<const char*>(from.data()), from.size() * sizeof(Rank));
     const auto it = lemmaFrom_.find(key);
-    if (it == lemmaFrom_.end()) return;
+    if (it == lemmaFrom_.end()) break;
     const Lemma& lemma = lemmas_[it->second];
-    const Rank reached = lemma.rhs.front();
-    if (std::binary_search(lhs.begin(), lhs.end(), reached) ||
-        std::any_of(steps.begin(), steps.end(),
-                    [reached](const DerivationStep& s) { return s.gained.front() == reached; })) {
-      return;  // round a cycle
-    }
+    const Rank next = lemma.rhs.front();
+    const auto at = std::lower_bound(reached.begin(), reached.end(), next);
+    if (at != reached.end() && *at == next) break;  // round a cycle
+    reached.insert(at, next);
     steps.push_back({0, std::nullopt, lemma.lhs, lemma.rhs, it->second});
-    start.push_back(idOf_[reached]);
-    if (reached == rhs.front()) return;
+    start.push_back(idOf_[next]);
+    if (next == target) break;
     // The lemma's start gives way to what it reached.
-    const Rank gone = lemmaStart_[it->second];
-    from.erase(std::lower_bound(from.begin(), from.end(), gone));
-    from.insert(std::upper_bound(from.begin(), from.end(), reached), reached);
+    from.erase(std::lower_bound(from.begin(), from.end(), lemmaStart_[it->second]));
+    from.insert(std::upper_bound(from.begin(), from.end(), next), next);
   }
+  return hops > 0 || (!steps.empty() && steps.back().lemma);
+}
+
+// Out of budget: lemmas from the left side, else from the first name the rules reached that has
+// one, then the growth.
+void Explainer::hopThenGrow(std::size_t index, DependencyExplanation& out) {
+  const auto lhs = record_.lhsIds(index);
+  std::vector<AttributeId> start(lhs.begin(), lhs.end());
+  if (!lemmas_.empty() && out.rhs.size() == 1) {
+    const Rank target = out.rhs.front();
+    if (!hop(out.lhs, out.lhs, target, start, out.steps)) {
+      // The rules' firings lead there; each is a step already taken.
+      const auto members = rules_.members();
+      RankSet reached;
+      ranksInto(members, reached);
+      // The first that has one: the shortest way there.
+      for (std::size_t m = 0; m < members.size(); ++m) {
+        const RankSet from{order_.rankOf[members[m]]};
+        std::vector<AttributeId> more;
+        std::vector<DerivationStep> hops;
+        if (!hop(from, reached, target, more, hops)) continue;
+        stepsOfFiredRules(out.steps);
+        out.steps.insert(out.steps.end(), std::make_move_iterator(hops.begin()),
+                         std::make_move_iterator(hops.end()));
+        start.assign(members.begin(), members.end());
+        start.insert(start.end(), more.begin(), more.end());
+        break;
+      }
+    }
+    if (!out.steps.empty() && out.steps.back().gained == out.rhs) return;
+  }
+  growRest(index, start, out.steps);
 }
 
 // Lemmas pay only where stretches meet again: a stretch walked once is cheaper written out. So a

@@ -128,8 +128,9 @@ class Explainer {
   class Sharing;
   void share(std::vector<DerivationStep>& steps, std::span<const Rank> rhs);
   bool walkedBefore(std::span<const DerivationStep> run, std::span<const Rank> side);
-  void hop(const RankSet& lhs, const RankSet& rhs, std::vector<AttributeId>& start,
+  bool hop(RankSet from, RankSet reached, Rank target, std::vector<AttributeId>& start,
            std::vector<DerivationStep>& steps);
+  void hopThenGrow(std::size_t index, DependencyExplanation& out);
   void citeDerivable(std::size_t index, std::span<const AttributeId> reached,
                      DependencyExplanation& out);
   std::span<const AttributeId> lostGrowth(std::size_t index, bool candidate);

@@ -413,6 +413,7 @@ TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
       {"dag", 80, true, true},
       {"window", 160, true, false, true},
       {"hub", 160, true, false, true},
+      {"sources", 160, true, false},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {
