@@ -271,44 +271,36 @@ class Explainer::Sharing {
   // The climb from x to the top and the descent from the top to y, as lemmas of two steps. Both
   // walk their jumps in a loop: the names' order is the input's, and a long run of one level
   // would be as deep a recursion.
-  DerivationStep climb(std::size_t x) {
-    std::vector<std::size_t> open;  // starts whose lemma is yet to state, in climbing order
-    std::optional<DerivationStep> rest;
-    for (; !rest; x = next_[x]) {
-      if (next_[x] == top_) {
-        rest = piece(x, top_);
-      } else if (const auto known = find(x, top_)) {
-        rest = cite(*known);
-      } else {
-        open.push_back(x);
-      }
-    }
-    for (std::size_t i = open.size(); i-- > 0;) {
-      std::vector<DerivationStep> steps;
-      steps.push_back(piece(open[i], next_[open[i]]));
-      steps.push_back(std::move(*rest));
-      rest = state(open[i], top_, std::move(steps));
-    }
-    return std::move(*rest);
-  }
+  DerivationStep climb(std::size_t x) { return toTop(x, true); }
+  DerivationStep descent(std::size_t y) { return toTop(y, false); }
 
-  DerivationStep descent(std::size_t y) {
-    std::vector<std::size_t> open;  // ends whose lemma is yet to state, from the last back
+  // The climb from `end` (up), or the descent to `end`.
+  DerivationStep toTop(std::size_t end, bool up) {
+    const std::vector<std::size_t>& jump = up ? next_ : prev_;
+    // The piece between a name and the next one towards the top, in the path's order.
+    const auto between = [&](std::size_t a, std::size_t b) {
+      return up ? piece(a, b) : piece(b, a);
+    };
+    const auto stated = [&](std::size_t a) { return up ? find(a, top_) : find(top_, a); };
+    std::vector<std::size_t> open;  // ends whose lemma is yet to state, nearest the top last
     std::optional<DerivationStep> rest;
-    for (; !rest; y = prev_[y]) {
-      if (prev_[y] == top_) {
-        rest = piece(top_, y);
-      } else if (const auto known = find(top_, y)) {
+    for (; !rest; end = jump[end]) {
+      if (jump[end] == top_) {
+        rest = between(end, top_);
+      } else if (const auto known = stated(end)) {
         rest = cite(*known);
       } else {
-        open.push_back(y);
+        open.push_back(end);
       }
     }
     for (std::size_t i = open.size(); i-- > 0;) {
+      const std::size_t e = open[i];
+      DerivationStep first = between(e, jump[e]);
       std::vector<DerivationStep> steps;
-      steps.push_back(std::move(*rest));
-      steps.push_back(piece(prev_[open[i]], open[i]));
-      rest = state(top_, open[i], std::move(steps));
+      if (!up) steps.push_back(std::move(*rest));
+      steps.push_back(std::move(first));
+      if (up) steps.push_back(std::move(*rest));
+      rest = up ? state(e, top_, std::move(steps)) : state(top_, e, std::move(steps));
     }
     return std::move(*rest);
   }
