@@ -373,6 +373,19 @@ void Explainer::hopThenGrow(std::size_t index, DependencyExplanation& out) {
       }
     }
     if (!out.steps.empty() && out.steps.back().gained == out.rhs) return;
+    // What is left after the lemmas is often a rule or two away: the rules again, from there,
+    // before a growth that would look at every schema of a name the lemmas kept (a hub).
+    if (start.size() > lhs.size()) {
+      const auto rhs = record_.rhsIds(index);
+      const std::uint64_t budget = kFixedLooks + kLooksPerName * (start.size() + rhs.size());
+      std::sort(start.begin(), start.end());
+      const auto end = rules_.compute(
+          start, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
+      if (end == WatchedClosureBase::End::kWantedReached) {
+        stepsOfFiredRules(out.steps);
+        return;
+      }
+    }
   }
   growRest(index, start, out.steps);
 }
