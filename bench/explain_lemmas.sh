@@ -24,14 +24,14 @@ echo "$(nproc) cores; $(uname -sm); $(date +%F); medians of $runs interleaved ro
 echo
 echo "| input | size | fdpreserv | A fdexplain | B fdexplain | B/fdpreserv | B --json | B --json/fdpreserv | B peak | peak target | A output/input | B output/input | B --json output/input |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
-for spec in "$@"; do
+for item in "$@"; do
   input=$work/in.txt
-  case $spec in
+  case $item in
     gen:*)
-      IFS=: read -r _ family n lost <<<"$spec"
+      IFS=: read -r _ family n lost <<<"$item"
       "$b/bench/fdp_generate" "$family" "$n" ${lost:+--lost} >"$input" ;;
-    *:*) IFS=: read -r shape n <<<"$spec"; bash "$here/explain_shapes.sh" "$shape" "$n" >"$input" ;;
-    *) cp "$spec" "$input" ;;
+    *:*) IFS=: read -r shape n <<<"$item"; bash "$here/explain_shapes.sh" "$shape" "$n" >"$input" ;;
+    *) cp "$item" "$input" ;;
   esac
   size=$(wc -c <"$input")
   p=() ta=() tb=() jb=() peaks=()
@@ -45,7 +45,7 @@ for spec in "$@"; do
   done
   pm=$(median "${p[@]}") am=$(median "${ta[@]}") bm=$(median "${tb[@]}") jm=$(median "${jb[@]}")
   peak=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1)
-  echo "| $spec | $((size / 1024)) KB | $(seconds "$pm") | $(seconds "$am") | $(seconds "$bm") |" \
+  echo "| $item | $((size / 1024)) KB | $(seconds "$pm") | $(seconds "$am") | $(seconds "$bm") |" \
        "$(ratio "$bm" "$pm") | $(seconds "$jm") | $(ratio "$jm" "$pm") | $((peak / 1024)) MB |" \
        "$((64 + 20 * size / 1048576)) MB | $(ratio "$(bytes_out "$a/fdexplain" "$input")" "$size") |" \
        "$(ratio "$(bytes_out "$b/fdexplain" "$input")" "$size") |" \
