@@ -65,11 +65,7 @@ class JsonSink final : public ExplanationSink {
   void dependenciesEnd(std::size_t count) override { listEnd(count); }
 
   void dependency(std::size_t index, const DependencyExplanation& d) override {
-    item(index);
-    out_ += "{\"number\":";
-    number(index + 1);
-    nameMember(",\"lhs\":", d.lhs);
-    nameMember(",\"rhs\":", d.rhs);
+    numberedSides(index, d.lhs, d.rhs);
     out_ += d.preserved ? ",\"preserved\":true" : ",\"preserved\":false";
     out_ += ",\"certificate\":\"";
     out_ += certificateName(d.certificate);
@@ -78,8 +74,14 @@ class JsonSink final : public ExplanationSink {
   void trivial() override {}
   void insideSchema(std::size_t schema) override { numberMember(",\"schema\":", schema + 1); }
   void derived() override { out_ += ",\"steps\":"; }
-  void lost(std::span<const Rank> derivable, std::span<const Rank> unreachable) override {
-    nameMember(",\"derivable\":", derivable);
+  void lost(std::span<const Rank> derivable, std::optional<std::size_t> derivableOf,
+            std::span<const Rank> unreachable) override {
+    if (derivableOf) {
+      numberMember(",\"derivable_of\":", *derivableOf + 1);
+      nameMember(",\"derivable_more\":", derivable);
+    } else {
+      nameMember(",\"derivable\":", derivable);
+    }
     nameMember(",\"unreachable\":", unreachable);
   }
   void counterexample(std::size_t /*attributes*/, std::size_t differing, bool /*shown*/) override {
@@ -95,11 +97,27 @@ class JsonSink final : public ExplanationSink {
   void counterexampleEnd(bool shown) override { out_ += shown ? "]}" : "}"; }
   void dependencyEnd() override { out_ += '}'; }
 
+  void lemmasBegin() override { out_ += "  \"lemmas\": ["; }
+  void lemma(std::size_t index, const Lemma& lemma) override {
+    numberedSides(index, lemma.lhs, lemma.rhs);
+    out_ += ",\"steps\":";
+  }
+  void lemmaEnd() override { out_ += '}'; }
+  void lemmasEnd(std::size_t count) override { listEnd(count); }
+
   void stepsBegin() override { out_ += '['; }
   void step(std::size_t index, const DerivationStep& step) override {
     out_ += index == 0 ? "{\"" : ",{\"";
-    out_ += step.cited ? "dependency\":" : "schema\":";
-    number((step.cited ? *step.cited : step.schema) + 1);
+    if (step.cited) {
+      out_ += "dependency\":";
+      number(*step.cited + 1);
+    } else if (step.lemma) {
+      out_ += "lemma\":";
+      number(*step.lemma + 1);
+    } else {
+      out_ += "schema\":";
+      number(step.schema + 1);
+    }
     nameMember(",\"from\":", step.from);
     nameMember(",\"derives\":", step.gained);
     out_ += '}';
@@ -188,6 +206,14 @@ class JsonSink final : public ExplanationSink {
     out_ += dumped(value);
     out_ += last ? "\n" : ",\n";
     done();
+  }
+  // A dependency's or a lemma's item up to its sides.
+  void numberedSides(std::size_t index, std::span<const Rank> lhs, std::span<const Rank> rhs) {
+    item(index);
+    out_ += "{\"number\":";
+    number(index + 1);
+    nameMember(",\"lhs\":", lhs);
+    nameMember(",\"rhs\":", rhs);
   }
   void item(std::size_t index) { out_ += index == 0 ? "\n    " : ",\n    "; }
   void listEnd(std::size_t count) { out_ += count == 0 ? "],\n" : "\n  ],\n"; }

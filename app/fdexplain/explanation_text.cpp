@@ -40,13 +40,7 @@ class TextSink final : public ExplanationSink {
   void dependenciesEnd(std::size_t count) override { blankAfter(count); }
 
   void dependency(std::size_t index, const DependencyExplanation& d) override {
-    out_ += "dependency ";
-    number(index + 1);
-    out_ += ": ";
-    names(d.lhs);
-    out_ += "->";
-    names(d.rhs);
-    out_ += '\n';
+    heading("dependency ", index, d.lhs, d.rhs);
   }
   void trivial() override {
     out_ += "  preserved: trivial, the right side is inside the left side\n";
@@ -57,8 +51,14 @@ class TextSink final : public ExplanationSink {
     out_ += '\n';
   }
   void derived() override { out_ += "  preserved: derived through the schemas\n"; }
-  void lost(std::span<const Rank> derivable, std::span<const Rank> unreachable) override {
+  void lost(std::span<const Rank> derivable, std::optional<std::size_t> derivableOf,
+            std::span<const Rank> unreachable) override {
     out_ += "  lost\n  derivable from the left side: ";
+    if (derivableOf) {
+      out_ += "those of dependency ";
+      number(*derivableOf + 1);
+      if (!derivable.empty()) out_ += " and ";
+    }
     names(derivable);
     out_ += "\n  out of reach: ";
     names(unreachable);
@@ -88,11 +88,21 @@ class TextSink final : public ExplanationSink {
   void counterexampleEnd(bool /*shown*/) override {}
   void dependencyEnd() override {}
 
+  void lemmasBegin() override {}
+  void lemma(std::size_t index, const Lemma& lemma) override {
+    heading("lemma ", index, lemma.lhs, lemma.rhs);
+  }
+  void lemmaEnd() override {}
+  void lemmasEnd(std::size_t count) override { blankAfter(count); }
+
   void stepsBegin() override {}
   void step(std::size_t /*index*/, const DerivationStep& step) override {
     if (step.cited) {
       out_ += "  as dependency ";
       number(*step.cited + 1);
+    } else if (step.lemma) {
+      out_ += "  as lemma ";
+      number(*step.lemma + 1);
     } else {
       out_ += "  schema ";
       number(step.schema + 1);
@@ -211,6 +221,17 @@ class TextSink final : public ExplanationSink {
   }
 
  private:
+  // "dependency K: X->Y" and "lemma K: X->Y".
+  void heading(std::string_view what, std::size_t index, std::span<const Rank> lhs,
+               std::span<const Rank> rhs) {
+    out_ += what;
+    number(index + 1);
+    out_ += ": ";
+    names(lhs);
+    out_ += "->";
+    names(rhs);
+    out_ += '\n';
+  }
   void names(std::span<const Rank> set) {
     appendJoinedText(
         set.size(), [&](std::size_t i) { return attributes_[set[i]]; }, out_);

@@ -51,6 +51,16 @@ void Walk::run() {
     done();
   }
   sink_.dependenciesEnd(e_.dependencyCount());
+  if (const std::vector<Lemma>& lemmas = e_.lemmas(); !lemmas.empty()) {
+    sink_.lemmasBegin();
+    for (std::size_t k = 0; k < lemmas.size(); ++k) {
+      sink_.lemma(k, lemmas[k]);
+      steps(lemmas[k].steps);
+      sink_.lemmaEnd();
+      done();
+    }
+    sink_.lemmasEnd(lemmas.size());
+  }
   sink_.unheld(e_.unheld());
   done();
   join();
@@ -80,7 +90,7 @@ void Walk::dependency(std::size_t index) {
       steps(d.steps);
       break;
     case Certificate::kLost: {
-      sink_.lost(d.derivable, d.unreachable);
+      sink_.lost(d.derivableOf ? d.derivableMore : d.derivable, d.derivableOf, d.unreachable);
       const std::size_t all = e_.attributes().size();
       const bool shown = all <= kShownTableSize;
       sink_.counterexample(all, all - d.derivable.size(), shown);

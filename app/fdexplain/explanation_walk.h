@@ -14,8 +14,9 @@
 namespace fdp {
 
 /// One rendering of an explanation. The walk calls the pieces in this order: the summary; the
-/// schemas; each dependency with its certificate; the unheld names; the lossless join with its
-/// certificate; the verdict. Sets are in name order (Rank).
+/// schemas; each dependency with its certificate; the lemmas the certificates cite, when there
+/// are any; the unheld names; the lossless join with its certificate; the verdict. Sets are in
+/// name order (Rank).
 class ExplanationSink {
  public:
   ExplanationSink() = default;
@@ -36,7 +37,10 @@ class ExplanationSink {
   virtual void trivial() = 0;
   virtual void insideSchema(std::size_t schema) = 0;
   virtual void derived() = 0;  // then its steps
-  virtual void lost(std::span<const Rank> derivable, std::span<const Rank> unreachable) = 0;
+  /// `derivable` lists the derivable names, or with `derivableOf` set those added to the
+  /// derivable names of that dependency.
+  virtual void lost(std::span<const Rank> derivable, std::optional<std::size_t> derivableOf,
+                    std::span<const Rank> unreachable) = 0;
   /// Two rows over all attributes that differ on `differing` of them; the rows follow when
   /// `shown`.
   virtual void counterexample(std::size_t attributes, std::size_t differing, bool shown) = 0;
@@ -45,7 +49,13 @@ class ExplanationSink {
   virtual void counterexampleEnd(bool shown) = 0;
   virtual void dependencyEnd() = 0;
 
-  /// A derivation, of a dependency or of the join's growth.
+  /// Called only when there are lemmas: each lemma's sides, then its steps, then lemmaEnd.
+  virtual void lemmasBegin() = 0;
+  virtual void lemma(std::size_t index, const Lemma& lemma) = 0;
+  virtual void lemmaEnd() = 0;
+  virtual void lemmasEnd(std::size_t count) = 0;
+
+  /// A derivation, of a dependency, of a lemma or of the join's growth.
   virtual void stepsBegin() = 0;
   virtual void step(std::size_t index, const DerivationStep& step) = 0;
   virtual void stepsEnd() = 0;

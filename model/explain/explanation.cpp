@@ -3,10 +3,13 @@
 #include "model/explain/explanation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <iterator>
 #include <type_traits>
 #include <variant>
+
+#include "model/core/internal/split_mix64.h"
 
 namespace fdp {
 
@@ -23,6 +26,26 @@ constexpr std::uint64_t kLooksPerName = 8;
 // that thousands give (a chain's end) would spend the budget on rules whose left side is far away.
 constexpr WatchedClosureBase::Options kRuleOrder{
     .start = WatchedClosureBase::StartOrder::kRarestName, .lookAhead = 16};
+
+// Shorter stretches are written out: a lemma's statement would cost more than it saves, and
+// small certificates stay as they always were.
+constexpr std::size_t kShortestShared = 8;
+// A derivable set of this many names or more may cite another's instead of listing it again.
+constexpr std::size_t kShortestCitedSet = 16;
+// Candidates tried for that citation, each costing a growth.
+constexpr int kCitationTries = 3;
+// Growths of lost dependencies kept for later citations, in names all told (16 MB).
+constexpr std::size_t kMostKeptIds = std::size_t{1} << 22;
+// Lemmas one derivation follows before its growth.
+constexpr int kMostHops = 64;
+
+// A name's level, the same for every stretch through it: 0 for half the names, 1 for a quarter,
+// and so on. Stretches cut at the names of each level, so two stretches through the same names
+// cut them alike.
+int levelOf(Rank name) {
+  const std::uint64_t hash = SplitMix64(name).next();
+  return std::countr_zero(hash | (std::uint64_t{1} << 40));
+}
 
 }  // namespace
 
@@ -72,7 +95,8 @@ std::vector<DerivationStep> Explainer::ranked(std::vector<SchemaStep>&& steps) c
   for (SchemaStep& step : steps) {
     toRanks(step.from);
     toRanks(step.gained);
-    out.push_back({step.schema, std::nullopt, std::move(step.from), std::move(step.gained)});
+    out.push_back(
+        {step.schema, std::nullopt, std::move(step.from), std::move(step.gained), std::nullopt});
   }
   return out;
 }
@@ -138,24 +162,386 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   const auto end = rules_.compute(
       lhs, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
   if (end == WatchedClosureBase::End::kOutOfBudget) {
-    // The growth derives everything from the left side alone.
-    growRest(index, lhs, out.steps);
+    // The growth derives everything from the left side, after the lemmas it can use.
+    hopThenGrow(index, out);
   } else {
     stepsOfFiredRules(out.steps);
     if (end == WatchedClosureBase::End::kClosed) growRest(index, rules_.members(), out.steps);
   }
   prune(out.steps, out.lhs, out.rhs);
   assert(!out.steps.empty() && "a derived dependency takes at least one step");
+  share(out.steps, out.rhs);
   return out;
+}
+
+// A stretch is a run of schema steps, each gaining one name that only the next step uses, each
+// starting from the name gained before and the same other names `side` (names reached before the
+// stretch). Its names v0..vk form a path, and a piece of the path from vp to vq is the
+// dependency side,vp->vq. The piece between two names of level j or more with only lower levels
+// between them is canonical: a lemma made of the canonical pieces of the highest level between
+// them. A stretch is cut at its first name M of the highest level: the climb from v0 to M jumps
+// each time to the next name of at least the same level, and the descent from M to vk reaches
+// each name from the last one before it of at least its level. Both are lemmas of two steps
+// (the first jump or the last, and the rest as a lemma), so stretches that share their names,
+// their climbs or their descents share their lemmas, and a long path costs each certificate
+// three steps.
+class Explainer::Sharing {
+ public:
+  Sharing(Explainer& e, std::span<const DerivationStep> run, RankSet side)
+      : e_(e), run_(run), side_(std::move(side)) {
+    const std::size_t n = run.size();
+    level_.resize(n);
+    for (std::size_t t = 0; t < n; ++t) level_[t] = levelOf(node(t));
+    top_ =
+        static_cast<std::size_t>(std::max_element(level_.begin(), level_.end()) - level_.begin());
+    // Next of at least the same level for the climb, last before for the descent.
+    next_.assign(n, n);
+    prev_.assign(n, n);
+    std::vector<std::size_t> stack;
+    for (std::size_t t = n; t-- > 0;) {
+      while (!stack.empty() && level_[stack.back()] < level_[t]) stack.pop_back();
+      if (!stack.empty()) next_[t] = stack.back();
+      stack.push_back(t);
+    }
+    stack.clear();
+    for (std::size_t t = 0; t < n; ++t) {
+      while (!stack.empty() && level_[stack.back()] < level_[t]) stack.pop_back();
+      if (!stack.empty()) prev_[t] = stack.back();
+      stack.push_back(t);
+    }
+  }
+
+  // The stretch's steps: its first step, then the climb and the descent.
+  void append(std::vector<DerivationStep>& out) {
+    out.push_back(run_.front());
+    if (top_ != 0) out.push_back(climb(0));
+    if (top_ + 1 != run_.size()) out.push_back(descent(run_.size() - 1));
+  }
+
+ private:
+  Rank node(std::size_t t) const { return run_[t].gained.front(); }
+
+  DerivationStep cite(std::size_t lemma) const {
+    const Lemma& l = e_.lemmas_[lemma];
+    return {0, std::nullopt, l.lhs, l.rhs, lemma};
+  }
+
+  // The lemma side,vp->vq when stated, else its key's room for stating it.
+  std::optional<std::size_t> find(std::size_t p, std::size_t q) {
+    key_.clear();
+    for (Rank a : {node(q), node(p)}) key_.append(reinterpret_cast<const char*>(&a), sizeof a);
+    for (Rank a : side_) key_.append(reinterpret_cast<const char*>(&a), sizeof a);
+    const auto it = e_.lemmaOf_.find(key_);
+    if (it == e_.lemmaOf_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // States side,vp->vq with these steps, its lemmas numbered before it.
+  DerivationStep state(std::size_t p, std::size_t q, std::vector<DerivationStep>&& steps) {
+    Lemma lemma;
+    lemma.lhs = side_;
+    lemma.lhs.insert(std::upper_bound(lemma.lhs.begin(), lemma.lhs.end(), node(p)), node(p));
+    lemma.rhs = {node(q)};
+    lemma.steps = std::move(steps);
+    const std::size_t number = e_.lemmas_.size();
+    e_.lemmaFrom_[std::string(reinterpret_cast<const char*>(lemma.lhs.data()),
+                              lemma.lhs.size() * sizeof(Rank))] = number;
+    e_.lemmaStart_.push_back(node(p));
+    e_.lemmas_.push_back(std::move(lemma));
+    find(p, q);  // the key again: the pieces' lookups reused its room
+    e_.lemmaOf_.emplace(key_, number);
+    return cite(number);
+  }
+
+  DerivationStep piece(std::size_t p, std::size_t q) {
+    if (q == p + 1) return run_[q];
+    if (const auto known = find(p, q)) return cite(*known);
+    const int highest = *std::max_element(level_.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                                          level_.begin() + static_cast<std::ptrdiff_t>(q));
+    std::vector<DerivationStep> steps;
+    std::size_t from = p;
+    for (std::size_t t = p + 1; t <= q; ++t) {
+      if (t != q && level_[t] != highest) continue;
+      steps.push_back(piece(from, t));
+      from = t;
+    }
+    return state(p, q, std::move(steps));
+  }
+
+  // The climb from x to the top and the descent from the top to y, as lemmas of two steps. Both
+  // walk their jumps in a loop: the names' order is the input's, and a long run of one level
+  // would be as deep a recursion.
+  DerivationStep climb(std::size_t x) { return toTop(x, true); }
+  DerivationStep descent(std::size_t y) { return toTop(y, false); }
+
+  // The climb from `end` (up), or the descent to `end`.
+  DerivationStep toTop(std::size_t end, bool up) {
+    const std::vector<std::size_t>& jump = up ? next_ : prev_;
+    // The piece between a name and the next one towards the top, in the path's order.
+    const auto between = [&](std::size_t a, std::size_t b) {
+      return up ? piece(a, b) : piece(b, a);
+    };
+    const auto stated = [&](std::size_t a) { return up ? find(a, top_) : find(top_, a); };
+    std::vector<std::size_t> open;  // ends whose lemma is yet to state, nearest the top last
+    std::optional<DerivationStep> rest;
+    for (; !rest; end = jump[end]) {
+      if (jump[end] == top_) {
+        rest = between(end, top_);
+      } else if (const auto known = stated(end)) {
+        rest = cite(*known);
+      } else {
+        open.push_back(end);
+      }
+    }
+    for (std::size_t i = open.size(); i-- > 0;) {
+      const std::size_t e = open[i];
+      DerivationStep first = between(e, jump[e]);
+      std::vector<DerivationStep> steps;
+      if (!up) steps.push_back(std::move(*rest));
+      steps.push_back(std::move(first));
+      if (up) steps.push_back(std::move(*rest));
+      rest = up ? state(e, top_, std::move(steps)) : state(top_, e, std::move(steps));
+    }
+    return std::move(*rest);
+  }
+
+  Explainer& e_;
+  std::span<const DerivationStep> run_;
+  RankSet side_;
+  std::vector<int> level_;
+  std::size_t top_ = 0;
+  std::vector<std::size_t> next_, prev_;
+  std::string key_;
+};
+
+// From `from` (reached), lemmas stated before, each from the names of `from` but one and the
+// name the last one reached (the one stated last from there): a path walked before is not walked
+// again. `reached` holds what is reached so far, ascending; what the lemmas reach joins it and
+// `start`, their citations `steps`. A lemma may jump past the right side; the growth from the
+// left side then still reaches it. Whether any lemma was followed.
+bool Explainer::hop(RankSet from, RankSet reached, Rank target, std::vector<AttributeId>& start,
+                    std::vector<DerivationStep>& steps) {
+  if (idOf_.empty()) {
+    idOf_.resize(order_.rankOf.size());
+    for (AttributeId a = 0; a < order_.rankOf.size(); ++a) idOf_[order_.rankOf[a]] = a;
+  }
+  std::string key;
+  int hops = 0;
+  for (; hops < kMostHops; ++hops) {
+    key.assign(reinterpret_cast<const char*>(from.data()), from.size() * sizeof(Rank));
+    const auto it = lemmaFrom_.find(key);
+    if (it == lemmaFrom_.end()) break;
+    const Lemma& lemma = lemmas_[it->second];
+    const Rank next = lemma.rhs.front();
+    const auto at = std::lower_bound(reached.begin(), reached.end(), next);
+    if (at != reached.end() && *at == next) break;  // round a cycle
+    reached.insert(at, next);
+    steps.push_back({0, std::nullopt, lemma.lhs, lemma.rhs, it->second});
+    start.push_back(idOf_[next]);
+    if (next == target) break;
+    // The lemma's start gives way to what it reached.
+    from.erase(std::lower_bound(from.begin(), from.end(), lemmaStart_[it->second]));
+    from.insert(std::upper_bound(from.begin(), from.end(), next), next);
+  }
+  return hops > 0 || (!steps.empty() && steps.back().lemma);
+}
+
+// Out of budget: lemmas from the left side, else from the first name the rules reached that has
+// one, then the growth.
+void Explainer::hopThenGrow(std::size_t index, DependencyExplanation& out) {
+  const auto lhs = record_.lhsIds(index);
+  std::vector<AttributeId> start(lhs.begin(), lhs.end());
+  if (!lemmas_.empty() && out.rhs.size() == 1) {
+    const Rank target = out.rhs.front();
+    if (!hop(out.lhs, out.lhs, target, start, out.steps)) {
+      // The rules' firings lead there; each is a step already taken.
+      const auto members = rules_.members();
+      RankSet reached;
+      ranksInto(members, reached);
+      // The first that has one: the shortest way there.
+      for (std::size_t m = 0; m < members.size(); ++m) {
+        const RankSet from{order_.rankOf[members[m]]};
+        std::vector<AttributeId> more;
+        std::vector<DerivationStep> hops;
+        if (!hop(from, reached, target, more, hops)) continue;
+        stepsOfFiredRules(out.steps);
+        out.steps.insert(out.steps.end(), std::make_move_iterator(hops.begin()),
+                         std::make_move_iterator(hops.end()));
+        start.assign(members.begin(), members.end());
+        start.insert(start.end(), more.begin(), more.end());
+        break;
+      }
+    }
+    if (!out.steps.empty() && out.steps.back().gained == out.rhs) return;
+    // What is left after the lemmas is often a rule or two away: the rules again, from there,
+    // before a growth that would look at every schema of a name the lemmas kept (a hub).
+    if (start.size() > lhs.size()) {
+      const auto rhs = record_.rhsIds(index);
+      const std::uint64_t budget = kFixedLooks + kLooksPerName * (start.size() + rhs.size());
+      std::sort(start.begin(), start.end());
+      const auto end = rules_.compute(
+          start, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
+      if (end == WatchedClosureBase::End::kWantedReached) {
+        stepsOfFiredRules(out.steps);
+        return;
+      }
+    }
+  }
+  growRest(index, start, out.steps);
+}
+
+// Lemmas pay only where stretches meet again: a stretch walked once is cheaper written out. So a
+// stretch is shared when at least half of its names were on an earlier stretch with the same
+// other names (told apart by a hash); the first walk only marks them.
+bool Explainer::walkedBefore(std::span<const DerivationStep> run, std::span<const Rank> side) {
+  if (walked_.empty()) walked_.assign(order_.names.size(), 0);
+  SplitMix64 hash(side.size());
+  std::uint64_t tag = hash.next();
+  for (Rank a : side) tag = SplitMix64(tag ^ a).next();
+  const auto mark = static_cast<std::uint32_t>(tag | 1);
+  std::size_t seen = 0;
+  for (const DerivationStep& step : run) {
+    std::uint32_t& walked = walked_[step.gained.front()];
+    seen += walked == mark ? 1 : 0;
+    walked = mark;
+  }
+  return 2 * seen >= run.size();
+}
+
+void Explainer::share(std::vector<DerivationStep>& steps, std::span<const Rank> rhs) {
+  if (steps.size() < kShortestShared) return;
+  std::vector<std::uint32_t>& uses = uses_;
+  if (uses.empty()) uses.assign(order_.names.size(), 0);
+  for (const DerivationStep& step : steps) {
+    for (Rank a : step.from) ++uses[a];
+  }
+  for (Rank a : rhs) ++uses[a];
+  const auto oneName = [](const DerivationStep& step) {
+    return !step.cited && !step.lemma && step.gained.size() == 1;
+  };
+  // Whether `step` goes on from `before` with the other names `side`.
+  const auto continues = [&uses](const DerivationStep& before, const DerivationStep& step,
+                                 const RankSet& side) {
+    const Rank g = before.gained.front();
+    if (uses[g] != 1 || step.from.size() != side.size() + 1) return false;
+    if (!std::binary_search(step.from.begin(), step.from.end(), g)) return false;
+    std::size_t s = 0;
+    for (Rank a : step.from) {
+      if (a == g) continue;
+      if (side[s++] != a) return false;
+    }
+    return true;
+  };
+  std::vector<DerivationStep> out;
+  bool changed = false;
+  for (std::size_t i = 0; i < steps.size();) {
+    std::size_t end = i + 1;
+    RankSet side;
+    if (oneName(steps[i]) && end < steps.size() && oneName(steps[end])) {
+      const Rank g = steps[i].gained.front();
+      std::copy_if(steps[end].from.begin(), steps[end].from.end(), std::back_inserter(side),
+                   [g](Rank a) { return a != g; });
+      while (end < steps.size() && oneName(steps[end]) &&
+             continues(steps[end - 1], steps[end], side)) {
+        ++end;
+      }
+    }
+    const std::span<const DerivationStep> run(steps.data() + i, end - i);
+    if (run.size() >= kShortestShared && walkedBefore(run, side)) {
+      Sharing(*this, run, std::move(side)).append(out);
+      changed = true;
+    } else {
+      out.insert(out.end(), run.begin(), run.end());
+    }
+    i = end;
+  }
+  for (const DerivationStep& step : steps) {
+    for (Rank a : step.from) uses[a] = 0;
+  }
+  for (Rank a : rhs) uses[a] = 0;
+  if (changed) steps = std::move(out);
+}
+
+// A lost dependency's growth, in the order of the growth. A candidate's growth is kept while
+// there is room (derivable sets cite the same ones again) until its own certificate takes it.
+std::span<const AttributeId> Explainer::lostGrowth(std::size_t index, bool candidate) {
+  const auto kept = growths_.find(static_cast<std::uint32_t>(index));
+  if (kept != growths_.end()) {
+    if (candidate) return kept->second;
+    lastGrowth_ = std::move(kept->second);
+    keptIds_ -= lastGrowth_.size();
+    growths_.erase(kept);
+    return lastGrowth_;
+  }
+  const auto grown = engine_.reach(record_.lhsIds(index), record_.rhsIds(index));
+  if (!candidate || keptIds_ + grown.size() > kMostKeptIds) return grown;
+  keptIds_ += grown.size();
+  const auto [it, _] = growths_.emplace(static_cast<std::uint32_t>(index),
+                                        std::vector<AttributeId>(grown.begin(), grown.end()));
+  return it->second;
 }
 
 void Explainer::explainLost(std::size_t index, DependencyExplanation& out) {
   out.certificate = Certificate::kLost;
-  ranksInto(engine_.reach(record_.lhsIds(index), record_.rhsIds(index)), out.derivable);
+  out.derivableOf.reset();
+  out.derivableMore.clear();
+  // The next growth reuses the engine's room.
+  const auto grown = lostGrowth(index, false);
+  const std::vector<AttributeId> reached(grown.begin(), grown.end());
+  ranksInto(reached, out.derivable);
   // Right sides are in name order: what is left out ascends in rank.
   for (AttributeId a : record_.rhsIds(index)) {
-    if (!engine_.inZ(a)) out.unreachable.push_back(order_.rankOf[a]);
+    const Rank r = order_.rankOf[a];
+    if (!std::binary_search(out.derivable.begin(), out.derivable.end(), r)) {
+      out.unreachable.push_back(r);
+    }
   }
+  if (out.derivable.size() >= kShortestCitedSet) citeDerivable(index, reached, out);
+}
+
+// Another lost dependency whose left side lies in this derivable set derives a part of it. The
+// candidates are those whose left side is reached first, as they are nearest the start and derive
+// the most; the largest part from a few of them is cited.
+void Explainer::citeDerivable(std::size_t index, std::span<const AttributeId> reached,
+                              DependencyExplanation& out) {
+  if (lhsReached_.empty()) {
+    lostByName_.resize(order_.names.size());
+    for (std::size_t d = 0; d < kind_.size(); ++d) {
+      if (kind_[d] != Kind::kLost) continue;
+      for (AttributeId a : record_.lhsIds(d)) {
+        lostByName_[a].push_back(static_cast<std::uint32_t>(d));
+      }
+    }
+    lhsReached_.assign(kind_.size(), 0);
+  }
+  const std::size_t all = out.derivable.size();
+  std::vector<std::uint32_t> touched;
+  std::optional<std::size_t> best;
+  RankSet cited;
+  int tries = 0;
+  bool done = false;
+  for (std::size_t i = 0; i < reached.size() && !done; ++i) {
+    for (std::uint32_t d : lostByName_[reached[i]]) {
+      if (d == index) continue;
+      if (lhsReached_[d]++ == 0) touched.push_back(d);
+      if (lhsReached_[d] != record_.lhsIds(d).size()) continue;
+      const auto grown = lostGrowth(d, true);
+      const std::size_t size = grown.size();
+      if ((size < all || (size == all && d < index)) && size > cited.size()) {
+        best = d;
+        ranksInto(grown, cited);
+      }
+      // Nearly all of it, or enough tries.
+      done = ++tries == kCitationTries || cited.size() + cited.size() / 8 >= all;
+      if (done) break;
+    }
+  }
+  for (std::uint32_t d : touched) lhsReached_[d] = 0;
+  // Citing costs about as much as a few names.
+  if (!best || cited.size() < kShortestCitedSet / 2) return;
+  out.derivableOf = best;
+  std::set_difference(out.derivable.begin(), out.derivable.end(), cited.begin(), cited.end(),
+                      std::back_inserter(out.derivableMore));
 }
 
 // One step per fired rule: a schema step for a rule inside a schema, a citation otherwise. Both
@@ -274,6 +660,7 @@ Explanation explain(const Decomposition& record, std::size_t chaseMemory) {
   for (std::size_t d = 0; d < explainer.dependencyCount(); ++d) {
     out.dependencies.push_back(explainer.dependency(d));
   }
+  out.lemmas = explainer.lemmas();
   out.unheld = explainer.unheld();
   out.join = explainer.join();
   for (std::size_t r = 0; r < explainer.schemaCount(); ++r) {

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/closure/watched_closure.h"
@@ -22,16 +24,28 @@ namespace fdp {
 ///
 /// One step of a derivation, from attributes `from`, all reached before, to `gained`. A schema
 /// step stays inside `schema`: `gained` lies in the schema and in the closure of `from` under all
-/// dependencies. A cited step (`cited` set) uses another preserved dependency: `from` is its left
-/// side and `gained` part of its right side. `gained` holds only what later steps or the target
-/// use.
+/// dependencies. A cited step (`cited` set) uses another preserved dependency, a step with
+/// `lemma` set a lemma (see Lemma): `from` is its left side and `gained` part of its right side.
+/// `gained` holds only what later steps or the target use.
 struct DerivationStep {
   std::size_t schema = 0;
   std::optional<std::size_t> cited;
   RankSet from;
   RankSet gained;
+  std::optional<std::size_t> lemma;
 
   friend bool operator==(const DerivationStep&, const DerivationStep&) = default;
+};
+
+/// A derived dependency that is not in the input, stated once so that certificates sharing a
+/// long stretch of derivation cite it instead of repeating it. Its steps are schema steps and
+/// citations of lemmas with smaller numbers only, so lemmas never go round in a circle.
+struct Lemma {
+  RankSet lhs;
+  RankSet rhs;
+  std::vector<DerivationStep> steps;
+
+  friend bool operator==(const Lemma&, const Lemma&) = default;
 };
 
 enum class Certificate { kTrivial, kInsideSchema, kDerived, kLost };
@@ -45,6 +59,11 @@ struct DependencyExplanation {
   std::vector<DerivationStep> steps;  // kDerived: from the left side up to the right side
   RankSet derivable;                  // kLost: everything the schemas derive from the left side
   RankSet unreachable;                // kLost: the right-side names outside `derivable`
+  // kLost, when set: `derivable` is the derivable set of this other lost dependency, whose left
+  // side lies in `derivable` and whose set is smaller (or the same and its number smaller), with
+  // `derivableMore` added. The order rules out a circle.
+  std::optional<std::size_t> derivableOf;
+  RankSet derivableMore;
 };
 
 /// The lossless-join test with its certificate in name order.
@@ -76,6 +95,8 @@ class Explainer {
   /// Verdicts come from PreservationEngine, so they always match fdpreserv's. The result stays
   /// valid until the next call, which reuses its room.
   const DependencyExplanation& dependency(std::size_t index);
+  /// The lemmas the certificates handed out so far cite, numbered from 0 in this order.
+  const std::vector<Lemma>& lemmas() const { return lemmas_; }
   /// Whether every dependency is preserved.
   bool preserved() const { return preserved_; }
   /// Named by some dependency, held by no schema.
@@ -103,6 +124,16 @@ class Explainer {
                 std::vector<DerivationStep>& steps);
   void prune(std::vector<DerivationStep>& steps, std::span<const Rank> lhs,
              std::span<const Rank> rhs);
+  // Long stretches of one-name steps become citations of lemmas (see explanation.cpp).
+  class Sharing;
+  void share(std::vector<DerivationStep>& steps, std::span<const Rank> rhs);
+  bool walkedBefore(std::span<const DerivationStep> run, std::span<const Rank> side);
+  bool hop(RankSet from, RankSet reached, Rank target, std::vector<AttributeId>& start,
+           std::vector<DerivationStep>& steps);
+  void hopThenGrow(std::size_t index, DependencyExplanation& out);
+  void citeDerivable(std::size_t index, std::span<const AttributeId> reached,
+                     DependencyExplanation& out);
+  std::span<const AttributeId> lostGrowth(std::size_t index, bool candidate);
 
   const Decomposition& record_;
   std::size_t chaseMemory_;
@@ -119,6 +150,21 @@ class Explainer {
   DependencyExplanation current_;
   std::optional<LosslessJoin> lossless_;
   JoinExplanation join_;
+  std::vector<Lemma> lemmas_;
+  std::unordered_map<std::string, std::size_t> lemmaOf_;    // by left side and right side
+  std::unordered_map<std::string, std::size_t> lemmaFrom_;  // the last stated, by left side
+  std::vector<Rank> lemmaStart_;       // per lemma: the name of its left side its path starts from
+  std::vector<AttributeId> idOf_;      // by rank
+  std::vector<std::uint32_t> uses_;    // per rank, zero between calls
+  std::vector<std::uint32_t> walked_;  // per rank: the mark of the last stretch through it
+  // Lost dependencies by the names of their left sides, and a count per dependency of the names
+  // of its left side reached (for citing derivable sets); built on the first lost one.
+  std::vector<std::vector<std::uint32_t>> lostByName_;
+  std::vector<std::uint32_t> lhsReached_;
+  // Growths of lost dependencies by dependency, and how many names they hold in all.
+  std::unordered_map<std::uint32_t, std::vector<AttributeId>> growths_;
+  std::size_t keptIds_ = 0;
+  std::vector<AttributeId> lastGrowth_;  // a kept growth its own certificate took
 };
 
 /// The whole explanation at once, for callers that keep it (tests and small inputs).
@@ -126,6 +172,7 @@ struct Explanation {
   std::vector<std::string_view> attributes;
   std::vector<RankSet> schemas;
   std::vector<DependencyExplanation> dependencies;  // in input order
+  std::vector<Lemma> lemmas;
   RankSet unheld;
   JoinExplanation join;
   std::vector<std::vector<std::uint32_t>> joinTable;  // the certificate table when it has one

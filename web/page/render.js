@@ -59,9 +59,11 @@
     return value % megabyte === 0 ? `${value / megabyte} MB` : count(value, 'byte', 'bytes');
   }
 
-  /// A step of a derivation or of the join's growth: a schema's, or another dependency's.
+  /// A step of a derivation or of the join's growth: a schema's, another dependency's or a
+  /// lemma's.
   function step(s) {
-    const by = s.schema !== undefined ? `schema ${s.schema}` : `as dependency ${s.dependency}`;
+    const by = s.schema !== undefined ? `schema ${s.schema}`
+      : s.lemma !== undefined ? `as lemma ${s.lemma}` : `as dependency ${s.dependency}`;
     return el('li', {}, `${by}: from {`, names(s.from), '} it derives {', names(s.derives), '}');
   }
 
@@ -83,6 +85,23 @@
                  'counterexample', (cell, r) => (r === 1 && cell === 1 ? 'differs' : ''));
   }
 
+  /// A lost dependency's derivable names, or those it adds to another lost dependency's.
+  function derivable(d) {
+    if (d.derivable_of === undefined) {
+      return el('p', {}, 'Derivable from the left side: ', names(d.derivable));
+    }
+    const cited = `Derivable from the left side: those of dependency ${d.derivable_of}`;
+    if (d.derivable_more.length === 0) return el('p', {}, cited);
+    return el('p', {}, `${cited} and `, names(d.derivable_more));
+  }
+
+  /// A lemma the certificates cite, with its own derivation.
+  function lemmaItem(l) {
+    const item = el('li', { className: 'lemma', value: String(l.number) });
+    item.append(el('p', {}, `Lemma ${l.number}: `, dependencyText(l)), steps(l.steps));
+    return item;
+  }
+
   /// One list item per dependency, numbered as in the input.
   function dependencyItem(d, attributes, all) {
     const item = el('li', { className: d.preserved ? 'dependency preserved' : 'dependency lost',
@@ -100,7 +119,7 @@
         item.append(el('p', {}, 'Derived through the schemas:'), steps(d.steps));
         break;
       case 'lost':
-        item.append(el('p', {}, 'Derivable from the left side: ', names(d.derivable)),
+        item.append(derivable(d),
                     el('p', {}, 'Out of reach: ', names(d.unreachable)),
                     counterexample(d, attributes, all));
         break;
@@ -189,6 +208,9 @@
       schemas: explanation.schemas.slice(0, page),
       dependencies: explanation.dependencies.slice(0, page),
       lost,
+      // Only certificates that share long derivations have lemmas.
+      lemmas: (explanation.lemmas ?? []).slice(0, page),
+      lemmaCount: (explanation.lemmas ?? []).length,
       unheld: explanation.unheld_attributes.slice(0, page),
       unheldCount: explanation.unheld_attributes.length,
       join: explanation.lossless_join,
@@ -222,6 +244,14 @@
     out.append(dependencies);
     appendMore(out, dependencies, 'dependencies', e.dependencies.length, s.dependencies, more,
                (d) => dependencyItem(d, e.attributes, s.attributes));
+
+    if (e.lemmaCount > 0) {
+      out.append(el('h4', {}, 'Lemmas'));
+      const lemmas = el('ol', { className: 'lemmas' });
+      e.lemmas.forEach((l) => lemmas.append(lemmaItem(l)));
+      out.append(lemmas);
+      appendMore(out, lemmas, 'lemmas', e.lemmas.length, e.lemmaCount, more, lemmaItem);
+    }
 
     out.append(el('h4', {}, 'Named by a dependency but held by no schema'));
     out.append(el('p', {}, e.unheldCount === 0 ? 'none' : names(e.unheld),

@@ -18,6 +18,8 @@ const fixtures = path.join(sourceDir, 'web/tests/fixtures');
 const cases = [
   [path.join(explainCases, 'derivation_cites_a_later_dependency.in'), 'citation and schema steps, growth'],
   [path.join(explainCases, 'preserved_through_schemas.in'), 'derived through schemas, growth'],
+  [path.join(explainCases, 'long_derivations_share_lemmas.in'), 'lemmas cited and stated'],
+  [path.join(explainCases, 'lost_derivable_sets_cite_each_other.in'), 'derivable sets cited'],
   [path.join(explainCases, 'empty_input.in'), 'no schemas'],
   [path.join(explainCases, 'lossless_join_found_by_the_chase.in'), 'lost, lossless chase'],
   [path.join(explainCases, 'lossy_join_found_by_the_chase.in'), 'trivial, the chase\'s final table'],
@@ -44,10 +46,11 @@ function overBoundInput() {
   return [...schemas, '', ...dependencies, ''].join('\n');
 }
 
-/// fdexplain's text in parts: the summary, the schemas, each dependency's lines, the unheld
-/// names' line, the join's lines and the verdict.
+/// fdexplain's text in parts: the summary, the schemas, each dependency's lines, each lemma's,
+/// the unheld names' line, the join's lines and the verdict.
 function textParts(text) {
-  const parts = { summary: null, schemas: [], dependencies: [], unheld: null, join: [], verdict: null };
+  const parts = { summary: null, schemas: [], dependencies: [], lemmas: [], unheld: null, join: [],
+                  verdict: null };
   let block = null;
   for (const line of text.split('\n')) {
     let m;
@@ -62,6 +65,9 @@ function textParts(text) {
     } else if ((m = /^dependency (\d+): (.*)$/.exec(line))) {
       block = [];
       parts.dependencies.push({ number: Number(m[1]), dependency: m[2], lines: block });
+    } else if ((m = /^lemma (\d+): (.*)$/.exec(line))) {
+      block = [];
+      parts.lemmas.push({ number: Number(m[1]), lemma: m[2], lines: block });
     } else if (line.startsWith('named by a dependency but held by no schema: ')) {
       parts.unheld = line;
     } else if ((m = /^lossless join: (.*)$/.exec(line))) {
@@ -104,6 +110,11 @@ function drawnParts(page) {
         number: li.value,
         badge: li.querySelector('.badge').textContent,
         dependency: li.querySelector('p > code').textContent,
+        lines: blockLines(li).slice(1),
+      })),
+      lemmas: [...root.querySelectorAll('ol.lemmas > li')].map((li) => ({
+        number: li.value,
+        lemma: li.querySelector('p > code').textContent,
         lines: blockLines(li).slice(1),
       })),
       unheld: `${unheld.textContent}: ${unheld.nextElementSibling.textContent}`,
@@ -151,6 +162,13 @@ function assertPageSaysText(drawn, text) {
     const lines = lost ? d.lines.slice(1) : [d.lines[0].replace(/^preserved: /, ''), ...d.lines.slice(1)];
     assertBlockSays(shown.lines, lines, what);
   });
+  assert.equal(drawn.lemmas.length, written.lemmas.length, 'lemmas');
+  written.lemmas.forEach((l, i) => {
+    const what = `lemma ${l.number}`;
+    assert.equal(drawn.lemmas[i].number, l.number, what);
+    assert.equal(drawn.lemmas[i].lemma, l.lemma, what);
+    assertBlockSays(drawn.lemmas[i].lines, l.lines, what);
+  });
   assert.ok(says(drawn.unheld, written.unheld), `unheld: ${drawn.unheld}`);
   assertBlockSays(drawn.join, written.join, 'lossless join');
   return written;
@@ -164,16 +182,23 @@ const overBound = ['--chase-memory', '1'];
 
 /// What the JSON of every case holds: its certificates, steps, join methods and tables.
 function kindsHeld(jsons) {
-  const seen = { certificates: new Set(), steps: new Set(), methods: new Set(), growth: new Set(), tables: new Set() };
+  const seen = { certificates: new Set(), steps: new Set(), derivable: new Set(), methods: new Set(),
+                 growth: new Set(), tables: new Set() };
   for (const json of jsons) note(seen, json);
   const sorted = (set) => [...set].sort();
   return Object.fromEntries(Object.entries(seen).map(([kind, set]) => [kind, sorted(set)]));
 }
 
+function stepKind(s) {
+  return s.schema !== undefined ? 'schema' : s.lemma !== undefined ? 'lemma' : 'dependency';
+}
+
 function note(seen, json) {
+  for (const l of json.lemmas ?? []) for (const s of l.steps) seen.steps.add(`${stepKind(s)} in a lemma`);
   for (const d of json.dependencies) {
     seen.certificates.add(d.certificate);
-    for (const s of d.steps ?? []) seen.steps.add(s.schema !== undefined ? 'schema' : 'dependency');
+    for (const s of d.steps ?? []) seen.steps.add(stepKind(s));
+    if (d.certificate === 'lost') seen.derivable.add(d.derivable_of === undefined ? 'listed' : 'cited');
     if (d.counterexample) seen.tables.add(d.counterexample.rows ? 'counterexample shown' : 'counterexample described');
   }
   const j = json.lossless_join;
@@ -232,7 +257,8 @@ describe('the explanation drawn on the page reads as fdexplain writes it', () =>
                    nativeExplanation(input, true, overBound)].map((bytes) => JSON.parse(bytes));
     assert.deepEqual(kindsHeld(jsons), {
       certificates: ['derived', 'inside schema', 'lost', 'trivial'],
-      steps: ['dependency', 'schema'],
+      steps: ['dependency', 'lemma', 'lemma in a lemma', 'schema', 'schema in a lemma'],
+      derivable: ['cited', 'listed'],
       // Each JoinMethod as the JSON names it.
       methods: ['chase', 'closures', 'growth', 'memory_bound', 'no_schemas', 'stuck_growth',
                 'unheld_attribute'],

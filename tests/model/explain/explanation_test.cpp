@@ -8,20 +8,24 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <random>
 #include <span>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/common/line_parser.h"
+#include "model/core/internal/split_mix64.h"
 #include "model/preservation/preservation.h"
 #include "tests/reference/reference_decomposition.h"
 #include "tests/reference/textbook_chase.h"
+#include "tests/support/derivation_certificate.h"
 #include "tests/support/join_certificate.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
@@ -44,73 +48,57 @@ bool contains(const Names& outer, const Names& inner) {
   return std::includes(outer.begin(), outer.end(), inner.begin(), inner.end());
 }
 
-// Replays the steps from the left side: a schema step's schema holds its names, it starts inside
-// what is reached so far, it gains only what the closure of its start holds; a cited step starts
-// from the whole left side of a preserved dependency and gains part of its right side. Every step
-// gains something that the right side or a later step uses.
-void checkDerivation(const reference::ReferenceDecomposition& slow, const Explanation& e,
-                     const DependencyExplanation& d) {
-  ASSERT_FALSE(d.steps.empty());
-  Names z = namesOf(e, d.lhs);
-  const Names rhs = namesOf(e, d.rhs);
-  for (std::size_t i = 0; i < d.steps.size(); ++i) {
-    SCOPED_TRACE("step " + std::to_string(i + 1));
-    const DerivationStep& step = d.steps[i];
-    const Names from = namesOf(e, step.from);
-    const Names gained = namesOf(e, step.gained);
-    if (step.cited) {
-      ASSERT_LT(*step.cited, e.dependencies.size());
-      const DependencyExplanation& cited = e.dependencies[*step.cited];
-      EXPECT_TRUE(cited.preserved);
-      EXPECT_EQ(from, namesOf(e, cited.lhs));
-      EXPECT_TRUE(contains(namesOf(e, cited.rhs), gained));
-    } else {
-      ASSERT_LT(step.schema, slow.schemas.size());
-      const Names& schema = slow.schemas[step.schema];
-      EXPECT_TRUE(contains(schema, from));
-      EXPECT_TRUE(contains(schema, gained));
-      EXPECT_TRUE(contains(slow.closure(from), gained));
-    }
-    EXPECT_TRUE(contains(z, from));
-    ASSERT_FALSE(gained.empty());
-    for (const std::string& name : gained) {
-      EXPECT_EQ(z.count(name), 0u) << "gained twice: " << name;
-      bool used = rhs.count(name) != 0;
-      for (std::size_t later = i + 1; later < d.steps.size(); ++later) {
-        used = used || namesOf(e, d.steps[later].from).count(name) != 0;
-      }
-      EXPECT_TRUE(used) << "not pruned: " << name;
-    }
-    z.insert(gained.begin(), gained.end());
+using test_support::CertificateStep;
+using test_support::ClaimedCertificate;
+
+std::vector<CertificateStep> claimedSteps(const Explanation& e,
+                                          const std::vector<DerivationStep>& steps) {
+  std::vector<CertificateStep> out;
+  for (const DerivationStep& step : steps) {
+    CertificateStep& claim = out.emplace_back();
+    claim.by = step.cited   ? CertificateStep::By::kDependency
+               : step.lemma ? CertificateStep::By::kLemma
+                            : CertificateStep::By::kSchema;
+    claim.number = step.cited ? *step.cited : step.lemma ? *step.lemma : step.schema;
+    claim.from = namesOf(e, step.from);
+    claim.gained = namesOf(e, step.gained);
   }
-  EXPECT_TRUE(contains(z, rhs));
+  return out;
 }
 
-// Citations must not go round in a circle, or a derivation could rest on itself.
-void checkCitationsEnd(const Explanation& e) {
-  enum : char { kOpen, kActive, kDone };
-  std::vector<char> state(e.dependencies.size(), kOpen);
-  for (std::size_t root = 0; root < e.dependencies.size(); ++root) {
-    std::vector<std::pair<std::size_t, std::size_t>> stack{{root, 0}};  // dependency, next step
-    if (state[root] != kOpen) continue;
-    state[root] = kActive;
-    while (!stack.empty()) {
-      auto& [d, next] = stack.back();
-      const auto& steps = e.dependencies[d].steps;
-      if (next == steps.size()) {
-        state[d] = kDone;
-        stack.pop_back();
-        continue;
-      }
-      const auto cited = steps[next++].cited;
-      if (!cited) continue;
-      ASSERT_NE(state[*cited], kActive) << "dependency " << d + 1 << " cites in a circle";
-      if (state[*cited] == kOpen) {
-        state[*cited] = kActive;
-        stack.push_back({*cited, 0});
-      }
+// What the explanation claims, in names, for the independent checker.
+struct Claims {
+  std::vector<ClaimedCertificate> dependencies, lemmas;
+};
+
+Claims claimsOf(const Explanation& e) {
+  Claims out;
+  for (const DependencyExplanation& d : e.dependencies) {
+    ClaimedCertificate& claim = out.dependencies.emplace_back();
+    claim.lhs = namesOf(e, d.lhs);
+    claim.rhs = namesOf(e, d.rhs);
+    if (d.certificate == Certificate::kDerived) {
+      claim.kind = ClaimedCertificate::Kind::kDerived;
+      claim.steps = claimedSteps(e, d.steps);
+    } else if (d.certificate == Certificate::kLost) {
+      claim.kind = ClaimedCertificate::Kind::kLost;
+      claim.derivable = namesOf(e, d.derivableOf ? d.derivableMore : d.derivable);
+      claim.derivableOf = d.derivableOf;
     }
   }
+  for (const Lemma& lemma : e.lemmas) {
+    out.lemmas.push_back({ClaimedCertificate::Kind::kDerived,
+                          namesOf(e, lemma.lhs),
+                          namesOf(e, lemma.rhs),
+                          claimedSteps(e, lemma.steps),
+                          {},
+                          std::nullopt});
+  }
+  return out;
+}
+
+std::string certificatesFault(const reference::ReferenceDecomposition& slow, const Claims& c) {
+  return test_support::certificatesFault(slow, c.dependencies, c.lemmas);
 }
 
 // The join's answer against the textbook chase, and its certificate on its own.
@@ -184,7 +172,8 @@ void checkCounterexample(const reference::ReferenceDecomposition& slow, const Na
 }
 
 struct Tally {
-  int trivial = 0, inside = 0, derived = 0, lost = 0, multiStep = 0, cited = 0;
+  int trivial = 0, inside = 0, derived = 0, lost = 0, multiStep = 0, cited = 0, lemmas = 0,
+      citedSets = 0;
 };
 
 void checkExplanation(const std::string& input, Tally& tally) {
@@ -228,7 +217,6 @@ void checkExplanation(const std::string& input, Tally& tally) {
       }
       case Certificate::kDerived:
         EXPECT_TRUE(d.preserved);
-        checkDerivation(slow, e, d);
         ++tally.derived;
         tally.multiStep += d.steps.size() > 1 ? 1 : 0;
         tally.cited += std::any_of(d.steps.begin(), d.steps.end(),
@@ -256,7 +244,11 @@ void checkExplanation(const std::string& input, Tally& tally) {
   std::set_difference(named.begin(), named.end(), held.begin(), held.end(),
                       std::inserter(unheld, unheld.end()));
   EXPECT_EQ(namesOf(e, e.unheld), unheld);
-  checkCitationsEnd(e);
+  EXPECT_EQ(certificatesFault(slow, claimsOf(e)), "");
+  tally.lemmas += static_cast<int>(e.lemmas.size());
+  tally.citedSets += static_cast<int>(
+      std::count_if(e.dependencies.begin(), e.dependencies.end(),
+                    [](const DependencyExplanation& d) { return d.derivableOf.has_value(); }));
   checkJoin(e, slow);
 }
 
@@ -342,6 +334,255 @@ TEST(ExplanationTest, CertificatesOfKnownInputs) {
     }
     Tally tally;
     checkExplanation(c.input, tally);
+  }
+}
+
+// Inputs whose derivations walk long acyclic paths, many of them asked, where certificates share
+// their parts through lemmas and lost ones cite each other's derivable sets.
+std::string pathShape(const std::string& shape, int n, std::mt19937& random) {
+  std::string schemas, dependencies;
+  // Names are appended piece by piece: GCC 12 at -O3 warns falsely on chained concatenation.
+  const auto name = [](std::string& out, char prefix, int i) {
+    out += prefix;
+    out += std::to_string(i);
+  };
+  // side,li->rj as a dependency (between "->") or a schema (",").
+  const auto line = [&](std::string& out, std::string_view between, std::string_view side, char l,
+                        int i, char r, int j) {
+    out += side;
+    name(out, l, i);
+    out += between;
+    name(out, r, j);
+    out += '\n';
+  };
+  const auto dependency = [&](std::string_view side, char l, int i, char r, int j) {
+    line(dependencies, "->", side, l, i, r, j);
+  };
+  const auto both = [&](std::string_view side, char l, int i, char r, int j) {
+    line(schemas, ",", side, l, i, r, j);
+    dependency(side, l, i, r, j);
+  };
+  const auto below = [&random](int bound) { return static_cast<int>(random() % unsigned(bound)); };
+  const int h = n / 2;
+  if (shape == "window" || shape == "far" || shape == "hub") {
+    const std::string_view hub = shape == "hub" ? "H," : "";
+    for (int i = 1; i < n; ++i) both(hub, 'A', i, 'A', i + 1);
+    for (int i = 1; i + h <= n; ++i) dependency(hub, 'A', i, 'A', shape == "far" ? n : i + h);
+  } else if (shape == "sources") {
+    for (int i = 1; i < n; ++i) both("", 'A', i, 'A', i + 1);
+    for (int j = 1; j <= n / 4; ++j) {
+      both("", 'X', j, 'A', 1);
+      dependency("", 'X', j, 'A', n);
+    }
+  } else if (shape == "lost") {
+    for (int i = 1; i < n; ++i) both("", 'A', i, 'A', i + 1);
+    schemas += "X,Y\n";
+    for (int i = 1; i < n; ++i) {
+      name(dependencies, 'A', i);
+      dependencies += ",X->Y\n";
+    }
+  } else if (shape == "dag") {
+    // Each name steps to one or two later ones; queries between random pairs, many lost.
+    for (int i = 1; i < n; ++i) {
+      both("", 'A', i, 'A', i + 1 + below(2) * below(3));
+      if (below(3) == 0) both("", 'A', i, 'A', std::min(n, i + 2 + below(5)));
+    }
+    for (int q = 0; q < n; ++q) {
+      const int from = 1 + below(n / 2);
+      dependency("", 'A', from, 'A', from + 10 + below(n / 2 - 10));
+    }
+  }
+  return schemas + "\n" + dependencies;
+}
+
+TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
+  struct Case {
+    std::string shape;
+    int n;
+    bool lemmas, citedSets;
+    bool hops = false;  // certificates that start from a lemma: paths not walked again
+  };
+  const Case cases[] = {
+      {"window", 40, true, false},
+      {"window", 67, true, false},
+      {"far", 50, false, false},
+      {"hub", 48, true, false},
+      {"sources", 60, true, false},
+      {"lost", 50, false, true},
+      {"dag", 60, true, true},
+      {"dag", 80, true, true},
+      {"window", 160, true, false, true},
+      {"hub", 160, true, false, true},
+      {"sources", 160, true, false},
+  };
+  std::mt19937 random(7);
+  for (const Case& c : cases) {
+    const std::string input = pathShape(c.shape, c.n, random);
+    SCOPED_TRACE(c.shape + " " + std::to_string(c.n));
+    Tally tally;
+    ASSERT_NO_FATAL_FAILURE(checkExplanation(input, tally));
+    EXPECT_EQ(tally.lemmas > 0, c.lemmas) << tally.lemmas;
+    EXPECT_EQ(tally.citedSets > 0, c.citedSets) << tally.citedSets;
+    // Shared parts keep the certificates near the input's size: no long path is written out
+    // for every dependency.
+    const Explanation e = explain(parse(input));
+    std::size_t steps = 0, written = 0;
+    for (const DependencyExplanation& d : e.dependencies) {
+      steps += d.steps.size();
+      written += d.derivableOf ? d.derivableMore.size() : d.derivable.size();
+    }
+    for (const Lemma& lemma : e.lemmas) steps += lemma.steps.size();
+    EXPECT_EQ(std::any_of(e.dependencies.begin(), e.dependencies.end(),
+                          [](const DependencyExplanation& d) {
+                            return !d.steps.empty() && d.steps.front().lemma;
+                          }),
+              c.hops);
+    const std::size_t pieces = e.schemas.size() + e.dependencies.size();
+    EXPECT_LE(steps, 8 * pieces);
+    EXPECT_LE(written, 8 * pieces);
+  }
+}
+
+// Levels come from a hash of each name's rank, and the input orders the names: a chain through
+// 100,000 names of the lowest level only, asked twice across its length, climbs one name at a
+// time. That must not be as deep a recursion (it overflowed the stack once).
+TEST(ExplanationTest, LongRunOfOneLevelIsShared) {
+  const auto lowest = [](std::uint64_t rank) { return (SplitMix64(rank).next() & 1) != 0; };
+  std::vector<std::string> names;
+  std::string others, chain, dependencies;
+  for (std::uint64_t rank = 0; names.size() < 100000; ++rank) {
+    std::string name = std::to_string(rank);
+    name.insert(0, 7 - name.size(), '0');  // ranks in name order
+    if (!lowest(rank)) {
+      others += others.empty() ? "" : ",";
+      others += name;
+      continue;
+    }
+    if (!names.empty()) {
+      chain += names.back() + "," + name + "\n";
+      dependencies += names.back() + "->" + name + "\n";
+    }
+    names.push_back(std::move(name));
+  }
+  const std::size_t n = names.size();
+  dependencies += names[0] + "->" + names[n - 2] + "\n" + names[1] + "->" + names[n - 1] + "\n";
+  // The explainer alone: the whole explanation would hold the join's table.
+  const Decomposition record = parse(chain + others + "\n\n" + dependencies);
+  Explainer explainer(record);
+  ASSERT_EQ(explainer.dependencyCount(), n + 1);
+  EXPECT_EQ(explainer.dependency(n - 1).steps.size(), n - 2);  // walked once: written out
+  EXPECT_LE(explainer.dependency(n).steps.size(), 3u);
+  std::size_t lemmaSteps = 0;
+  for (const Lemma& lemma : explainer.lemmas()) {
+    lemmaSteps += lemma.steps.size();
+    // Each lemma goes on from its left side, one step from the last.
+    ASSERT_FALSE(lemma.steps.empty());
+    EXPECT_EQ(lemma.steps.front().from, lemma.lhs);
+    EXPECT_EQ(lemma.steps.back().gained, lemma.rhs);
+    for (std::size_t k = 1; k < lemma.steps.size(); ++k) {
+      EXPECT_EQ(lemma.steps[k].from, lemma.steps[k - 1].gained);
+    }
+  }
+  EXPECT_LE(lemmaSteps, 4 * n);
+}
+
+// The checker itself: certificates made wrong in one place each are refused, for the reason
+// given.
+TEST(ExplanationTest, CheckerRefusesWrongLemmasAndCitations) {
+  std::mt19937 random(1);
+  const std::string chain = pathShape("window", 40, random);
+  const std::string lost = pathShape("lost", 40, random);
+  const reference::ReferenceDecomposition slowChain = reference::parseInput(chain);
+  const reference::ReferenceDecomposition slowLost = reference::parseInput(lost);
+  const Claims chainClaims = claimsOf(explain(parse(chain)));
+  const Claims lostClaims = claimsOf(explain(parse(lost)));
+  ASSERT_EQ(certificatesFault(slowChain, chainClaims), "");
+  ASSERT_EQ(certificatesFault(slowLost, lostClaims), "");
+  ASSERT_GT(chainClaims.lemmas.size(), 2u);
+
+  // A dependency's first step that cites a lemma, and that lemma.
+  const auto lemmaStep = [](Claims& c) -> CertificateStep& {
+    for (ClaimedCertificate& d : c.dependencies) {
+      for (CertificateStep& step : d.steps) {
+        if (step.by == CertificateStep::By::kLemma) return step;
+      }
+    }
+    throw std::logic_error("no lemma cited");
+  };
+  const auto citedSet = [](Claims& c) -> ClaimedCertificate& {
+    for (ClaimedCertificate& d : c.dependencies) {
+      if (d.derivableOf) return d;
+    }
+    throw std::logic_error("no derivable set cited");
+  };
+  struct Case {
+    std::string name;
+    bool onLost;
+    std::function<void(Claims&)> spoil;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"lemma claims more than its steps reach", false,
+       [](Claims& c) { c.lemmas.back().rhs.insert("A1"); }, "fall short"},
+      {"lemma step outside its schema", false,
+       [](Claims& c) {
+         for (CertificateStep& step : c.lemmas.front().steps) {
+           if (step.by == CertificateStep::By::kSchema) step.number += 1;
+         }
+       },
+       "leaves its schema"},
+      {"lemma resting on itself", false,
+       [](Claims& c) {
+         ClaimedCertificate& lemma = c.lemmas.back();
+         lemma.steps = {{CertificateStep::By::kLemma, c.lemmas.size() - 1, lemma.lhs, lemma.rhs}};
+       },
+       "lemma " + std::to_string(chainClaims.lemmas.size()) + " cites in a circle"},
+      {"lemma and dependency resting on each other", false,
+       [&lemmaStep](Claims& c) {
+         CertificateStep& step = lemmaStep(c);
+         // The cited lemma now cites the first dependency citing it.
+         std::size_t citing = 0;
+         while (std::none_of(c.dependencies[citing].steps.begin(),
+                             c.dependencies[citing].steps.end(),
+                             [&](const CertificateStep& s) { return &s == &step; })) {
+           ++citing;
+         }
+         ClaimedCertificate& lemma = c.lemmas[step.number];
+         const ClaimedCertificate& d = c.dependencies[citing];
+         lemma.lhs = d.lhs;
+         lemma.steps = {{CertificateStep::By::kDependency, citing, d.lhs, lemma.rhs}};
+         step.from = lemma.lhs;
+       },
+       "cites in a circle"},
+      {"citation of another lemma", false,
+       [&lemmaStep](Claims& c) {
+         CertificateStep& step = lemmaStep(c);
+         step.number = (step.number + 1) % c.lemmas.size();
+       },
+       "does not use the lemma it cites"},
+      {"citation of no lemma", false,
+       [&lemmaStep](Claims& c) { lemmaStep(c).number = c.lemmas.size(); }, "cites no such lemma"},
+      {"derivable set citing a smaller one", true,
+       [&citedSet](Claims& c) { *citedSet(c).derivableOf += 1; }, "not the growth"},
+      {"derivable set citing itself", true,
+       [&citedSet](Claims& c) {
+         ClaimedCertificate& d = citedSet(c);
+         d.derivableOf = static_cast<std::size_t>(&d - c.dependencies.data());
+       },
+       "cites in a circle of derivable sets"},
+      {"derivable set missing a name", true,
+       [&citedSet](Claims& c) {
+         ClaimedCertificate& d = citedSet(c);
+         d.derivable.erase(d.derivable.begin());
+       },
+       "not the growth"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Claims spoilt = c.onLost ? lostClaims : chainClaims;
+    c.spoil(spoilt);
+    const std::string fault = certificatesFault(c.onLost ? slowLost : slowChain, spoilt);
+    EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
   }
 }
 
