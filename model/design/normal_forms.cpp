@@ -107,6 +107,7 @@ const char* normalFormName(NormalForm form) {
 SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCount)
     : f_(f),
       closure_(f, attributeCount),
+      reach_(f, attributeCount),
       landmark_(f, attributeCount),
       local_(attributeCount, -1),
       onLhs_(attributeCount, 0) {
@@ -236,7 +237,7 @@ SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget&
   }
   const std::uint64_t usedBefore = budget.used;
   result.projection =
-      project ? projectDependencies(closure_, schema, budget)
+      project ? projectDependencies(closure_, schema, budget, &reach_)
               : Projection::notDecided(ProjectionStop::kNotAsked, schema.size(), budget.limit);
   if (result.projection.decided) {
     analyzeProjected(result, budget);

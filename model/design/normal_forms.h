@@ -117,6 +117,7 @@ class SchemaAnalyzer {
 
   const DependencyList& f_;
   DependencyClosure closure_;  // exact work counts for the projection
+  SchemaReach reach_;          // what the projection's closures need not walk to
   // The shortcuts' and key search's closures: on wide inputs most of them end in one large set.
   LandmarkClosure landmark_;
   std::vector<std::int32_t> local_;  // per attribute: its place in the schema analysed, or -1
