@@ -208,14 +208,14 @@ std::string nfMidInput(int windows) {
   return windowSchemas(windows, 12, 6) + "\n" + dependencies;
 }
 
-std::string nfWideKeysInput(int windows) {
+std::string nfWideKeysInput(int windows, bool back) {
   const int names = windows * 24 + 24;
   std::string dependencies;
   for (int i = 1; i < names; ++i) {
     dependencies.append(chainName(i)).append("->").append(chainName(i + 1)).append("\n");
     if (i + 3 <= names) {
-      dependencies.append(chainName(i)).append(",").append(chainName(i + 3)).append("->");
-      dependencies.append(chainName(i + 1)).append("\n");
+      dependencies.append(chainName(i)).append(",").append(chainName(i + 2)).append("->");
+      dependencies.append(chainName(back ? i + 1 : i + 3)).append("\n");
     }
   }
   return windowSchemas(windows, 48, 24) + "\n" + dependencies;
@@ -235,7 +235,8 @@ std::string designFamilyInput(const std::string& family, int size) {
   if (family == "nf-skip") return nfSkipInput(std::max(size, 2));
   if (family == "nf-sources") return nfSourcesInput(std::max(size, 2));
   if (family == "nf-mid") return nfMidInput(std::max(size, 1));
-  if (family == "nf-wide-keys") return nfWideKeysInput(std::max(size, 1));
+  if (family == "nf-wide-keys") return nfWideKeysInput(std::max(size, 1), false);
+  if (family == "nf-wide-back") return nfWideKeysInput(std::max(size, 1), true);
   return familyInput(family, size, false, 1);
 }
 

@@ -54,8 +54,10 @@ std::string nfSourcesInput(int n);
 /// mid-size schemas, each with 4,096 subsets whose closures run along the chain.
 std::string nfMidInput(int windows);
 /// nf-wide-keys: windows of 48 names every 24 of the chain, too many names to project, with
-/// ci,ci+3->ci+1: keys of large schemas searched under F.
-std::string nfWideKeysInput(int windows);
+/// ci,ci+2->ci+3 beside it: keys of large schemas searched under F. With `back`
+/// (nf-wide-back), ci,ci+2->ci+1 instead: every name of the chain on a cycle through two-name left
+/// sides, so no graph over F tells which earlier names a closure misses.
+std::string nfWideKeysInput(int windows, bool back);
 
 /// "pairs", "matching", "scaled-wide", "universal" (n entities of 62 names beside the id and the
 /// code: 5 give 320 names and 32 keys), "chain", "chain-windows", "unrelated" and the nf- shapes

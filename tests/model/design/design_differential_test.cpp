@@ -593,7 +593,8 @@ std::string acyclicPathsInput(std::mt19937& random) {
 
 // The projection's shortcut past closures (which names of a schema each one reaches, by the
 // graphs of F and a search cut short at any cap) keeps the projection of the definition and the
-// very list of the walk without it; the forms on these shapes match the definitions too.
+// very list of the walk without it; the forms on these shapes match the definitions, with the
+// projection and without it.
 TEST(DesignDifferentialTest, ProjectionAlongLongPathsMatchesTheDefinition) {
   std::mt19937 random(43);
   int settledByGraphs = 0;
@@ -637,6 +638,16 @@ TEST(DesignDifferentialTest, ProjectionAlongLongPathsMatchesTheDefinition) {
       std::sort(keys.begin(), keys.end());
       ASSERT_EQ(keys, p.reference.keys(r));
       for (const Violation& v : analysis.violations) expectRealViolation(p.reference, r, v);
+      // Without the projection: the superkey tests and the key search's closures.
+      WorkBudget again{kDefaultBudget, 0};
+      const SchemaAnalysis byKeys = analyzer.analyze(schema, again, /*project=*/false);
+      ASSERT_TRUE(byKeys.decided);
+      ASSERT_EQ(byKeys.normalForm, analysis.normalForm);
+      std::vector<Bits> keysFound;
+      for (const RankSet& key : byKeys.keys.keys) keysFound.push_back(bitsOf(key));
+      std::sort(keysFound.begin(), keysFound.end());
+      ASSERT_EQ(keysFound, keys);
+      for (const Violation& v : byKeys.violations) expectRealViolation(p.reference, r, v);
     }
   }
   EXPECT_GT(settledByGraphs, 500);
