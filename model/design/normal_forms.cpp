@@ -139,10 +139,11 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
       possible |= maybe_[static_cast<std::size_t>(local_[a])];
     }
     // A settled test costs a step per name, as the closure's start would.
-    settledWork_ += x.size() + 1;
     const std::uint64_t all = (std::uint64_t{1} << schema.size()) - 1;
-    if (known == all) return true;
-    if (possible != all) return false;
+    if (known == all || possible != all) {
+      settledWork_ += x.size() + 1;
+      return known == all;
+    }
   }
   std::size_t inside = 0;
   landmark_.compute(
@@ -184,7 +185,7 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
     return [this](Rank a) {
       if (local_[a] < 0) return false;
       set_ |= Set::single(static_cast<std::size_t>(local_[a]));
-      paused_ = open_.isSubsetOf(set_);
+      paused_ = set_ == all_;
       return paused_;
     };
   }
@@ -194,7 +195,7 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
       for (std::size_t i = 0; i < schema_.size(); ++i) {
         if (engine_.contains(schema_[i])) set_ |= Set::single(i);
       }
-      paused_ = open_.isSubsetOf(set_);
+      paused_ = set_ == all_;
       return paused_;
     };
   }
@@ -208,7 +209,6 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
     x.forEach([&](std::size_t i) {
       known |= surely_[i];
       possible |= maybe_[i];
-      ++settled_;
     });
     open_ = possible - known;
     return known;
@@ -226,6 +226,7 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
       engine_.compute(ranks_, join(), joinLandmark());
     } else {
       paused_ = true;  // the engine holds no closure of x
+      settled_ = x.size();
     }
     set_ |= known;
     return finish(before);
@@ -248,7 +249,7 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
   std::optional<Set> finish(std::uint64_t before) {
     holds_ = !paused_;
     held_ = set_;
-    // The names settled cost a step each, as the closure's start would.
+    // A closure the graphs settled costs a step per name, as the closure's start would.
     const std::uint64_t cost = engine_.work() - before + 1 + settled_;
     settled_ = 0;
     if (!budget_.spend(cost)) return std::nullopt;

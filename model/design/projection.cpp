@@ -39,6 +39,9 @@ Mask nextOfSameSize(Mask x) {
 
 SchemaReach::SchemaReach(const DependencyList& f, std::size_t attributeCount)
     : place_(attributeCount, -1), seen_(attributeCount + f.size()) {
+  std::size_t sides = 0;
+  for (std::size_t d = 0; d < f.size(); ++d) sides += f.lhs(d).size() + f.rhs(d).size();
+  allowance_ = kAllowancePerStep * (attributeCount + f.size() + sides + 1);
   for (std::size_t d = 0; d < f.size(); ++d) usable_ = usable_ && !f.lhs(d).empty();
   const auto rule = [attributeCount](std::size_t d) {
     return static_cast<std::uint32_t>(attributeCount + d);
@@ -60,32 +63,25 @@ SchemaReach::SchemaReach(const DependencyList& f, std::size_t attributeCount)
 }
 
 std::uint64_t SchemaReach::search(const Graph& graph, std::span<const Rank> schema, std::size_t i,
-                                  std::uint64_t candidates, bool keepOpen) {
+                                  std::uint64_t targets, bool keepOpen) {
   const std::vector<std::uint32_t>& component = graph.component;
-  const std::uint32_t from = component[schema[i]];
-  // A path only runs downstream, to lower component numbers, and one component holds a cycle.
-  std::uint64_t found = std::uint64_t{1} << i, open = 0;
-  std::uint32_t lowest = from;
-  for (std::uint64_t rest = candidates & ~found; rest != 0; rest &= rest - 1) {
-    const auto j = static_cast<std::size_t>(std::countr_zero(rest));
-    const std::uint32_t to = component[schema[j]];
-    if (to == from) {
-      found |= std::uint64_t{1} << j;
-    } else if (to < from) {
-      open |= std::uint64_t{1} << j;
-      lowest = std::min(lowest, to);
-    }
+  std::uint64_t found = 0, open = targets;
+  std::uint32_t lowest = component[schema[i]];
+  for (std::uint64_t rest = targets; rest != 0; rest &= rest - 1) {
+    lowest = std::min(lowest, component[schema[static_cast<std::size_t>(std::countr_zero(rest))]]);
   }
-  if (open == 0) return found;
   seen_.clear();
   stack_.clear();
   stack_.push_back(schema[i]);
   seen_.insert(schema[i]);
   for (std::size_t visited = 0; !stack_.empty(); ++visited) {
-    if (visited == searchCap_) return keepOpen ? found | open : found;  // cut short
+    if (visited == searchCap_ || allowance_ == 0) return keepOpen ? found | open : found;
     const std::uint32_t node = stack_.back();
     stack_.pop_back();
-    for (std::uint32_t next : graph.edges[node]) {
+    const auto edges = graph.edges[node];
+    allowance_ -= std::min<std::uint64_t>(allowance_, edges.size() + 1);
+    for (std::uint32_t next : edges) {
+      // A path runs downstream only, to lower component numbers.
       if (component[next] < lowest || !seen_.insert(next)) continue;
       if (next < place_.size() && place_[next] >= 0) {
         const std::uint64_t bit = std::uint64_t{1} << place_[next];
@@ -106,12 +102,39 @@ void SchemaReach::reachWithin(std::span<const Rank> schema, std::span<std::uint6
   assert(usable_ && "a rule with an empty left side reaches every closure");
   assert(schema.size() < 64 && surely.size() == schema.size() && maybe.size() == schema.size() &&
          "one word of places per name");
-  for (std::size_t i = 0; i < schema.size(); ++i) place_[schema[i]] = static_cast<std::int32_t>(i);
-  const std::uint64_t all = (std::uint64_t{1} << schema.size()) - 1;
-  for (std::size_t i = 0; i < schema.size(); ++i) {
-    // Cut short, a search leaves its open names possible but not sure: the closure decides them.
-    maybe[i] = search(every_, schema, i, all, true);
-    surely[i] = search(oneName_, schema, i, maybe[i], false);
+  const std::size_t size = schema.size();
+  for (std::size_t i = 0; i < size; ++i) place_[schema[i]] = static_cast<std::int32_t>(i);
+  const auto bit = [](std::size_t i) { return std::uint64_t{1} << i; };
+  for (std::size_t i = 0; i < size; ++i) {
+    // By the components alone: one holds a cycle, and a path only runs to lower numbers.
+    const std::uint32_t from = every_.component[schema[i]], fromOne = oneName_.component[schema[i]];
+    maybe[i] = surely[i] = bit(i);
+    for (std::size_t j = 0; j < size; ++j) {
+      if (every_.component[schema[j]] <= from) maybe[i] |= bit(j);
+      if (oneName_.component[schema[j]] == fromOne) surely[i] |= bit(j);
+    }
+    // One-name steps straight to a name of the schema, as many as a search would look at.
+    const auto edges = oneName_.edges[schema[i]];
+    for (std::size_t e = 0; e < edges.size() && e < searchCap_; ++e) {
+      if (place_[edges[e]] >= 0) surely[i] |= bit(static_cast<std::size_t>(place_[edges[e]]));
+    }
+  }
+  // Those steps chained inside the schema.
+  for (std::size_t j = 0; j < size; ++j) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (surely[i] & bit(j)) surely[i] |= surely[j];
+    }
+  }
+  // What is left open, searched for while the allowance lasts: a search that finishes rules
+  // out what it did not find; one cut short leaves it possible but not sure.
+  for (std::size_t i = 0; i < size; ++i) {
+    maybe[i] |= surely[i];
+    if (const std::uint64_t open = maybe[i] & ~surely[i]; open != 0) {
+      maybe[i] = surely[i] | search(every_, schema, i, open, true);
+    }
+    if (const std::uint64_t open = maybe[i] & ~surely[i]; open != 0) {
+      surely[i] |= search(oneName_, schema, i, open, false);
+    }
   }
   for (Rank a : schema) place_[a] = -1;
 }

@@ -63,13 +63,17 @@ struct Projection {
 
 /// Which names of a schema lie in the closure of each one alone, as far as two graphs over F
 /// settle it without a closure: a name reached along one-name left sides is in the closure of
-/// any set that holds the start; a name that no path through F's rules reaches is in none. Built
-/// once per F, linear in it; each schema costs at most searchCap() nodes of search per name and
-/// graph, and what a search cut short stays open for a closure to decide. F must have no empty
-/// left side (then `usable()` is false), for its right side is in every closure.
+/// any set that holds the start; a name that no path through F's rules reaches is in none. The
+/// components of both graphs, the one-name steps between the schema's own names and, while an
+/// allowance of kAllowancePerStep steps per symbol of F lasts, searches of at most searchCap()
+/// nodes settle most; what they leave open a closure decides. Built once per F, linear in it; a
+/// schema of k names costs O(k^2) word steps beside its share of the allowance. F must have no
+/// empty left side (then `usable()` is false), for its right side is in every closure.
 class SchemaReach {
  public:
   SchemaReach(const DependencyList& f, std::size_t attributeCount);
+
+  static constexpr std::uint64_t kAllowancePerStep = 1;
 
   bool usable() const { return usable_; }
   std::size_t searchCap() const { return searchCap_; }
@@ -86,13 +90,14 @@ class SchemaReach {
     CompressedIndex<std::uint32_t> edges;
     std::vector<std::uint32_t> component;  // numbers grow upstream
   };
-  // The places of the schema's names that `graph` reaches from place i, among `candidates`;
-  // with `keepOpen`, a search cut short counts those it has not ruled out too.
+  // The places among `targets` that `graph` reaches from place i; with `keepOpen`, a search cut
+  // short counts those it has not ruled out too.
   std::uint64_t search(const Graph& graph, std::span<const Rank> schema, std::size_t i,
-                       std::uint64_t candidates, bool keepOpen);
+                       std::uint64_t targets, bool keepOpen);
 
   bool usable_ = true;
   std::size_t searchCap_ = 512;
+  std::uint64_t allowance_ = 0;  // search steps left over all schemas
   Graph every_;  // names, then one node per rule: name -> rules it is on the left of -> right side
   Graph oneName_;  // names: a -> the right side of every rule whose left side is {a}
   std::vector<std::int32_t> place_;  // per name: its place in the schema searched, or -1
