@@ -195,30 +195,29 @@ std::string nfSourcesInput(int n) {
   return schemas + "\n" + dependencies;
 }
 
-std::string nfMidInput(int windows) {
-  const int names = windows * 6 + 6;
+namespace {
+
+// Windows of `width` names every width/2 of the chain, with ci,ci+2->ci+rhs beside it wherever
+// ci+reach is a name of the chain.
+std::string windowedChainInput(int windows, int width, int rhs, int reach) {
+  const int step = width / 2, names = windows * step + step;
   std::string dependencies;
   for (int i = 1; i < names; ++i) {
     dependencies.append(chainName(i)).append("->").append(chainName(i + 1)).append("\n");
-    if (i + 5 <= names) {
+    if (i + reach <= names) {
       dependencies.append(chainName(i)).append(",").append(chainName(i + 2)).append("->");
-      dependencies.append(chainName(i + 5)).append("\n");
+      dependencies.append(chainName(i + rhs)).append("\n");
     }
   }
-  return windowSchemas(windows, 12, 6) + "\n" + dependencies;
+  return windowSchemas(windows, width, step) + "\n" + dependencies;
 }
 
+}  // namespace
+
+std::string nfMidInput(int windows) { return windowedChainInput(windows, 12, 5, 5); }
+
 std::string nfWideKeysInput(int windows, bool back) {
-  const int names = windows * 24 + 24;
-  std::string dependencies;
-  for (int i = 1; i < names; ++i) {
-    dependencies.append(chainName(i)).append("->").append(chainName(i + 1)).append("\n");
-    if (i + 3 <= names) {
-      dependencies.append(chainName(i)).append(",").append(chainName(i + 2)).append("->");
-      dependencies.append(chainName(back ? i + 1 : i + 3)).append("\n");
-    }
-  }
-  return windowSchemas(windows, 48, 24) + "\n" + dependencies;
+  return windowedChainInput(windows, 48, back ? 1 : 3, 3);
 }
 
 std::string designFamilyInput(const std::string& family, int size) {
