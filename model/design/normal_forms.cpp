@@ -163,8 +163,8 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
 // The schema's names in closures under F. A closure that did not reach the whole schema ran to
 // its end, so the engine still holds it and one more name goes on from there. Where the graphs of
 // F tell for each name which of the schema's names are surely and which may be in its closure
-// (`surely` and `maybe`, one set per name, or empty), a closure runs only for the names they
-// leave open, and only until those have joined.
+// (`surely` and `maybe`, one set per name, or empty), a set they leave nothing open for needs no
+// closure at all.
 template <std::size_t Words>
 class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
  public:
@@ -264,7 +264,7 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
   const std::vector<Set> surely_, maybe_;
   RankSet ranks_;
   Set set_;   // the schema's names in the closure so far
-  Set open_;  // the names the closure runs for
+  Set open_;  // the names the graphs leave open for the set closed last
   std::uint64_t settled_ = 0;
   bool paused_ = false;
   bool holds_ = false;
