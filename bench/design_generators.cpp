@@ -1,6 +1,7 @@
 #include "bench/design_generators.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "bench/generators.h"
 
@@ -94,6 +95,131 @@ std::string unrelatedInput(int n) {
   return text + "\n\n";
 }
 
+namespace {
+
+std::string chainName(int i) {
+  std::string name = "c";
+  return name.append(std::to_string(i));
+}
+
+// Schemas {ci,ci+1} and dependencies ci->ci+1 for i < n, appended to the two halves.
+void appendOwnChain(int n, std::string& schemas, std::string& dependencies) {
+  for (int i = 1; i < n; ++i) {
+    schemas.append(chainName(i)).append(",").append(chainName(i + 1)).append("\n");
+    dependencies.append(chainName(i)).append("->").append(chainName(i + 1)).append("\n");
+  }
+}
+
+// Windows of `width` chain names every `step` names, over a chain long enough for them all.
+std::string windowSchemas(int windows, int width, int step) {
+  std::string text;
+  for (int w = 0; w < windows; ++w) {
+    for (int i = 1; i <= width; ++i) {
+      if (i != 1) text += ',';
+      text.append(chainName(w * step + i));
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string nfChainInput(int n) {
+  std::string schemas, dependencies;
+  appendOwnChain(n, schemas, dependencies);
+  return schemas + "\n" + dependencies;
+}
+
+std::string nfLostInput(int n) {
+  std::string schemas, dependencies;
+  appendOwnChain(n, schemas, dependencies);
+  schemas.append("X,Y\n");
+  for (int i = 1; i <= n; ++i) dependencies.append(chainName(i)).append(",X->Y\n");
+  return schemas + "\n" + dependencies;
+}
+
+std::string nfGridInput(int side) {
+  const auto cell = [](int r, int c) {
+    std::string name = "g";
+    return name.append(std::to_string(r)).append("_").append(std::to_string(c));
+  };
+  std::string schemas, dependencies;
+  for (int r = 1; r <= side; ++r) {
+    for (int c = 1; c <= side; ++c) {
+      const std::string here = cell(r, c);
+      for (const auto& [dr, dc] : {std::pair{0, 1}, std::pair{1, 0}}) {
+        if (r + dr > side || c + dc > side) continue;
+        const std::string next = cell(r + dr, c + dc);
+        schemas.append(here).append(",").append(next).append("\n");
+        dependencies.append(here).append("->").append(next).append("\n");
+      }
+    }
+  }
+  const std::string corner = cell(side, side);
+  for (int r = 1; r <= side; ++r) {
+    for (int c = 1; c <= side; ++c) {
+      if (r + c < 2 * side)
+        dependencies.append(cell(r, c)).append("->").append(corner).append("\n");
+    }
+  }
+  return schemas + "\n" + dependencies;
+}
+
+std::string nfSkipInput(int n) {
+  std::string schemas, dependencies;
+  appendOwnChain(n, schemas, dependencies);
+  const int h = std::max(1, n / 2);
+  for (int i = 1; i + h <= n; ++i) {
+    dependencies.append(chainName(i)).append("->").append(chainName(i + h)).append("\n");
+  }
+  return schemas + "\n" + dependencies;
+}
+
+std::string nfSourcesInput(int n) {
+  std::string schemas, dependencies;
+  appendOwnChain(n, schemas, dependencies);
+  for (int j = 1; j <= n; ++j) {
+    std::string source = "x";
+    source.append(std::to_string(j));
+    schemas.append(source).append(",").append(chainName(1)).append("\n");
+    dependencies.append(source).append("->").append(chainName(1)).append("\n");
+  }
+  for (int j = 1; j <= n; ++j) {
+    dependencies.append("x")
+        .append(std::to_string(j))
+        .append("->")
+        .append(chainName(n))
+        .append("\n");
+  }
+  return schemas + "\n" + dependencies;
+}
+
+namespace {
+
+// Windows of `width` names every width/2 of the chain, with ci,ci+2->ci+rhs beside it wherever
+// ci+reach is a name of the chain.
+std::string windowedChainInput(int windows, int width, int rhs, int reach) {
+  const int step = width / 2, names = windows * step + step;
+  std::string dependencies;
+  for (int i = 1; i < names; ++i) {
+    dependencies.append(chainName(i)).append("->").append(chainName(i + 1)).append("\n");
+    if (i + reach <= names) {
+      dependencies.append(chainName(i)).append(",").append(chainName(i + 2)).append("->");
+      dependencies.append(chainName(i + rhs)).append("\n");
+    }
+  }
+  return windowSchemas(windows, width, step) + "\n" + dependencies;
+}
+
+}  // namespace
+
+std::string nfMidInput(int windows) { return windowedChainInput(windows, 12, 5, 5); }
+
+std::string nfWideKeysInput(int windows, bool back) {
+  return windowedChainInput(windows, 48, back ? 1 : 3, 3);
+}
+
 std::string designFamilyInput(const std::string& family, int size) {
   if (family == "pairs") return pairsInput(size);
   if (family == "matching") return matchingInput(size);
@@ -102,6 +228,14 @@ std::string designFamilyInput(const std::string& family, int size) {
   if (family == "chain") return chainInput(size);
   if (family == "chain-windows") return chainWindowsInput(size);
   if (family == "unrelated") return unrelatedInput(size);
+  if (family == "nf-chain") return nfChainInput(std::max(size, 2));
+  if (family == "nf-lost") return nfLostInput(std::max(size, 2));
+  if (family == "nf-grid") return nfGridInput(std::max(size, 2));
+  if (family == "nf-skip") return nfSkipInput(std::max(size, 2));
+  if (family == "nf-sources") return nfSourcesInput(std::max(size, 2));
+  if (family == "nf-mid") return nfMidInput(std::max(size, 1));
+  if (family == "nf-wide-keys") return nfWideKeysInput(std::max(size, 1), false);
+  if (family == "nf-wide-back") return nfWideKeysInput(std::max(size, 1), true);
   return familyInput(family, size, false, 1);
 }
 

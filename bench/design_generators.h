@@ -37,9 +37,31 @@ std::string chainWindowsInput(int windows);
 /// One schema of `n` names and no dependency: in BCNF, whatever its size.
 std::string unrelatedInput(int n);
 
+/// Shapes that walk long acyclic paths once per schema, for normal-forms and check. In each, the
+/// chain's names are c1..cn and every dependency ci->ci+1 lies in a schema {ci,ci+1} of its own.
+/// nf-chain: the chain and nothing else.
+std::string nfChainInput(int n);
+/// nf-lost: the chain, a schema {X,Y} and the lost dependencies ci,X->Y.
+std::string nfLostInput(int n);
+/// nf-grid: a side-by-side grid of one-name dependencies right and down, each in a schema of its
+/// own, and a dependency from every cell to the far corner.
+std::string nfGridInput(int side);
+/// nf-skip: the chain and ci->ci+h for h = n/2.
+std::string nfSkipInput(int n);
+/// nf-sources: the chain reached from n sources, xj->c1 in schemas {xj,c1}, and xj->cn.
+std::string nfSourcesInput(int n);
+/// nf-mid: windows of 12 names every 6 names of the chain, with ci,ci+2->ci+5 beside it: many
+/// mid-size schemas, each with 4,096 subsets whose closures run along the chain.
+std::string nfMidInput(int windows);
+/// nf-wide-keys: windows of 48 names every 24 of the chain, too many names to project, with
+/// ci,ci+2->ci+3 beside it: keys of large schemas searched under F. With `back`
+/// (nf-wide-back), ci,ci+2->ci+1 instead: every name of the chain on a cycle through two-name left
+/// sides, so no graph over F tells which earlier names a closure misses.
+std::string nfWideKeysInput(int windows, bool back);
+
 /// "pairs", "matching", "scaled-wide", "universal" (n entities of 62 names beside the id and the
-/// code: 5 give 320 names and 32 keys), "chain", "chain-windows" and "unrelated" by size, then
-/// every shared family; empty for an unknown one.
+/// code: 5 give 320 names and 32 keys), "chain", "chain-windows", "unrelated" and the nf- shapes
+/// above by size, then every shared family; empty for an unknown one.
 std::string designFamilyInput(const std::string& family, int size);
 
 }  // namespace fdp::bench

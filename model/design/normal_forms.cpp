@@ -107,6 +107,7 @@ const char* normalFormName(NormalForm form) {
 SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCount)
     : f_(f),
       closure_(f, attributeCount),
+      reach_(f, attributeCount),
       landmark_(f, attributeCount),
       local_(attributeCount, -1),
       onLhs_(attributeCount, 0) {
@@ -129,6 +130,21 @@ SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCou
 }
 
 bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const Rank> schema) {
+  if (reachKnown_) {
+    // The graphs of F settle most tests without a closure.
+    std::uint64_t known = 0, possible = 0;
+    for (Rank a : x) {
+      assert(local_[a] >= 0 && "a set inside the schema");
+      known |= surely_[static_cast<std::size_t>(local_[a])];
+      possible |= maybe_[static_cast<std::size_t>(local_[a])];
+    }
+    // A settled test costs a step per name, as the closure's start would.
+    const std::uint64_t all = (std::uint64_t{1} << schema.size()) - 1;
+    if (known == all || possible != all) {
+      settledWork_ += x.size() + 1;
+      return known == all;
+    }
+  }
   std::size_t inside = 0;
   landmark_.compute(
       x,
@@ -145,25 +161,32 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
 }
 
 // The schema's names in closures under F. A closure that did not reach the whole schema ran to
-// its end, so the engine still holds it and one more name goes on from there.
+// its end, so the engine still holds it and one more name goes on from there. Where the graphs of
+// F tell for each name which of the schema's names are surely and which may be in its closure
+// (`surely` and `maybe`, one set per name, or empty), a set they leave nothing open for needs no
+// closure at all.
 template <std::size_t Words>
 class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
  public:
   using Set = SchemaSet<Words>;
   Closer(LandmarkClosure& engine, const std::vector<std::int32_t>& local,
-         std::span<const Rank> schema, WorkBudget& budget)
+         std::span<const Rank> schema, WorkBudget& budget, std::vector<Set> surely = {},
+         std::vector<Set> maybe = {})
       : engine_(engine),
         local_(local),
         schema_(schema),
         budget_(budget),
-        all_(Set::first(schema.size())) {}
+        all_(Set::first(schema.size())),
+        surely_(std::move(surely)),
+        maybe_(std::move(maybe)) {}
 
  private:
   auto join() {
     return [this](Rank a) {
       if (local_[a] < 0) return false;
       set_ |= Set::single(static_cast<std::size_t>(local_[a]));
-      return set_ == all_;
+      paused_ = set_ == all_;
+      return paused_;
     };
   }
   auto joinLandmark() {
@@ -172,34 +195,64 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
       for (std::size_t i = 0; i < schema_.size(); ++i) {
         if (engine_.contains(schema_[i])) set_ |= Set::single(i);
       }
-      return set_ == all_;
+      paused_ = set_ == all_;
+      return paused_;
     };
+  }
+  // What the graphs settle for `x`: the names surely in its closure; `open_` those left open.
+  Set settle(const Set& x) {
+    if (surely_.empty()) {
+      open_ = all_;
+      return x;
+    }
+    Set known = x, possible = x;
+    x.forEach([&](std::size_t i) {
+      known |= surely_[i];
+      possible |= maybe_[i];
+    });
+    open_ = possible - known;
+    return known;
   }
 
  public:
   std::optional<Set> close(const Set& x) override {
-    ranks_.clear();
-    x.forEach([this](std::size_t i) { ranks_.push_back(schema_[i]); });
+    const Set known = settle(x);
     const std::uint64_t before = engine_.work();
     set_ = Set{};
-    engine_.compute(ranks_, join(), joinLandmark());
+    paused_ = false;
+    if (!open_.empty()) {
+      ranks_.clear();
+      x.forEach([this](std::size_t i) { ranks_.push_back(schema_[i]); });
+      engine_.compute(ranks_, join(), joinLandmark());
+    } else {
+      paused_ = true;  // the engine holds no closure of x
+      settled_ = x.size();
+    }
+    set_ |= known;
     return finish(before);
   }
 
   std::optional<Set> closeWith(const Set& closed, std::size_t name) override {
     if (!holds_ || held_ != closed) return close(closed | Set::single(name));
+    const Set known = settle(closed | Set::single(name));
+    if (open_.empty()) return close(closed | Set::single(name));
     const std::uint64_t before = engine_.work();
     set_ = closed;
+    paused_ = false;
     const Rank added[] = {schema_[name]};
     engine_.extend(added, join(), joinLandmark());
+    set_ |= known;
     return finish(before);
   }
 
  private:
   std::optional<Set> finish(std::uint64_t before) {
-    holds_ = set_ != all_;
+    holds_ = !paused_;
     held_ = set_;
-    if (!budget_.spend(engine_.work() - before + 1)) return std::nullopt;
+    // A closure the graphs settled costs a step per name, as the closure's start would.
+    const std::uint64_t cost = engine_.work() - before + 1 + settled_;
+    settled_ = 0;
+    if (!budget_.spend(cost)) return std::nullopt;
     return set_;
   }
 
@@ -208,8 +261,12 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
   std::span<const Rank> schema_;
   WorkBudget& budget_;
   const Set all_;
+  const std::vector<Set> surely_, maybe_;
   RankSet ranks_;
-  Set set_;  // the schema's names in the closure so far
+  Set set_;   // the schema's names in the closure so far
+  Set open_;  // the names the graphs leave open for the set closed last
+  std::uint64_t settled_ = 0;
+  bool paused_ = false;
   bool holds_ = false;
   Set held_;
 };
@@ -236,7 +293,7 @@ SchemaAnalysis SchemaAnalyzer::analyze(std::span<const Rank> schema, WorkBudget&
   }
   const std::uint64_t usedBefore = budget.used;
   result.projection =
-      project ? projectDependencies(closure_, schema, budget)
+      project ? projectDependencies(closure_, schema, budget, &reach_)
               : Projection::notDecided(ProjectionStop::kNotAsked, schema.size(), budget.limit);
   if (result.projection.decided) {
     analyzeProjected(result, budget);
@@ -337,8 +394,20 @@ struct SchemaAnalyzer::Breaks {
 
 void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budget) {
   const std::span<const Rank> schema = result.schema;
-  const std::uint64_t startWork = landmark_.work();
-  const auto spent = [&] { return budget.used + (landmark_.work() - startWork) > budget.limit; };
+  // Which of the schema's names each one reaches, as far as the graphs of F tell: for the
+  // superkey tests here and the closures of the key search.
+  reachKnown_ = reach_.usable() && schema.size() < 64;
+  if (reachKnown_) {
+    surely_.resize(schema.size());
+    maybe_.resize(schema.size());
+    reach_.reachWithin(schema, surely_, maybe_);
+  }
+  struct Forget {
+    bool& known;
+    ~Forget() { known = false; }
+  } forget{reachKnown_};
+  const std::uint64_t startWork = shortcutWork();
+  const auto spent = [&] { return budget.used + (shortcutWork() - startWork) > budget.limit; };
   // One key under F: the schema less every name it does not need.
   const RankSet key = shrinkWhile(
       result.schema, {}, [&](const RankSet& without) { return isSuperkeyUnderF(without, schema); },
@@ -404,7 +473,7 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
     }
     breaks.boyceCoddHolds = pairs.verdict == PairVerdict::kNoPair;
   }
-  budget.spend(landmark_.work() - startWork);
+  budget.spend(shortcutWork() - startWork);
 
   // Even where the shortcuts place the schema in BCNF, its keys are worth listing in full.
   bool byKeys = false;
@@ -525,7 +594,21 @@ template <std::size_t Words>
 bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget) {
   using Set = SchemaSet<Words>;
   const std::span<const Rank> schema = result.schema;
-  Closer<Words> closer(landmark_, local_, schema, budget);
+  std::vector<Set> surely, maybe;
+  if (reachKnown_) {
+    const auto toSet = [](std::uint64_t bits) {
+      Set set;
+      for (; bits != 0; bits &= bits - 1) {
+        set |= Set::single(static_cast<std::size_t>(std::countr_zero(bits)));
+      }
+      return set;
+    };
+    for (std::size_t i = 0; i < schema.size(); ++i) {
+      surely.push_back(toSet(surely_[i]));
+      maybe.push_back(toSet(maybe_[i]));
+    }
+  }
+  Closer<Words> closer(landmark_, local_, schema, budget, std::move(surely), std::move(maybe));
   const SchemaKeySearch<Words> search = findSchemaKeys(schema.size(), closer, budget);
   if (!search.keys.empty()) {
     result.keys.keys.clear();

@@ -117,6 +117,13 @@ class SchemaAnalyzer {
 
   const DependencyList& f_;
   DependencyClosure closure_;  // exact work counts for the projection
+  SchemaReach reach_;          // what the projection's closures need not walk to
+  // For the schema analysed without its projection, when it has under 64 names: per name, the
+  // places of the names surely and maybe in its closure.
+  bool reachKnown_ = false;
+  std::vector<std::uint64_t> surely_, maybe_;
+  std::uint64_t settledWork_ = 0;  // the steps of the superkey tests the graphs settled
+  std::uint64_t shortcutWork() const { return landmark_.work() + settledWork_; }
   // The shortcuts' and key search's closures: on wide inputs most of them end in one large set.
   LandmarkClosure landmark_;
   std::vector<std::int32_t> local_;  // per attribute: its place in the schema analysed, or -1

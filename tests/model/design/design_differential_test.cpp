@@ -539,6 +539,122 @@ TEST(DesignDifferentialTest, NormalFormsMatchTheDefinitions) {
   EXPECT_GT(shortcutDecided, 100);
 }
 
+// Long acyclic paths, each step in a schema of its own or windows over them: a chain of up to 30
+// names with skips ahead and back, one- and two-name left sides, sources feeding its start and a
+// grid's right and down steps, so that the reach between a schema's names is settled by the
+// graphs, by a search, or left to the closure.
+std::string acyclicPathsInput(std::mt19937& random) {
+  const auto name = [](int i) {
+    std::string text = "c";
+    return text.append(std::to_string(i));
+  };
+  const int n = 6 + static_cast<int>(random() % 25);
+  std::string schemas, dependencies;
+  const auto add = [&](const std::string& lhs, int rhs) {
+    dependencies += lhs + "->" + name(rhs) + "\n";
+  };
+  switch (random() % 3) {
+    case 0:  // a chain
+      for (int i = 1; i < n; ++i) add(name(i), i + 1);
+      break;
+    case 1: {  // a grid, row by row
+      const int side = 2 + static_cast<int>(random() % 4);
+      for (int i = 1; i <= n; ++i) {
+        if (i % side != 0 && i + 1 <= n) add(name(i), i + 1);
+        if (i + side <= n) add(name(i), i + side);
+      }
+      break;
+    }
+    default:  // sources feeding the chain's later half
+      for (int i = n / 2; i < n; ++i) add(name(i), i + 1);
+      for (int i = 1; i < n / 2; ++i) add(name(i), n / 2);
+      break;
+  }
+  const int extra = static_cast<int>(random() % 8);
+  for (int e = 0; e < extra; ++e) {
+    const int a = 1 + static_cast<int>(random() % n), b = 1 + static_cast<int>(random() % n);
+    const int c = 1 + static_cast<int>(random() % n);
+    if (a == c) continue;
+    if (random() % 2 == 0 || a == b) {
+      add(name(a), c);  // ahead or, now and then, back: a cycle
+    } else {
+      add(name(std::min(a, b)) + "," + name(std::max(a, b)), c);
+    }
+  }
+  if (random() % 2 == 0) {  // the steps in schemas of their own
+    for (int i = 1; i < n; ++i) schemas += name(i) + "," + name(i + 1) + "\n";
+  } else {  // windows
+    const int width = 2 + static_cast<int>(random() % 5);
+    for (int i = 1; i + width - 1 <= n; i += 1 + static_cast<int>(random() % width)) {
+      for (int j = i; j < i + width; ++j) schemas += name(j) + (j + 1 < i + width ? "," : "\n");
+    }
+  }
+  if (schemas.empty()) schemas = name(1) + "," + name(2) + "\n";
+  return schemas + "\n" + dependencies;
+}
+
+// The projection's shortcut past closures (which names of a schema each one reaches, by the
+// graphs of F and a search cut short at any cap) keeps the projection of the definition and the
+// very list of the walk without it; the forms on these shapes match the definitions, with the
+// projection and without it.
+TEST(DesignDifferentialTest, ProjectionAlongLongPathsMatchesTheDefinition) {
+  std::mt19937 random(43);
+  int settledByGraphs = 0;
+  for (int i = 0; i < 600; ++i) {
+    const std::string input = acyclicPathsInput(random);
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    const std::size_t n = p.universe.size();
+    SchemaAnalyzer analyzer(p.ranked.dependencies, n);
+    for (const RankSet& schema : p.ranked.schemas) {
+      const Bits r = bitsOf(schema);
+      DependencyClosure plainClosure(p.ranked.dependencies, n);
+      WorkBudget plainWork{kDefaultBudget, 0};
+      const Projection plain = projectDependencies(plainClosure, schema, plainWork);
+      ASSERT_TRUE(plain.decided);
+      for (const std::size_t cap :
+           {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{512}}) {
+        SCOPED_TRACE("search cap " + std::to_string(cap));
+        SchemaReach reach(p.ranked.dependencies, n);
+        reach.setSearchCap(cap);
+        DependencyClosure closure(p.ranked.dependencies, n);
+        WorkBudget work{kDefaultBudget, 0};
+        const Projection fast = projectDependencies(closure, schema, work, &reach);
+        ASSERT_TRUE(fast.decided);
+        std::vector<BitRule> projected;
+        for (std::size_t d = 0; d < fast.cover.size(); ++d) {
+          projected.push_back({bitsOf(globalRanks(fast.cover.lhs(d), schema)),
+                               bitsOf(globalRanks(fast.cover.rhs(d), schema))});
+        }
+        ASSERT_TRUE(equivalent(projected, p.reference.projection(r)));
+        expectSameList(fast.cover, plain.cover);
+        EXPECT_LE(work.used, plainWork.used);
+        if (cap == 512 && work.used < plainWork.used) ++settledByGraphs;
+      }
+      WorkBudget ample{kDefaultBudget, 0};
+      const SchemaAnalysis analysis = analyzer.analyze(schema, ample);
+      ASSERT_TRUE(analysis.decided);
+      ASSERT_EQ(static_cast<int>(analysis.normalForm) + 1, p.reference.normalForm(r));
+      std::vector<Bits> keys;
+      for (const RankSet& key : analysis.keys.keys) keys.push_back(bitsOf(key));
+      std::sort(keys.begin(), keys.end());
+      ASSERT_EQ(keys, p.reference.keys(r));
+      for (const Violation& v : analysis.violations) expectRealViolation(p.reference, r, v);
+      // Without the projection: the superkey tests and the key search's closures.
+      WorkBudget again{kDefaultBudget, 0};
+      const SchemaAnalysis byKeys = analyzer.analyze(schema, again, /*project=*/false);
+      ASSERT_TRUE(byKeys.decided);
+      ASSERT_EQ(byKeys.normalForm, analysis.normalForm);
+      std::vector<Bits> keysFound;
+      for (const RankSet& key : byKeys.keys.keys) keysFound.push_back(bitsOf(key));
+      std::sort(keysFound.begin(), keysFound.end());
+      ASSERT_EQ(keysFound, keys);
+      for (const Violation& v : byKeys.violations) expectRealViolation(p.reference, r, v);
+    }
+  }
+  EXPECT_GT(settledByGraphs, 500);
+}
+
 // Past the schema key search's width only the shortcuts and, where the schema holds every name
 // of F, F's own keys over it answer: whatever they decide matches the definitions.
 TEST(DesignDifferentialTest, SchemasPastTheKeySearchAreDecidedRightly) {
