@@ -144,7 +144,9 @@ void StepReach::addPairEdges(std::vector<Edge>& edges) {
   const auto uses = dependencyGraph(record_, names);
   for (std::size_t first = 0, last = 0, k = 0; first < held.size(); first = last, ++k) {
     while (last < held.size() && held[last].pair == held[first].pair) ++last;
-    const auto [a, b] = held[first].pair;
+    // Named copies, not a structured binding: the page's compiler cannot capture one.
+    const AttributeId a = held[first].pair.first;
+    const AttributeId b = held[first].pair.second;
     mates.clear();
     taken.clear();
     std::size_t wanted = 0;
