@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/closure/dependency_closure.h"
+#include "model/core/internal/compressed_index.h"
 #include "model/design/design_checks.h"
 #include "model/design/landmark_windows.h"
 
@@ -29,15 +30,103 @@ void sortUnique(std::vector<Simple>& rules) {
   rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
 }
 
+// What shrinkWhile(x, {}, holds) gives, for a test that holds for every superset of a set it
+// holds for: after the names kept so far, the next name kept is the first whose drop together
+// with every name before it fails, so a run of names that go costs a galloping search, not a
+// test each.
+template <class Holds>
+RankSet shrinkInOrder(const RankSet& x, Holds holds) {
+  RankSet kept, tested;
+  // Whether the names kept and those after x[j] still hold.
+  const auto dropsThrough = [&](std::size_t j) {
+    tested.assign(kept.begin(), kept.end());
+    tested.insert(tested.end(), x.begin() + static_cast<std::ptrdiff_t>(j) + 1, x.end());
+    return holds(std::as_const(tested));
+  };
+  for (std::size_t i = 0; i < x.size();) {
+    if (!dropsThrough(i)) {
+      kept.push_back(x[i++]);
+      continue;
+    }
+    // dropsThrough holds at `low`; the first place past it where it fails is `high`, the end
+    // standing for no such place.
+    std::size_t low = i, high = x.size(), step = 1;
+    while (low + step < x.size()) {
+      if (!dropsThrough(low + step)) {
+        high = low + step;
+        break;
+      }
+      low += step;
+      step *= 2;
+    }
+    while (high - low > 1) {
+      const std::size_t middle = low + (high - low) / 2;
+      (dropsThrough(middle) ? low : high) = middle;
+    }
+    if (high == x.size()) break;
+    kept.push_back(x[high]);
+    i = high + 1;
+  }
+  return kept;
+}
+
 // Each rule's left side less every name it can go without, tried in name order: B can go when
 // the rule's right side is in the closure of X without B under all of f. The rules of one left
-// side share their closures, the sets they test being mostly the same.
+// side share their closures, the sets they test being mostly the same. A name that no
+// dependency derives is in a closure only when it is in the set, so a target whose every
+// derivation needs such a name the set lacks is out of reach without a walk.
+constexpr std::size_t kClosedSlack = 16;
+
 void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
                      std::size_t attributeCount) {
   LandmarkClosure full(f, attributeCount);
   setComponentLandmark(full, f, attributeCount);
+  std::vector<char> derived(attributeCount, 0);
+  for (std::size_t d = 0; d < f.size(); ++d) {
+    const auto lhs = f.lhs(d);
+    for (Rank a : f.rhs(d)) {
+      if (!std::binary_search(lhs.begin(), lhs.end(), a)) derived[a] = 1;
+    }
+  }
+  const auto deriving = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+    for (std::size_t d = 0; d < f.size(); ++d) {
+      const auto lhs = f.lhs(d);
+      for (Rank a : f.rhs(d)) {
+        if (!std::binary_search(lhs.begin(), lhs.end(), a)) emit(a, static_cast<std::uint32_t>(d));
+      }
+    }
+  });
+  // Per target, met on first use: the underived names on the left of every rule deriving it.
+  std::vector<char> requiredKnown(attributeCount, 0);
+  std::vector<RankSet> required(attributeCount);
+  const auto requiredFor = [&](Rank target) -> const RankSet& {
+    if (!requiredKnown[target]) {
+      requiredKnown[target] = 1;
+      RankSet& common = required[target];
+      RankSet own, both;
+      bool first = true;
+      for (std::uint32_t d : deriving[target]) {
+        own.clear();
+        for (Rank a : f.lhs(d)) {
+          if (!derived[a]) own.push_back(a);
+        }
+        if (first) {
+          common = own;
+          first = false;
+        } else {
+          both.clear();
+          std::set_intersection(common.begin(), common.end(), own.begin(), own.end(),
+                                std::back_inserter(both));
+          common.swap(both);
+        }
+        if (common.empty()) break;
+      }
+    }
+    return required[target];
+  };
   std::map<RankSet, std::vector<char>> reached;  // per tested set: which targets it reaches
-  RankSet targets;
+  std::map<RankSet, RankSet> closed;             // tested sets with their whole closures
+  RankSet targets, members;
   for (std::size_t group = 0; group < rules.size();) {
     std::size_t end = group;
     while (end < rules.size() && rules[end].lhs == rules[group].lhs) ++end;
@@ -47,13 +136,26 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
     for (std::size_t r = group; r < end; ++r) {
       Simple& rule = rules[r];
       const std::size_t target = r - group;
-      rule.lhs = shrinkWhile(std::move(rule.lhs), {}, [&](const RankSet& without) {
+      const RankSet& needed = requiredFor(rule.rhs);
+      rule.lhs = shrinkInOrder(rule.lhs, [&](const RankSet& without) {
+        if (!isSubset(needed, without)) return false;
         auto [at, fresh] = reached.try_emplace(without);
         if (fresh) {
+          at->second.resize(targets.size());
+          if (const auto known = closed.find(without); known != closed.end()) {
+            for (std::size_t t = 0; t < targets.size(); ++t) {
+              at->second[t] =
+                  std::binary_search(known->second.begin(), known->second.end(), targets[t]) ? 1
+                                                                                             : 0;
+            }
+            return at->second[target] != 0;
+          }
           std::size_t found = 0;
+          members.clear();
           full.compute(
               without,
               [&](Rank a) {
+                members.push_back(a);
                 found += std::binary_search(targets.begin(), targets.end(), a) ? 1 : 0;
                 return found == targets.size();
               },
@@ -62,9 +164,15 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
                     targets.begin(), targets.end(), [&full](Rank t) { return full.contains(t); }));
                 return found == targets.size();
               });
-          at->second.resize(targets.size());
           for (std::size_t t = 0; t < targets.size(); ++t) {
             at->second[t] = full.contains(targets[t]) ? 1 : 0;
+          }
+          // A closure that ran to its end, small beside its set, answers that set's tests in
+          // every later group.
+          if (found < targets.size() && !full.holdsLandmark() &&
+              members.size() <= 2 * without.size() + kClosedSlack) {
+            std::sort(members.begin(), members.end());
+            closed.emplace(without, members);
           }
         }
         return at->second[target] != 0;
