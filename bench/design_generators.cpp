@@ -174,14 +174,12 @@ std::string coverExtraneousInput(int n) {
 }
 
 std::string coverDeepSplitInput(int n) {
-  std::string names;
+  std::string names = "B", dependencies;
   for (int i = 1; i <= n; ++i) {
-    if (i != 1) names += ',';
-    names.append(named("A", i));
-  }
-  std::string dependencies;
-  for (int i = 1; i < n; ++i) {
-    dependencies.append(named("A", i)).append("->").append(named("A", i + 1)) += '\n';
+    const std::string a = named("A", i), c = named("C", i);
+    names.append(",").append(a).append(",").append(c);
+    dependencies.append(a).append(",B->").append(c).append("\n");
+    dependencies.append(c).append("->B\n");
   }
   return names + "\n\n" + dependencies;
 }

@@ -56,8 +56,8 @@ std::string coverRedundantInput(int n);
 /// name but A1 extraneous.
 std::string coverExtraneousInput(int n);
 
-/// One schema of n names with the chain A1->A2->...->An: each split takes one name off, n - 1
-/// splits deep.
+/// One schema B, A1, C1, ..., An, Cn with Ai,B->Ci and Ci->B: every 3NF schema breaks BCNF, so
+/// the whole relation is split too, one violation at a time.
 std::string coverDeepSplitInput(int n);
 
 /// "pairs", "matching", "scaled-wide", "universal" (n entities of 62 names beside the id and the

@@ -30,13 +30,13 @@ void sortUnique(std::vector<Simple>& rules) {
   rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
 }
 
-// What shrinkWhile(x, {}, holds) gives, for a test that holds for every superset of a set it
-// holds for: after the names kept so far, the next name kept is the first whose drop together
-// with every name before it fails, so a run of names that go costs a galloping search, not a
-// test each.
+// x shrunk as shrinkWhile(x, {}, holds) shrinks it, for a test that holds for every superset of a
+// set it holds for: after the names kept so far, the next name kept is the first whose drop
+// together with every name before it fails, so a run of names that go costs a galloping search, not
+// a test each.
 template <class Holds>
-RankSet shrinkInOrder(const RankSet& x, Holds holds) {
-  RankSet kept, tested;
+void shrinkInOrder(RankSet& x, Holds holds, RankSet& kept, RankSet& tested) {
+  kept.clear();
   // Whether the names kept and those after x[j] still hold.
   const auto dropsThrough = [&](std::size_t j) {
     tested.assign(kept.begin(), kept.end());
@@ -67,7 +67,7 @@ RankSet shrinkInOrder(const RankSet& x, Holds holds) {
     kept.push_back(x[high]);
     i = high + 1;
   }
-  return kept;
+  x.assign(kept.begin(), kept.end());
 }
 
 // Each rule's left side less every name it can go without, tried in name order: B can go when
@@ -75,19 +75,12 @@ RankSet shrinkInOrder(const RankSet& x, Holds holds) {
 // side share their closures, the sets they test being mostly the same. A name that no
 // dependency derives is in a closure only when it is in the set, so a target whose every
 // derivation needs such a name the set lacks is out of reach without a walk.
-constexpr std::size_t kClosedSlack = 16;
+constexpr std::size_t kClosedSmall = 64;
 
 void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
                      std::size_t attributeCount) {
   LandmarkClosure full(f, attributeCount);
   setComponentLandmark(full, f, attributeCount);
-  std::vector<char> derived(attributeCount, 0);
-  for (std::size_t d = 0; d < f.size(); ++d) {
-    const auto lhs = f.lhs(d);
-    for (Rank a : f.rhs(d)) {
-      if (!std::binary_search(lhs.begin(), lhs.end(), a)) derived[a] = 1;
-    }
-  }
   const auto deriving = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
     for (std::size_t d = 0; d < f.size(); ++d) {
       const auto lhs = f.lhs(d);
@@ -103,30 +96,24 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
     if (!requiredKnown[target]) {
       requiredKnown[target] = 1;
       RankSet& common = required[target];
-      RankSet own, both;
-      bool first = true;
-      for (std::uint32_t d : deriving[target]) {
-        own.clear();
-        for (Rank a : f.lhs(d)) {
-          if (!derived[a]) own.push_back(a);
-        }
-        if (first) {
-          common = own;
-          first = false;
+      const auto derivers = deriving[target];
+      for (std::size_t i = 0; i < derivers.size() && (i == 0 || !common.empty()); ++i) {
+        const auto lhs = f.lhs(derivers[i]);
+        if (i == 0) {
+          std::copy_if(lhs.begin(), lhs.end(), std::back_inserter(common),
+                       [&deriving](Rank a) { return deriving[a].empty(); });
         } else {
-          both.clear();
-          std::set_intersection(common.begin(), common.end(), own.begin(), own.end(),
-                                std::back_inserter(both));
-          common.swap(both);
+          std::erase_if(common,
+                        [&lhs](Rank a) { return !std::binary_search(lhs.begin(), lhs.end(), a); });
         }
-        if (common.empty()) break;
       }
     }
     return required[target];
   };
-  std::map<RankSet, std::vector<char>> reached;  // per tested set: which targets it reaches
-  std::map<RankSet, RankSet> closed;             // tested sets with their whole closures
-  RankSet targets, members;
+  std::map<RankSet, std::vector<char>> reached;      // per tested set: which targets it reaches
+  std::vector<char> singleKnown(attributeCount, 0);  // per name: its closure is kept
+  std::vector<RankSet> singleClosed(attributeCount);
+  RankSet targets, members, kept, tested;
   for (std::size_t group = 0; group < rules.size();) {
     std::size_t end = group;
     while (end < rules.size() && rules[end].lhs == rules[group].lhs) ++end;
@@ -137,46 +124,52 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
       Simple& rule = rules[r];
       const std::size_t target = r - group;
       const RankSet& needed = requiredFor(rule.rhs);
-      rule.lhs = shrinkInOrder(rule.lhs, [&](const RankSet& without) {
-        if (!isSubset(needed, without)) return false;
-        auto [at, fresh] = reached.try_emplace(without);
-        if (fresh) {
-          at->second.resize(targets.size());
-          if (const auto known = closed.find(without); known != closed.end()) {
-            for (std::size_t t = 0; t < targets.size(); ++t) {
-              at->second[t] =
-                  std::binary_search(known->second.begin(), known->second.end(), targets[t]) ? 1
-                                                                                             : 0;
+      shrinkInOrder(
+          rule.lhs,
+          [&](const RankSet& without) {
+            if (!isSubset(needed, without)) return false;
+            auto [at, fresh] = reached.try_emplace(without);
+            if (fresh) {
+              at->second.resize(targets.size());
+              const bool single = without.size() == 1;
+              if (single && singleKnown[without.front()]) {
+                const RankSet& known = singleClosed[without.front()];
+                for (std::size_t t = 0; t < targets.size(); ++t) {
+                  at->second[t] =
+                      std::binary_search(known.begin(), known.end(), targets[t]) ? 1 : 0;
+                }
+                return at->second[target] != 0;
+              }
+              std::size_t found = 0;
+              members.clear();
+              full.compute(
+                  without,
+                  [&](Rank a) {
+                    if (single) members.push_back(a);
+                    found += std::binary_search(targets.begin(), targets.end(), a) ? 1 : 0;
+                    return found == targets.size();
+                  },
+                  [&] {
+                    found = static_cast<std::size_t>(
+                        std::count_if(targets.begin(), targets.end(),
+                                      [&full](Rank t) { return full.contains(t); }));
+                    return found == targets.size();
+                  });
+              for (std::size_t t = 0; t < targets.size(); ++t) {
+                at->second[t] = full.contains(targets[t]) ? 1 : 0;
+              }
+              // A name on many left sides is tested alone in each of their groups: its closure,
+              // when it ran to its end and is small, answers all of them.
+              if (single && found < targets.size() && !full.holdsLandmark() &&
+                  members.size() <= kClosedSmall) {
+                std::sort(members.begin(), members.end());
+                singleKnown[without.front()] = 1;
+                singleClosed[without.front()] = members;
+              }
             }
             return at->second[target] != 0;
-          }
-          std::size_t found = 0;
-          members.clear();
-          full.compute(
-              without,
-              [&](Rank a) {
-                members.push_back(a);
-                found += std::binary_search(targets.begin(), targets.end(), a) ? 1 : 0;
-                return found == targets.size();
-              },
-              [&] {
-                found = static_cast<std::size_t>(std::count_if(
-                    targets.begin(), targets.end(), [&full](Rank t) { return full.contains(t); }));
-                return found == targets.size();
-              });
-          for (std::size_t t = 0; t < targets.size(); ++t) {
-            at->second[t] = full.contains(targets[t]) ? 1 : 0;
-          }
-          // A closure that ran to its end, small beside its set, answers that set's tests in
-          // every later group.
-          if (found < targets.size() && !full.holdsLandmark() &&
-              members.size() <= 2 * without.size() + kClosedSlack) {
-            std::sort(members.begin(), members.end());
-            closed.emplace(without, members);
-          }
-        }
-        return at->second[target] != 0;
-      });
+          },
+          kept, tested);
     }
     group = end;
   }
