@@ -65,9 +65,9 @@ RankSet minimized(RankSet x, std::span<const Rank> fixed, Closure& closure,
       std::move(x), fixed, closure, universe, [] { return false; }, cut);
 }
 
-template <class Closure, class Stop>
-RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> universe, Stop stop,
-               bool& cut) {
+// A superkey to shrink: the names in every key, then each candidate the closure so far lacks.
+template <class Closure>
+RankSet gatheredSuperkey(const Roles& roles, Closure& closure) {
   RankSet key = roles.inEvery;
   closure.compute(key);
   for (Rank a : roles.candidates) {
@@ -77,6 +77,13 @@ RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> unive
     closure.extend(added);
   }
   std::sort(key.begin(), key.end());
+  return key;
+}
+
+template <class Closure, class Stop>
+RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> universe, Stop stop,
+               bool& cut) {
+  RankSet key = gatheredSuperkey(roles, closure);
   return minimized(std::move(key), roles.inEvery, closure, universe, stop, cut);
 }
 
@@ -171,15 +178,7 @@ template <class Closure>
 RankSet oneKey(const DependencyList& rules, const Roles& roles, Closure& closure,
                std::span<const Rank> universe, std::size_t attributeCount) {
   const std::uint64_t before = closure.work();
-  RankSet key = roles.inEvery;
-  closure.compute(key);
-  for (Rank a : roles.candidates) {
-    if (closure.contains(a)) continue;
-    key.push_back(a);
-    const Rank added[] = {a};
-    closure.extend(added);
-  }
-  std::sort(key.begin(), key.end());
+  RankSet key = gatheredSuperkey(roles, closure);
   assert(isSuperkey(closure, key, universe) && "the names gathered hold U in their closure");
   // Going back costs at most what one closure forward cost.
   const std::uint64_t limit = std::max<std::uint64_t>(closure.work() - before, 64);
