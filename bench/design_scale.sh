@@ -5,6 +5,7 @@
 # the two builds side by side through bench/ab.sh, beside fdpreserv on the same file. One
 # Markdown row per family, size and command: both medians, new/base, the new build's growth from
 # the size before (each size is about 4x the input of the one before) and its ratio to fdpreserv.
+# Only runs that decide are timed: synthesize --bcnf on the pairs runs out of its budget.
 set -euo pipefail
 
 runs=3 only=
@@ -26,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 
 # family: sizes | commands
 families=(
-  "cv-pairs:2000 8000 32000:keys|cover|synthesize --3nf|synthesize --bcnf"
+  "cv-pairs:2000 8000 32000:keys|cover|synthesize --3nf"
   "cv-lost-chain:2000 8000 32000:cover|synthesize --3nf"
   "cv-grid:40 80 160:cover|synthesize --3nf"
   "cv-redundant:2000 8000 32000:cover|synthesize --3nf"

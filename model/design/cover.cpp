@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/closure/dependency_closure.h"
+#include "model/closure/watched_closure.h"
 #include "model/core/internal/compressed_index.h"
 #include "model/design/design_checks.h"
 #include "model/design/landmark_windows.h"
@@ -175,6 +176,8 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
   }
 }
 
+constexpr std::uint64_t kNearLooks = 32;
+
 // Per rule (sorted, one name on the right), whether it stays: each in turn is dropped when the
 // rules still standing, itself switched off, derive its right side.
 std::vector<char> withoutRedundant(const std::vector<Simple>& rules, std::size_t attributeCount) {
@@ -189,12 +192,32 @@ std::vector<char> withoutRedundant(const std::vector<Simple>& rules, std::size_t
   LandmarkClosure rest(reduced, attributeCount);
   LandmarkWindows windows(rest, reduced, attributeCount);
   std::vector<char> kept(rules.size(), 1);
+  // Where the landmark closure's tests walk far, most are still settled a few rules away: each
+  // then first looks that far, waiting on the rarest name of every left side so that a name on
+  // many left sides wakes none of them, and only a test left open walks the landmark closure.
+  // The looks are tried only while those walks cost more than eight times as much.
+  WatchedClosure<DependencyList> near(reduced, attributeCount, [](std::size_t) { return true; },
+                                      {.start = WatchedClosureBase::StartOrder::kRarestName});
+  std::uint64_t averageWalk = 0;  // of the landmark closure's last tests, decaying
   for (std::size_t d = 0; d < rules.size(); ++d) {
     const Rank target = rules[d].rhs;
     if (deriving[target] == 1) continue;
     windows.prepare(d, kept, deriving);
     rest.setEnabled(d, false);
-    if (rest.reaches(rules[d].lhs, target)) {
+    WatchedClosureBase::End end = WatchedClosureBase::End::kOutOfBudget;
+    const std::uint64_t looks = kNearLooks + 4 * rules[d].lhs.size();
+    if (averageWalk > 8 * looks) {
+      const Rank wanted[] = {target};
+      end = near.compute(rules[d].lhs, wanted, looks,
+                         [&kept, d](std::uint32_t r) { return r != d && kept[r] != 0; });
+    }
+    bool derived = end == WatchedClosureBase::End::kWantedReached;
+    if (end == WatchedClosureBase::End::kOutOfBudget) {
+      const std::uint64_t before = rest.work();
+      derived = rest.reaches(rules[d].lhs, target);
+      averageWalk = (averageWalk * 7 + (rest.work() - before)) / 8;
+    }
+    if (derived) {
       kept[d] = 0;
       --deriving[target];
     } else {
