@@ -263,6 +263,25 @@ TEST(DesignDifferentialTest, CoverEqualsTheSequentialDefinition) {
     expectSameList(fast.minimal, slow.minimal);
     expectSameList(fast.canonical, slow.canonical);
   }
+  // Long chains whose every name asks, with a hub, for the same name: the redundancy tests walk
+  // far, so the cover looks near first.
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE("hub chain " + std::to_string(i));
+    const Rank n = 150 + static_cast<Rank>(random() % 150), hub = n, asked = n + 1;
+    DependencyList f;
+    for (Rank c = 0; c + 1 < n; ++c) {
+      if (random() % 50 != 0) f.add(RankSet{c}, RankSet{c + 1});
+      if (random() % 8 == 0) f.add(RankSet{c}, RankSet{static_cast<Rank>(random() % n)});
+    }
+    for (Rank c = 0; c < n; ++c) {
+      if (random() % 4 != 0) f.add(RankSet{c, hub}, RankSet{asked});
+      if (random() % 16 == 0) f.add(RankSet{c}, RankSet{asked});
+    }
+    const Cover fast = minimalCover(f, n + 2);
+    const Cover slow = reference::sequentialMinimalCover(f, n + 2);
+    expectSameList(fast.minimal, slow.minimal);
+    expectSameList(fast.canonical, slow.canonical);
+  }
   for (int i = 0; i < 600; ++i) {
     SCOPED_TRACE("chain-shaped input " + std::to_string(i));
     std::size_t attributeCount = 0;
