@@ -13,13 +13,13 @@ while (($#)); do
   case $1 in
     --runs) runs=$2; shift ;;
     --only) only=$2; shift ;;
-    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
   shift
 done
-(($# == 2)) || { sed -n '2,9p' "$0" >&2; exit 2; }
+(($# == 2)) || { sed -n '2,8p' "$0" >&2; exit 2; }
 base=$1 new=$2
 here=$(dirname "$0")
 work=$(mktemp -d)
