@@ -5,7 +5,8 @@
 # the two builds side by side through bench/ab.sh, beside fdpreserv on the same file. One
 # Markdown row per family, size and command: both medians, new/base, the new build's growth from
 # the size before (each size is about 4x the input of the one before) and its ratio to fdpreserv.
-# Only runs that decide are timed: synthesize --bcnf on the pairs runs out of its budget.
+# Only runs that decide are timed: synthesize --bcnf runs out of its budget on the pairs and past
+# 1600 on the deep splits.
 set -euo pipefail
 
 runs=3 only=
@@ -13,13 +14,13 @@ while (($#)); do
   case $1 in
     --runs) runs=$2; shift ;;
     --only) only=$2; shift ;;
-    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
   shift
 done
-(($# == 2)) || { sed -n '2,8p' "$0" >&2; exit 2; }
+(($# == 2)) || { sed -n '2,9p' "$0" >&2; exit 2; }
 base=$1 new=$2
 here=$(dirname "$0")
 work=$(mktemp -d)
@@ -32,7 +33,7 @@ families=(
   "cv-grid:40 80 160:cover|synthesize --3nf"
   "cv-redundant:2000 8000 32000:cover|synthesize --3nf"
   "cv-extraneous:2000 8000 32000:cover|synthesize --3nf"
-  "cv-deep-split:400 1600 6400:synthesize --bcnf"
+  "cv-deep-split:100 400 1600:synthesize --bcnf"
   "unrelated:1000 4000 16000:synthesize --bcnf"
   "scaled-wide:6250 25000 100000:keys|cover|synthesize --3nf"
 )
