@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <map>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,12 +93,11 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
     }
   });
   // Per target, met on first use: the underived names on the left of every rule deriving it.
-  std::vector<char> requiredKnown(attributeCount, 0);
-  std::vector<RankSet> required(attributeCount);
+  std::unordered_map<Rank, RankSet> required;
   const auto requiredFor = [&](Rank target) -> const RankSet& {
-    if (!requiredKnown[target]) {
-      requiredKnown[target] = 1;
-      RankSet& common = required[target];
+    auto [at, fresh] = required.try_emplace(target);
+    if (fresh) {
+      RankSet& common = at->second;
       const auto derivers = deriving[target];
       for (std::size_t i = 0; i < derivers.size() && (i == 0 || !common.empty()); ++i) {
         const auto lhs = f.lhs(derivers[i]);
@@ -109,11 +110,10 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
         }
       }
     }
-    return required[target];
+    return at->second;
   };
-  std::map<RankSet, std::vector<char>> reached;      // per tested set: which targets it reaches
-  std::vector<char> singleKnown(attributeCount, 0);  // per name: its closure is kept
-  std::vector<RankSet> singleClosed(attributeCount);
+  std::map<RankSet, std::vector<char>> reached;    // per tested set: which targets it reaches
+  std::unordered_map<Rank, RankSet> singleClosed;  // names whose closure is kept
   RankSet targets, members, kept, tested;
   for (std::size_t group = 0; group < rules.size();) {
     std::size_t end = group;
@@ -133,8 +133,10 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
             if (fresh) {
               at->second.resize(targets.size());
               const bool single = without.size() == 1;
-              if (single && singleKnown[without.front()]) {
-                const RankSet& known = singleClosed[without.front()];
+              const auto closedAt =
+                  single ? singleClosed.find(without.front()) : singleClosed.end();
+              if (closedAt != singleClosed.end()) {
+                const RankSet& known = closedAt->second;
                 for (std::size_t t = 0; t < targets.size(); ++t) {
                   at->second[t] =
                       std::binary_search(known.begin(), known.end(), targets[t]) ? 1 : 0;
@@ -164,7 +166,6 @@ void reduceLeftSides(std::vector<Simple>& rules, const DependencyList& f,
               if (single && found < targets.size() && !full.holdsLandmark() &&
                   members.size() <= kClosedSmall) {
                 std::sort(members.begin(), members.end());
-                singleKnown[without.front()] = 1;
                 singleClosed[without.front()] = members;
               }
             }
@@ -196,8 +197,7 @@ std::vector<char> withoutRedundant(const std::vector<Simple>& rules, std::size_t
   // then first looks that far, waiting on the rarest name of every left side so that a name on
   // many left sides wakes none of them, and only a test left open walks the landmark closure.
   // The looks are tried only while those walks cost more than eight times as much.
-  WatchedClosure<DependencyList> near(reduced, attributeCount, [](std::size_t) { return true; },
-                                      {.start = WatchedClosureBase::StartOrder::kRarestName});
+  std::optional<WatchedClosure<DependencyList>> near;  // built when first wanted
   std::uint64_t averageWalk = 0;  // of the landmark closure's last tests, decaying
   for (std::size_t d = 0; d < rules.size(); ++d) {
     const Rank target = rules[d].rhs;
@@ -208,8 +208,13 @@ std::vector<char> withoutRedundant(const std::vector<Simple>& rules, std::size_t
     const std::uint64_t looks = kNearLooks + 4 * rules[d].lhs.size();
     if (averageWalk > 8 * looks) {
       const Rank wanted[] = {target};
-      end = near.compute(rules[d].lhs, wanted, looks,
-                         [&kept, d](std::uint32_t r) { return r != d && kept[r] != 0; });
+      if (!near) {
+        near.emplace(
+            reduced, attributeCount, [](std::size_t) { return true; },
+            WatchedClosureBase::Options{.start = WatchedClosureBase::StartOrder::kRarestName});
+      }
+      end = near->compute(rules[d].lhs, wanted, looks,
+                          [&kept, d](std::uint32_t r) { return r != d && kept[r] != 0; });
     }
     bool derived = end == WatchedClosureBase::End::kWantedReached;
     if (end == WatchedClosureBase::End::kOutOfBudget) {
