@@ -1,7 +1,7 @@
 // fdp_design_generate FAMILY N: writes an input of a design benchmark family to standard output
 // ("pairs N": 2^N keys; "matching N": 2^N maximal non-superkeys; "scaled-wide N": the wide shape at
 // N dependencies; "universal N": one schema over N entities; "chain N", "chain-windows N",
-// "unrelated N", the nf- shapes; or a shared family).
+// "unrelated N", the nf- shapes and the cover families "cv-... N"; or a shared family).
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -220,6 +220,96 @@ std::string nfWideKeysInput(int windows, bool back) {
   return windowedChainInput(windows, 48, back ? 1 : 3, 3);
 }
 
+namespace {
+
+std::string named(const char* prefix, int i) {
+  std::string text = prefix;
+  return text.append(std::to_string(i));
+}
+
+std::string cell(int i, int j) {
+  std::string text = "G";
+  return text.append(std::to_string(i)).append("_").append(std::to_string(j));
+}
+
+}  // namespace
+
+std::string coverPairsInput(int n) {
+  std::string schemas, dependencies;
+  for (int i = 1; i <= n; ++i) {
+    const std::string a = named("A", i), b = named("B", i);
+    schemas.append(a).append(",").append(b).append("\n");
+    dependencies.append(a).append("->").append(b).append("\n");
+    dependencies.append(b).append("->").append(a).append("\n");
+  }
+  return schemas + "\n" + dependencies;
+}
+
+std::string coverLostChainInput(int n) {
+  std::string schemas, dependencies;
+  for (int i = 1; i < n; ++i) {
+    schemas.append(named("C", i)).append(",").append(named("C", i + 1)).append("\n");
+    dependencies.append(named("C", i)).append("->").append(named("C", i + 1)).append("\n");
+  }
+  schemas.append("X\nY\n");
+  for (int i = 1; i <= n; ++i) dependencies.append(named("C", i)).append(",X->Y\n");
+  return schemas + "\n" + dependencies;
+}
+
+std::string coverGridInput(int n) {
+  std::string schemas, dependencies;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      if (j < n) {
+        schemas.append(cell(i, j)).append(",").append(cell(i, j + 1)).append("\n");
+        dependencies.append(cell(i, j)).append("->").append(cell(i, j + 1)).append("\n");
+      }
+      if (i < n) {
+        schemas.append(cell(i, j)).append(",").append(cell(i + 1, j)).append("\n");
+        dependencies.append(cell(i, j)).append("->").append(cell(i + 1, j)).append("\n");
+      }
+    }
+  }
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      if (i != n || j != n) dependencies.append(cell(i, j)).append("->").append(cell(n, n)) += '\n';
+    }
+  }
+  return schemas + "\n" + dependencies;
+}
+
+std::string coverRedundantInput(int n) {
+  std::string schemas, dependencies;
+  for (int i = 1; i < n; ++i) {
+    schemas.append(named("A", i)).append(",").append(named("A", i + 1)).append("\n");
+    for (int k = 1; k <= 9 && i + k <= n; ++k) {
+      dependencies.append(named("A", i)).append("->").append(named("A", i + k)).append("\n");
+    }
+  }
+  return schemas + "\n" + dependencies;
+}
+
+std::string coverExtraneousInput(int n) {
+  std::string names, dependencies;
+  for (int i = 1; i <= n; ++i) {
+    if (i != 1) names += ',';
+    names.append(named("A", i));
+    if (i < n) dependencies.append(named("A", i)).append("->").append(named("A", i + 1)) += '\n';
+  }
+  return names + ",B\n\n" + dependencies + names + "->B\n";
+}
+
+std::string coverDeepSplitInput(int n) {
+  std::string names = "B", dependencies;
+  for (int i = 1; i <= n; ++i) {
+    const std::string a = named("A", i), c = named("C", i);
+    names.append(",").append(a).append(",").append(c);
+    dependencies.append(a).append(",B->").append(c).append("\n");
+    dependencies.append(c).append("->B\n");
+  }
+  return names + "\n\n" + dependencies;
+}
+
 std::string designFamilyInput(const std::string& family, int size) {
   if (family == "pairs") return pairsInput(size);
   if (family == "matching") return matchingInput(size);
@@ -236,6 +326,12 @@ std::string designFamilyInput(const std::string& family, int size) {
   if (family == "nf-mid") return nfMidInput(std::max(size, 1));
   if (family == "nf-wide-keys") return nfWideKeysInput(std::max(size, 1), false);
   if (family == "nf-wide-back") return nfWideKeysInput(std::max(size, 1), true);
+  if (family == "cv-pairs") return coverPairsInput(size);
+  if (family == "cv-lost-chain") return coverLostChainInput(size);
+  if (family == "cv-grid") return coverGridInput(size);
+  if (family == "cv-redundant") return coverRedundantInput(size);
+  if (family == "cv-extraneous") return coverExtraneousInput(size);
+  if (family == "cv-deep-split") return coverDeepSplitInput(size);
   return familyInput(family, size, false, 1);
 }
 

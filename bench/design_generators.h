@@ -59,9 +59,33 @@ std::string nfMidInput(int windows);
 /// sides, so no graph over F tells which earlier names a closure misses.
 std::string nfWideKeysInput(int windows, bool back);
 
+/// Pairs in schemas of their own: schemas {Ai,Bi}, dependencies Ai->Bi and Bi->Ai: 2^n keys.
+std::string coverPairsInput(int n);
+
+/// A chain C1->...->Cn in schemas {Ci,Ci+1}, schemas {X} and {Y}, then Ci,X->Y for every i:
+/// each lost, each left side's closure the chain from Ci on.
+std::string coverLostChainInput(int n);
+
+/// An n x n grid of cells Gi_j with Gi_j->Gi_j+1 and Gi_j->Gi+1_j in schemas of two, then a
+/// query from every cell to the far corner: every query derived, most of them redundant.
+std::string coverGridInput(int n);
+
+/// A chain A1->...->An in schemas {Ai,Ai+1} with eight shortcuts Ai->Ai+k (k = 2..9) from every
+/// name: all of them redundant.
+std::string coverRedundantInput(int n);
+
+/// A chain A1->...->An and, in one schema of every name and B, A1,...,An->B: every left-side
+/// name but A1 extraneous.
+std::string coverExtraneousInput(int n);
+
+/// One schema B, A1, C1, ..., An, Cn with Ai,B->Ci and Ci->B: every 3NF schema breaks BCNF, so
+/// the whole relation is split too, one violation at a time.
+std::string coverDeepSplitInput(int n);
+
 /// "pairs", "matching", "scaled-wide", "universal" (n entities of 62 names beside the id and the
-/// code: 5 give 320 names and 32 keys), "chain", "chain-windows", "unrelated" and the nf- shapes
-/// above by size, then every shared family; empty for an unknown one.
+/// code: 5 give 320 names and 32 keys), "chain", "chain-windows", "unrelated", the nf- shapes and
+/// the cover families "cv-pairs", "cv-lost-chain", "cv-grid", "cv-redundant", "cv-extraneous" and
+/// "cv-deep-split" above by size, then every shared family; empty for an unknown one.
 std::string designFamilyInput(const std::string& family, int size);
 
 }  // namespace fdp::bench

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "model/core/internal/stamped_set.h"
@@ -64,9 +65,9 @@ RankSet minimized(RankSet x, std::span<const Rank> fixed, Closure& closure,
       std::move(x), fixed, closure, universe, [] { return false; }, cut);
 }
 
-template <class Closure, class Stop>
-RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> universe, Stop stop,
-               bool& cut) {
+// A superkey to shrink: the names in every key, then each candidate the closure so far lacks.
+template <class Closure>
+RankSet gatheredSuperkey(const Roles& roles, Closure& closure) {
   RankSet key = roles.inEvery;
   closure.compute(key);
   for (Rank a : roles.candidates) {
@@ -76,14 +77,130 @@ RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> unive
     closure.extend(added);
   }
   std::sort(key.begin(), key.end());
+  return key;
+}
+
+template <class Closure, class Stop>
+RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> universe, Stop stop,
+               bool& cut) {
+  RankSet key = gatheredSuperkey(roles, closure);
   return minimized(std::move(key), roles.inEvery, closure, universe, stop, cut);
 }
 
+// Whether the names marked in `in` derive `target` (not marked), walking only what can lead to
+// it: the names and dependencies met going back from the target. Without a budget to keep, that
+// part is most often far smaller than the closure; once it outgrows `limit` steps the answer is
+// left to the closure (nullopt).
+class BackwardReach {
+ public:
+  BackwardReach(const DependencyList& rules, std::size_t attributeCount)
+      : rules_(rules),
+        names_(attributeCount),
+        seen_(rules.size()),
+        reached_(attributeCount),
+        missing_(rules.size()) {
+    deriving_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&rules](auto emit) {
+      for (std::size_t d = 0; d < rules.size(); ++d) {
+        const auto lhs = rules.lhs(d);
+        for (Rank a : rules.rhs(d)) {
+          if (!std::binary_search(lhs.begin(), lhs.end(), a))
+            emit(a, static_cast<std::uint32_t>(d));
+        }
+      }
+    });
+    uses_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&rules](auto emit) {
+      for (std::size_t d = 0; d < rules.size(); ++d) {
+        for (Rank a : rules.lhs(d)) emit(a, static_cast<std::uint32_t>(d));
+      }
+    });
+  }
+
+  std::optional<bool> reaches(const std::vector<char>& in, Rank target, std::uint64_t limit) {
+    assert(!in[target] && "the target is not given");
+    names_.clear();
+    seen_.clear();
+    order_.clear();
+    relevant_.clear();
+    std::uint64_t steps = 0;
+    names_.insert(target);
+    order_.push_back(target);
+    for (std::size_t next = 0; next < order_.size(); ++next) {
+      for (std::uint32_t d : deriving_[order_[next]]) {
+        if (++steps > limit) return std::nullopt;
+        if (!seen_.insert(d)) continue;
+        relevant_.push_back(d);
+        for (Rank c : rules_.lhs(d)) {
+          ++steps;
+          if (names_.insert(c)) order_.push_back(c);
+        }
+      }
+    }
+    // Forward among those names from the ones given.
+    reached_.clear();
+    missing_.clear();
+    queue_.clear();
+    bool found = false;
+    const auto fire = [&](std::uint32_t d) {
+      for (Rank e : rules_.rhs(d)) {
+        if (e == target) found = true;
+        if (names_.contains(e) && reached_.insert(e)) queue_.push_back(e);
+      }
+    };
+    for (std::uint32_t d : relevant_) {
+      if (rules_.lhs(d).empty()) fire(d);
+    }
+    for (Rank a : order_) {
+      if (in[a] && reached_.insert(a)) queue_.push_back(a);
+    }
+    for (std::size_t next = 0; next < queue_.size() && !found; ++next) {
+      for (std::uint32_t d : uses_[queue_[next]]) {
+        if (!seen_.contains(d)) continue;
+        std::uint32_t& left = missing_.at(d, static_cast<std::uint32_t>(rules_.lhs(d).size()));
+        if (--left == 0) fire(d);
+      }
+    }
+    return found;
+  }
+
+ private:
+  const DependencyList& rules_;
+  CompressedIndex<std::uint32_t> deriving_, uses_;
+  StampedSet names_, seen_, reached_;
+  StampedValues<std::uint32_t> missing_;
+  std::vector<Rank> order_, queue_;
+  std::vector<std::uint32_t> relevant_;
+};
+
+// oneKey without a budget: the superkey x less a is one just when its closure holds a, which
+// BackwardReach mostly settles in what leads to a; the closure decides the rest. The names
+// dropped are those shrinkWhile drops.
 template <class Closure>
-RankSet oneKey(const Roles& roles, Closure& closure, std::span<const Rank> universe) {
-  bool cut = false;
-  return oneKey(
-      roles, closure, universe, [] { return false; }, cut);
+RankSet oneKey(const DependencyList& rules, const Roles& roles, Closure& closure,
+               std::span<const Rank> universe, std::size_t attributeCount) {
+  const std::uint64_t before = closure.work();
+  RankSet key = gatheredSuperkey(roles, closure);
+  assert(isSuperkey(closure, key, universe) && "the names gathered hold U in their closure");
+  // Going back costs at most what one closure forward cost.
+  const std::uint64_t limit = std::max<std::uint64_t>(closure.work() - before, 64);
+  BackwardReach back(rules, attributeCount);
+  std::vector<char> in(attributeCount, 0);
+  for (Rank a : key) in[a] = 1;
+  RankSet without;
+  for (Rank a : key) {
+    if (std::binary_search(roles.inEvery.begin(), roles.inEvery.end(), a)) continue;
+    in[a] = 0;
+    std::optional<bool> derived = back.reaches(in, a, limit);
+    if (!derived) {
+      without.clear();
+      for (Rank b : key) {
+        if (in[b]) without.push_back(b);
+      }
+      derived = isSuperkey(closure, without, universe);
+    }
+    if (!*derived) in[a] = 1;
+  }
+  std::erase_if(key, [&in](Rank a) { return !in[a]; });
+  return key;
 }
 
 }  // namespace
@@ -106,13 +223,13 @@ bool isSuperkey(LandmarkClosure& closure, std::span<const Rank> x, std::span<con
 RankSet findOneKey(const DependencyList& rules, DependencyClosure& closure,
                    std::span<const Rank> universe) {
   const std::size_t attributeCount = universe.empty() ? 0 : universe.back() + 1;
-  return oneKey(rolesOf(rules, universe, attributeCount), closure, universe);
+  return oneKey(rules, rolesOf(rules, universe, attributeCount), closure, universe, attributeCount);
 }
 
 RankSet findOneKey(const DependencyList& rules, LandmarkClosure& closure,
                    std::span<const Rank> universe) {
   const std::size_t attributeCount = universe.empty() ? 0 : universe.back() + 1;
-  return oneKey(rolesOf(rules, universe, attributeCount), closure, universe);
+  return oneKey(rules, rolesOf(rules, universe, attributeCount), closure, universe, attributeCount);
 }
 
 KeyList findKeys(const DependencyList& rules, DependencyClosure& closure,

@@ -198,6 +198,41 @@ DependencyList wideShaped(std::mt19937& random, int dependencies, std::size_t& a
   return f;
 }
 
+// Chains with what makes covers and keys slow: runs of a chain on one left side (all but the
+// first name extraneous), names no dependency derives beside them, pairs deriving each other
+// shortcuts along the chain and a name given by the empty set; at most 31 names.
+DependencyList chainShaped(std::mt19937& random, std::size_t& attributeCount) {
+  const Rank chain = 8 + static_cast<Rank>(random() % 21), underived = 3;
+  DependencyList f;
+  for (Rank i = 0; i + 1 < chain; ++i) {
+    if (random() % 10 != 0) f.add(RankSet{i}, RankSet{i + 1});
+  }
+  for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+    const Rank a = static_cast<Rank>(random() % chain), b = static_cast<Rank>(random() % chain);
+    if (a == b) continue;
+    f.add(RankSet{a}, RankSet{b});
+    f.add(RankSet{b}, RankSet{a});
+  }
+  const Rank given = static_cast<Rank>(random() % chain);
+  const bool anyGiven = random() % 3 == 0;
+  if (anyGiven) f.add(RankSet{}, RankSet{given});
+  for (int k = 4 + static_cast<int>(random() % 10); k > 0; --k) {
+    const Rank start = static_cast<Rank>(random() % chain);
+    const Rank length = 1 + static_cast<Rank>(random() % (chain - start));
+    RankSet lhs;
+    for (Rank i = start; i < start + length; ++i) lhs.push_back(i);
+    for (Rank u = 0; u < underived; ++u) {
+      if (random() % 2 == 0) lhs.push_back(chain + u);
+    }
+    if (anyGiven && random() % 2 == 0) lhs.push_back(given);
+    std::sort(lhs.begin(), lhs.end());
+    lhs.erase(std::unique(lhs.begin(), lhs.end()), lhs.end());
+    f.add(lhs, RankSet{static_cast<Rank>(random() % chain)});
+  }
+  attributeCount = chain + underived;
+  return f;
+}
+
 void expectSameList(const DependencyList& a, const DependencyList& b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -229,6 +264,80 @@ TEST(DesignDifferentialTest, CoverEqualsTheSequentialDefinition) {
     const Cover slow = reference::sequentialMinimalCover(f, attributeCount);
     expectSameList(fast.minimal, slow.minimal);
     expectSameList(fast.canonical, slow.canonical);
+  }
+  // Long chains whose every name asks, with a hub, for the same name: the redundancy tests walk
+  // far, so the cover looks near first.
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE("hub chain " + std::to_string(i));
+    const Rank n = 150 + static_cast<Rank>(random() % 150), hub = n, asked = n + 1;
+    DependencyList f;
+    for (Rank c = 0; c + 1 < n; ++c) {
+      if (random() % 50 != 0) f.add(RankSet{c}, RankSet{c + 1});
+      if (random() % 8 == 0) f.add(RankSet{c}, RankSet{static_cast<Rank>(random() % n)});
+    }
+    for (Rank c = 0; c < n; ++c) {
+      if (random() % 4 != 0) f.add(RankSet{c, hub}, RankSet{asked});
+      if (random() % 16 == 0) f.add(RankSet{c}, RankSet{asked});
+    }
+    const Cover fast = minimalCover(f, n + 2);
+    const Cover slow = reference::sequentialMinimalCover(f, n + 2);
+    expectSameList(fast.minimal, slow.minimal);
+    expectSameList(fast.canonical, slow.canonical);
+  }
+  for (int i = 0; i < 600; ++i) {
+    SCOPED_TRACE("chain-shaped input " + std::to_string(i));
+    std::size_t attributeCount = 0;
+    const DependencyList f = chainShaped(random, attributeCount);
+    const Cover fast = minimalCover(f, attributeCount);
+    const Cover slow = reference::sequentialMinimalCover(f, attributeCount);
+    expectSameList(fast.minimal, slow.minimal);
+    expectSameList(fast.canonical, slow.canonical);
+  }
+}
+
+// The key of U the 3NF synthesis adds, by its definition: the names on no right side, then
+// each other name on a left side that the closure so far lacks, then every name the rest does
+// without dropped in name order.
+Bits nameOrderKey(const std::vector<BitRule>& rules, Bits all) {
+  Bits derived = 0, onLeft = 0;
+  for (const BitRule& r : rules) derived |= r.rhs & ~r.lhs, onLeft |= r.lhs;
+  const Bits every = all & ~derived;
+  Bits key = every;
+  for (Rank a = 0; a < 32; ++a) {
+    const Bits bit = Bits{1} << a;
+    if ((bit & all & derived & onLeft) && !(reference::closureUnder(rules, key) & bit)) key |= bit;
+  }
+  for (Rank a = 0; a < 32; ++a) {
+    const Bits bit = Bits{1} << a;
+    if ((key & bit) && !(every & bit) && reference::closureUnder(rules, key & ~bit) == all) {
+      key &= ~bit;
+    }
+  }
+  return key;
+}
+
+TEST(DesignDifferentialTest, OneKeyIsTheNameOrderShrink) {
+  const auto check = [](const DependencyList& f, std::size_t n) {
+    RankSet universe(n);
+    for (Rank a = 0; a < n; ++a) universe[a] = a;
+    const Bits expected = nameOrderKey(rulesOf(f), n == 32 ? ~Bits{0} : (Bits{1} << n) - 1);
+    DependencyClosure plain(f, n);
+    ASSERT_EQ(bitsOf(findOneKey(f, plain, universe)), expected);
+    LandmarkClosure fast(f, n);
+    setComponentLandmark(fast, f, n);
+    ASSERT_EQ(bitsOf(findOneKey(f, fast, universe)), expected);
+  };
+  for (const std::string& input : inputs(12, 1500)) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Prepared p = prepare(input);
+    check(p.ranked.dependencies, p.universe.size());
+  }
+  std::mt19937 random(31);
+  for (int i = 0; i < 600; ++i) {
+    SCOPED_TRACE("chain-shaped input " + std::to_string(i));
+    std::size_t n = 0;
+    const DependencyList f = chainShaped(random, n);
+    check(f, n);
   }
 }
 
