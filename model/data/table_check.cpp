@@ -83,16 +83,17 @@ class TupleNumbers {
   }
   /// The tuple's number, a new one when it is new.
   std::uint32_t numberOf(std::uint64_t hash, const std::uint32_t* tuple, std::size_t width) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
+    if (2 * (size_ + 1) > slots_.size()) grow(width);
     const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash);
     for (std::size_t slot = slotFor(hash);; slot = (slot + 1) & mask) {
       Slot& s = slots_[slot];
       if (s.number == kNone) {
-        s = {hash, static_cast<std::uint32_t>(size_)};
+        s = {tag, static_cast<std::uint32_t>(size_)};
         values_.insert(values_.end(), tuple, tuple + width);
         return static_cast<std::uint32_t>(size_++);
       }
-      if (s.hash == hash && std::equal(tuple, tuple + width, &values_[s.number * width])) {
+      if (s.tag == tag && std::equal(tuple, tuple + width, &values_[s.number * width])) {
         return s.number;
       }
     }
@@ -102,14 +103,17 @@ class TupleNumbers {
   }
 
  private:
+  // Eight bytes, so that a near-key's table of a few thousand rows stays small: the low half of
+  // the hash tells most tuples apart, the tuple kept beside decides.
   struct Slot {
-    std::uint64_t hash = 0;
+    std::uint32_t tag = 0;
     std::uint32_t number = kNone;
   };
   std::size_t slotFor(std::uint64_t hash) const {
     return static_cast<std::size_t>((hash * 0xbf58476d1ce4e5b9ULL) >> shift_);
   }
-  void grow() {
+  // The slots keep only part of each hash: it is worked out again from the tuples.
+  void grow(std::size_t width) {
     LargeVector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
     old.swap(slots_);
     shift_ = 64;
@@ -117,7 +121,7 @@ class TupleNumbers {
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
       if (s.number == kNone) continue;
-      std::size_t slot = slotFor(s.hash);
+      std::size_t slot = slotFor(hashOf(&values_[std::size_t{s.number} * width], width));
       while (slots_[slot].number != kNone) slot = (slot + 1) & mask;
       slots_[slot] = s;
     }
