@@ -83,16 +83,17 @@ class TupleNumbers {
   }
   /// The tuple's number, a new one when it is new.
   std::uint32_t numberOf(std::uint64_t hash, const std::uint32_t* tuple, std::size_t width) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
+    if (2 * (size_ + 1) > slots_.size()) grow(width);
     const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash);
     for (std::size_t slot = slotFor(hash);; slot = (slot + 1) & mask) {
       Slot& s = slots_[slot];
       if (s.number == kNone) {
-        s = {hash, static_cast<std::uint32_t>(size_)};
+        s = {tag, static_cast<std::uint32_t>(size_)};
         values_.insert(values_.end(), tuple, tuple + width);
         return static_cast<std::uint32_t>(size_++);
       }
-      if (s.hash == hash && std::equal(tuple, tuple + width, &values_[s.number * width])) {
+      if (s.tag == tag && std::equal(tuple, tuple + width, &values_[s.number * width])) {
         return s.number;
       }
     }
@@ -102,24 +103,27 @@ class TupleNumbers {
   }
 
  private:
+  // Eight bytes, so that a near-key's table of a few thousand rows stays small: the low half of
+  // the hash tells most tuples apart, the tuple kept beside decides.
   struct Slot {
-    std::uint64_t hash = 0;
+    std::uint32_t tag = 0;
     std::uint32_t number = kNone;
   };
   std::size_t slotFor(std::uint64_t hash) const {
     return static_cast<std::size_t>((hash * 0xbf58476d1ce4e5b9ULL) >> shift_);
   }
-  void grow() {
-    LargeVector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
-    old.swap(slots_);
+  // The slots keep only part of each hash: it is worked out again from the tuples, read in
+  // order of their numbers rather than scattered as the old slots hold them.
+  void grow(std::size_t width) {
+    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, Slot{});
     shift_ = 64;
     for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
     const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-      if (s.number == kNone) continue;
-      std::size_t slot = slotFor(s.hash);
+    for (std::size_t number = 0; number < size_; ++number) {
+      const std::uint64_t hash = hashOf(&values_[number * width], width);
+      std::size_t slot = slotFor(hash);
       while (slots_[slot].number != kNone) slot = (slot + 1) & mask;
-      slots_[slot] = s;
+      slots_[slot] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(number)};
     }
   }
   LargeVector<Slot> slots_;
@@ -218,6 +222,7 @@ struct TableCheck::State {
   const char* rowEmpty = nullptr;
   std::vector<std::uint32_t> tupleOf;  // by row, then set
   std::vector<char> hasEmpty;          // by row, then set, under kDistinct
+  std::vector<std::uint64_t> hashes;   // by row, then set of three columns and more
   std::vector<std::uint32_t> gathered;
 
   int setFor(const std::vector<std::uint32_t>& columns) {
@@ -285,6 +290,9 @@ struct TableCheck::State {
     return tupleOf[row * sets.size() + set];
   }
   char& emptyAt(std::size_t row, std::size_t set) { return hasEmpty[row * sets.size() + set]; }
+  std::uint64_t& hashAt(std::size_t row, std::size_t set) {
+    return hashes[row * sets.size() + set];
+  }
   std::uint32_t tuple(std::size_t row, int set) {
     return set == kEmptySet ? 0 : tupleAt(row, static_cast<std::size_t>(set));
   }
@@ -331,6 +339,7 @@ TableCheck::State::State(const TableValues& table, std::vector<ColumnRule> given
   orderByLength();
   tupleOf.assign(kBatch * sets.size(), 0);
   hasEmpty.assign(kBatch * sets.size(), 0);
+  hashes.assign(kBatch * sets.size(), 0);
   rules = std::move(given);
 }
 
@@ -392,7 +401,10 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
       for (std::size_t i = begin; i < end; ++i) {
         const TupleSet& set = s.sets[i];
         if (!set.columns.empty()) {
-          set.tuples.prefetch(TupleNumbers::hashOf(s.gather(row, set.columns), set.columns.size()));
+          const std::uint64_t hash =
+              TupleNumbers::hashOf(s.gather(row, set.columns), set.columns.size());
+          s.hashAt(row, i) = hash;
+          set.tuples.prefetch(hash);
           continue;
         }
         if (set.prefix == kEmptySet) continue;
@@ -406,7 +418,7 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
         if (!set.columns.empty()) {
           const std::uint32_t* tuple = s.gather(row, set.columns);
           const std::size_t width = set.columns.size();
-          s.tupleAt(row, i) = set.tuples.numberOf(TupleNumbers::hashOf(tuple, width), tuple, width);
+          s.tupleAt(row, i) = set.tuples.numberOf(s.hashAt(row, i), tuple, width);
           char anyEmpty = 0;
           for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
           s.emptyAt(row, i) = anyEmpty;

@@ -125,15 +125,19 @@ TEST(TableCheckDifferentialTest, WideLeftSides) {
 }
 
 // Ids of one column set are numbered from another's prefix; a set past many distinct tuples
-// makes the pair table grow several times over.
+// makes the pair table, and the table of a three-column left side, grow several times over, and
+// a tuple first seen before the growth must still be found after it.
 TEST(TableCheckDifferentialTest, ManyDistinctTuplesKeepTheirGroups) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 600; ++i) {
-    rows.push_back({std::to_string(i % 97), std::to_string(i % 89), std::to_string(i % 7)});
+    rows.push_back({std::to_string(i % 97), std::to_string(i % 89), std::to_string(i % 7),
+                    std::to_string(i % 5)});
   }
-  rows.push_back({"5", "5", "6"});  // 5,5 first came at row 5, whose third field is 5 % 7 = 5
-  const std::vector<ColumnRule> rules = {{{0, 1}, {2}}, {{0}, {1}}, {{}, {2}}};
-  TableCheck check(3, rules, EmptyFields::kEqual);
+  // 5,5 and 5,5,0 first came at row 5, whose third field is 5 % 7 = 5.
+  rows.push_back({"5", "5", "6", "0"});
+  const std::vector<ColumnRule> rules = {
+      {{0, 1}, {2}}, {{0}, {1}}, {{}, {2}}, {{0, 1, 3}, {2}}, {{0, 1, 3}, {2, 3}}};
+  TableCheck check(4, rules, EmptyFields::kEqual);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::vector<std::string_view> fields(rows[r].begin(), rows[r].end());
     check.addRow(fields, r + 2);
