@@ -192,7 +192,7 @@ TEST(PreservationEngineTest, FamilyShapedInputsAgreeWithTheReference) {
 }
 
 // Many dependencies Ni,X->T along a chain, a random acyclic graph or a grid of one-name steps:
-// T is Y, which only X's schema holds and no step gains, W's Y, gained once N(w) is reached, or
+// T is Y, which no step gains unless two nodes leading to W1 and W2 are reached, W1, or
 // one of T0..T7 beside N0, whose long closure the search for a gainable name walks again and
 // again until its budget runs out.
 struct LostShape {
@@ -213,7 +213,8 @@ std::string lostAlongPathsInput(const LostShape& shape) {
     return text;
   };
   const auto n = [&named](int i) { return named("N", i); };
-  std::string schemas = "X,Y\nW,Y\n", dependencies = "W->Y\n";
+  // Five names: a step from W1 and W2, which no one-name or pair step makes.
+  std::string schemas = "X,Y\nW1,W2,Y,U,V\n", dependencies = "W1,W2->Y\n";
   const auto edge = [&](const std::string& from, const std::string& to) {
     schemas += from + "," + to + "\n";
     dependencies += from + "->" + to + "\n";
@@ -230,11 +231,12 @@ std::string lostAlongPathsInput(const LostShape& shape) {
       for (int e = 1 + draw(2); e > 0; --e) edge(n(i), n(i + 1 + draw(std::min(count - i - 1, 5))));
     }
   }
-  edge(n(count / 2 + draw(count / 2)), "W");
+  edge(n(count / 2 + draw(count / 2)), "W1");
+  edge(n(count / 2 + draw(count / 2)), "W2");
   for (int t = 0; t < 8; ++t) schemas += n(0) + "," + named("T", t) + "\n";
   for (int i = 0; i < count; ++i) {
     const int kind = draw(4);
-    const std::string target = kind < 2 ? "Y" : kind == 2 ? named("T", draw(8)) : "W";
+    const std::string target = kind < 2 ? "Y" : kind == 2 ? named("T", draw(8)) : "W1";
     dependencies += n(i) + ",X->" + target + "\n";
   }
   return schemas + "\n" + dependencies;
