@@ -36,8 +36,8 @@ struct SchemaStep {
 /// step's closure stops once it found all of those, and the last long closure is remembered, so
 /// that a later step whose closure reaches its start takes its result without walking it again.
 /// Before any growth, many dependencies at once are proven by steps from one name or a pair
-/// (StepReach, whose worst case, that of a transitive closure, is stated there); growths decide
-/// the rest.
+/// (StepReach, whose worst case, that of a transitive closure, is stated there), and many are
+/// found lost by a right-side name that no schema step gains; growths decide the rest.
 /// The record must outlive the engine and stay unchanged.
 class PreservationEngine {
  public:
