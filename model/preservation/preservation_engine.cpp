@@ -566,13 +566,14 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
                         std::back_inserter(rest));
     open = std::move(rest);
   }
-  if (open.size() >= together_) {
-    // Lost without a growth: a right-side name that no schema step ever gains.
+  if (!stopAtLost && open.size() >= together_) {
+    // Lost without a growth: a right-side name that no schema step ever gains. Only when every
+    // dependency is decided: a search for the first lost one mostly stops at a cheap growth,
+    // while a name's walks may run through much of the input before it proves anything.
     std::vector<std::uint32_t> rest;
     for (std::uint32_t d : open) {
       if (!rightSideGainable(d)) {
         verdict_[d] = Verdict::kLost;
-        if (stopAtLost) return false;
         all = false;
       } else {
         rest.push_back(d);
