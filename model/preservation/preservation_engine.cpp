@@ -505,6 +505,48 @@ std::vector<std::uint64_t> PreservationEngine::leftSideRanks() const {
   return rank;
 }
 
+bool PreservationEngine::gainable(AttributeId attribute) {
+  // A step in schema R gains a only when a lies in the closure of a part of R without a, and so
+  // in the closure of all of R without a. The walks share one budget, linear in the input.
+  if (gainable_.empty()) {
+    gainable_.assign(record_.names().size(), Gain::kUnknown);
+    gainBudget_ = record_.names().size() + record_.dependencyCount();
+  }
+  if (gainable_[attribute] != Gain::kUnknown) return gainable_[attribute] == Gain::kYes;
+  if (gainBudget_ == 0) return true;
+  prepareGrowth();
+  std::vector<AttributeId> others;
+  Gain gain = Gain::kNo;
+  for (std::uint32_t s : schemasOf(attribute)) {
+    others.clear();
+    for (AttributeId b : record_.schemaIds(s)) {
+      if (b != attribute) others.push_back(b);
+    }
+    bool found = false;
+    std::size_t walked = others.size();
+    leftClosure_->computeUntil(others, [&](AttributeId b) {
+      found = b == attribute;
+      return found || ++walked > gainBudget_;
+    });
+    // Out of budget: not known to be out of reach.
+    gainBudget_ -= std::min(walked, gainBudget_);
+    if (found || gainBudget_ == 0) {
+      gain = Gain::kYes;
+      break;
+    }
+  }
+  gainable_[attribute] = gain;
+  return gain == Gain::kYes;
+}
+
+bool PreservationEngine::rightSideGainable(std::size_t index) {
+  const auto lhs = record_.lhsIds(index);
+  for (AttributeId a : record_.rhsIds(index)) {
+    if (std::find(lhs.begin(), lhs.end(), a) == lhs.end() && !gainable(a)) return false;
+  }
+  return true;
+}
+
 bool PreservationEngine::decideAll(bool stopAtLost) {
   std::vector<std::uint32_t> open;
   bool all = true;
@@ -522,6 +564,21 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
     std::vector<std::uint32_t> rest;
     std::set_difference(open.begin(), open.end(), proven.begin(), proven.end(),
                         std::back_inserter(rest));
+    open = std::move(rest);
+  }
+  if (!stopAtLost && open.size() >= together_) {
+    // Lost without a growth: a right-side name that no schema step ever gains. Only when every
+    // dependency is decided: a search for the first lost one mostly stops at a cheap growth,
+    // while a name's walks may run through much of the input before it proves anything.
+    std::vector<std::uint32_t> rest;
+    for (std::uint32_t d : open) {
+      if (!rightSideGainable(d)) {
+        verdict_[d] = Verdict::kLost;
+        all = false;
+      } else {
+        rest.push_back(d);
+      }
+    }
     open = std::move(rest);
   }
   if (open.empty()) return all;

@@ -36,8 +36,8 @@ struct SchemaStep {
 /// step's closure stops once it found all of those, and the last long closure is remembered, so
 /// that a later step whose closure reaches its start takes its result without walking it again.
 /// Before any growth, many dependencies at once are proven by steps from one name or a pair
-/// (StepReach, whose worst case, that of a transitive closure, is stated there); growths decide
-/// the rest.
+/// (StepReach, whose worst case, that of a transitive closure, is stated there), and many are
+/// found lost by a right-side name that no schema step gains; growths decide the rest.
 /// The record must outlive the engine and stay unchanged.
 class PreservationEngine {
  public:
@@ -75,6 +75,10 @@ class PreservationEngine {
   /// Decides every undecided dependency; with stopAtLost, returns false at the first lost one.
   bool decideAll(bool stopAtLost);
   std::vector<std::uint64_t> leftSideRanks() const;
+  /// Whether some schema step may gain the attribute; true when the walks ran out of budget.
+  bool gainable(AttributeId attribute);
+  /// Whether every right-side name outside the left side of dependency `index` is gainable.
+  bool rightSideGainable(std::size_t index);
   bool insideOneSchema(std::size_t index);
   void prepareGrowth();
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
@@ -127,6 +131,9 @@ class PreservationEngine {
   std::size_t longClosure_;
   std::size_t hubSchemas_;
   std::size_t together_;
+  enum class Gain : std::uint8_t { kUnknown, kYes, kNo };
+  std::vector<Gain> gainable_;  // per attribute, filled on demand
+  std::size_t gainBudget_ = 0;  // names the walks of gainable may still visit
 
   // Built on the first growth: many inputs are decided without one.
   std::optional<ClosureEngine> z_;            // Z itself; its watches fire proven dependencies

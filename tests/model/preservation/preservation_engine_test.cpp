@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/common/line_parser.h"
@@ -188,6 +189,84 @@ TEST(PreservationEngineTest, FamilyShapedInputsAgreeWithTheReference) {
   // Dropped lines must make both verdicts common, or the comparison proves little.
   EXPECT_GT(lost, 150);
   EXPECT_GT(preserved, 150);
+}
+
+// Many dependencies Ni,X->T along a chain, a random acyclic graph or a grid of one-name steps:
+// T is Y, which no step gains unless two nodes leading to W1 and W2 are reached, W1, or
+// one of T0..T7 beside N0, whose long closure the search for a gainable name walks again and
+// again until its budget runs out.
+struct LostShape {
+  std::string_view graph;  // "chain", "dag" or "grid"
+  int nodes;
+  std::uint32_t seed;
+};
+
+std::string lostAlongPathsInput(const LostShape& shape) {
+  std::mt19937 random(shape.seed);
+  const auto draw = [&random](int bound) {
+    return static_cast<int>(random() % static_cast<std::uint32_t>(bound));
+  };
+  // Appending: `"T" + std::to_string(i)` trips a false -Wrestrict in GCC 12.
+  const auto named = [](const char* prefix, int i) {
+    std::string text = prefix;
+    text += std::to_string(i);
+    return text;
+  };
+  const auto n = [&named](int i) { return named("N", i); };
+  // Five names: a step from W1 and W2, which no one-name or pair step makes.
+  std::string schemas = "X,Y\nW1,W2,Y,U,V\n", dependencies = "W1,W2->Y\n";
+  const auto edge = [&](const std::string& from, const std::string& to) {
+    schemas += from + "," + to + "\n";
+    dependencies += from + "->" + to + "\n";
+  };
+  const int side = 8;
+  const int count = shape.graph == "grid" ? side * side : shape.nodes;
+  for (int i = 0; i + 1 < count; ++i) {
+    if (shape.graph == "chain") {
+      edge(n(i), n(i + 1));
+    } else if (shape.graph == "grid") {
+      if (i % side + 1 < side) edge(n(i), n(i + 1));
+      if (i + side < count) edge(n(i), n(i + side));
+    } else {
+      for (int e = 1 + draw(2); e > 0; --e) edge(n(i), n(i + 1 + draw(std::min(count - i - 1, 5))));
+    }
+  }
+  edge(n(count / 2 + draw(count / 2)), "W1");
+  edge(n(count / 2 + draw(count / 2)), "W2");
+  for (int t = 0; t < 8; ++t) schemas += n(0) + "," + named("T", t) + "\n";
+  for (int i = 0; i < count; ++i) {
+    const int kind = draw(4);
+    const std::string target = kind < 2 ? "Y" : kind == 2 ? named("T", draw(8)) : "W1";
+    dependencies += n(i) + ",X->" + target + "\n";
+  }
+  return schemas + "\n" + dependencies;
+}
+
+TEST(PreservationEngineTest, ManyLostDependenciesAlongPathsAgreeWithTheReference) {
+  std::vector<LostShape> shapes;
+  std::uint32_t seed = 5150;
+  for (std::string_view graph : {"chain", "dag", "grid"}) {
+    for (int nodes : {40, 90}) shapes.push_back({graph, nodes, ++seed});
+  }
+  for (const LostShape& shape : shapes) {
+    const std::string input = lostAlongPathsInput(shape);
+    SCOPED_TRACE(input.substr(0, 200));
+    const Decomposition record = parse(input);
+    const reference::ReferenceDecomposition slow = reference::parseInput(input);
+    int lost = 0;
+    // Every dependency sent through the bulk passes, then only once many are left.
+    for (std::size_t together : {std::size_t{1}, std::size_t{64}}) {
+      PreservationEngine engine(record, 64, 32, together);
+      for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+        const bool preserved =
+            slow.preserves({namesOf(record, record.lhsIds(d)), namesOf(record, record.rhsIds(d))});
+        lost += preserved ? 0 : 1;
+        ASSERT_EQ(engine.preserves(d), preserved) << "dependency " << d << " of " << shape.graph;
+      }
+      ASSERT_EQ(PreservationEngine(record, 64, 32, together).preservesAll(), lost == 0);
+    }
+    EXPECT_GT(lost, shape.nodes / 2) << shape.graph;
+  }
 }
 
 TEST(PreservationEngineTest, RecordedStepsAreSchemaStepsThatReachTheTarget) {
