@@ -13,6 +13,7 @@
 #include "model/closure/watched_closure.h"
 #include "model/core/internal/compressed_index.h"
 #include "model/design/design_checks.h"
+#include "model/design/kept_rules.h"
 #include "model/design/landmark_windows.h"
 
 namespace fdp {
@@ -210,6 +211,9 @@ std::vector<char> withoutRedundant(const std::vector<Simple>& rules, std::size_t
   // A rule that is the only one deriving its right side can never go.
   std::vector<std::uint32_t> deriving(attributeCount, 0);
   for (const Simple& rule : rules) ++deriving[rule.rhs];
+  // Nor can one whose right side the other rules do not derive at all: those are found
+  // together, so that only the rest are tested one by one.
+  const std::vector<char> stays = provablyKept(reduced, attributeCount, deriving);
   LandmarkClosure rest(reduced, attributeCount);
   LandmarkWindows windows(rest, reduced, attributeCount);
   std::vector<char> kept(rules.size(), 1);
@@ -221,7 +225,7 @@ std::vector<char> withoutRedundant(const std::vector<Simple>& rules, std::size_t
   std::uint64_t averageWalk = 0;  // of the landmark closure's last tests, decaying
   for (std::size_t d = 0; d < rules.size(); ++d) {
     const Rank target = rules[d].rhs;
-    if (deriving[target] == 1) continue;
+    if (deriving[target] == 1 || stays[d] != 0) continue;
     windows.prepare(d, kept, deriving);
     rest.setEnabled(d, false);
     WatchedClosureBase::End end = WatchedClosureBase::End::kOutOfBudget;

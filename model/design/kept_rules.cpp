@@ -1,0 +1,156 @@
+#include "model/design/kept_rules.h"
+
+#include <algorithm>
+#include <cassert>
+#include <queue>
+#include <utility>
+
+#include "model/core/internal/compressed_index.h"
+#include "model/core/internal/stamped_set.h"
+#include "model/core/internal/strong_components.h"
+
+namespace fdp {
+namespace {
+
+// A rule is looked at only when its left side's names have at most this many edges between
+// them, and a question of reach searches at most this many components past the filters.
+constexpr std::size_t kLooks = 64;
+constexpr std::size_t kSearch = 16;
+// All the searches together: this many times the rules' entries.
+constexpr std::uint64_t kWorkPerEntry = 16;
+
+// Reach between the components of a graph, numbered as strongComponents numbers them (a
+// component after every one it reaches): a component reaches another only when it stands after
+// it in that order and in a second one, and on a higher level. The second order is the one that
+// disagrees most with the first (of the components ready, the highest numbered first), so that
+// names side by side, neither reaching the other, are set apart by one order or the other.
+class ComponentReach {
+ public:
+  ComponentReach(const CompressedIndex<std::uint32_t>& edges,
+                 const std::vector<std::uint32_t>& component)
+      : component_(component) {
+    std::uint32_t count = 0;
+    for (std::uint32_t c : component) count = std::max(count, c + 1);
+    const auto eachEdge = [&](auto visit) {
+      for (std::size_t a = 0; a < edges.keyCount(); ++a) {
+        for (std::uint32_t b : edges[a]) {
+          if (component[a] != component[b]) visit(component[a], component[b]);
+        }
+      }
+    };
+    successors_ = CompressedIndex<std::uint32_t>::build(count, [&](auto emit) {
+      eachEdge([&](std::uint32_t from, std::uint32_t to) { emit(from, to); });
+    });
+    const auto predecessors = CompressedIndex<std::uint32_t>::build(count, [&](auto emit) {
+      eachEdge([&](std::uint32_t from, std::uint32_t to) { emit(to, from); });
+    });
+    level_.assign(count, 0);
+    for (std::uint32_t c = 0; c < count; ++c) {
+      for (std::uint32_t s : successors_[c]) level_[c] = std::max(level_[c], level_[s] + 1);
+    }
+    second_.assign(count, 0);
+    std::vector<std::uint32_t> pending(count);
+    std::priority_queue<std::uint32_t> ready;
+    for (std::uint32_t c = 0; c < count; ++c) {
+      pending[c] = static_cast<std::uint32_t>(successors_[c].size());
+      if (pending[c] == 0) ready.push(c);
+    }
+    for (std::uint32_t next = 0; !ready.empty(); ++next) {
+      const std::uint32_t c = ready.top();
+      ready.pop();
+      second_[c] = next;
+      for (std::uint32_t p : predecessors[c]) {
+        if (--pending[p] == 0) ready.push(p);
+      }
+    }
+    seen_.resize(count);
+  }
+
+  /// False when name `from` surely does not reach name `to`; true when it does or when a search
+  /// of `kSearch` components, charged to `work`, does not tell.
+  bool mayReach(std::uint32_t from, std::uint32_t to, std::uint64_t& work) {
+    const std::uint32_t target = component_[to];
+    const std::uint32_t start = component_[from];
+    if (!filters(start, target)) return false;
+    if (start == target) return true;
+    seen_.clear();
+    stack_.assign(1, start);
+    seen_.insert(start);
+    for (std::size_t searched = 0; !stack_.empty(); ++searched) {
+      if (searched == kSearch) return true;
+      const std::uint32_t c = stack_.back();
+      stack_.pop_back();
+      work += successors_[c].size();
+      for (std::uint32_t s : successors_[c]) {
+        if (s == target) return true;
+        if (filters(s, target) && seen_.insert(s)) stack_.push_back(s);
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool filters(std::uint32_t from, std::uint32_t to) const {
+    return from == to || (from > to && level_[from] > level_[to] && second_[from] > second_[to]);
+  }
+
+  const std::vector<std::uint32_t>& component_;
+  CompressedIndex<std::uint32_t> successors_;
+  std::vector<std::uint32_t> level_;   // the longest path down to a component without successors
+  std::vector<std::uint32_t> second_;  // the second order
+  StampedSet seen_;
+  std::vector<std::uint32_t> stack_;
+};
+
+}  // namespace
+
+std::vector<char> provablyKept(const DependencyList& rules, std::size_t attributeCount,
+                               std::span<const std::uint32_t> deriving) {
+  assert(deriving.size() == attributeCount && "a count per name");
+  std::vector<char> kept(rules.size(), 0);
+  const auto edges = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+      for (Rank x : rules.lhs(r)) emit(x, rules.rhs(r).front());
+    }
+  });
+  // What follows from nothing is in every closure: such a right side is never proven here.
+  std::vector<char> fromNothing(attributeCount, 0);
+  std::vector<Rank> queue;
+  for (std::size_t r = 0; r < rules.size(); ++r) {
+    const Rank a = rules.rhs(r).front();
+    if (rules.lhs(r).empty() && !fromNothing[a]) fromNothing[a] = 1, queue.push_back(a);
+  }
+  while (!queue.empty()) {
+    const Rank a = queue.back();
+    queue.pop_back();
+    for (Rank b : edges[a]) {
+      if (!fromNothing[b]) fromNothing[b] = 1, queue.push_back(b);
+    }
+  }
+  const std::vector<std::uint32_t> component = strongComponents(edges);
+  ComponentReach reach(edges, component);
+  std::uint64_t work = 0;
+  const std::uint64_t budget = kWorkPerEntry * (rules.entryCount() + attributeCount);
+  for (std::size_t d = 0; d < rules.size() && work <= budget; ++d) {
+    const Rank target = rules.rhs(d).front();
+    const auto lhs = rules.lhs(d);
+    if (deriving[target] <= 1 || lhs.empty() || fromNothing[target]) continue;
+    std::size_t looks = 0;
+    for (Rank x : lhs) looks += edges[x].size();
+    if (looks > kLooks) continue;
+    work += looks;
+    // Every name x of the left side has this rule's edge x->target once; any other edge must
+    // lead where target cannot be reached.
+    const bool proven = std::all_of(lhs.begin(), lhs.end(), [&](Rank x) {
+      bool own = false;
+      return std::all_of(edges[x].begin(), edges[x].end(), [&](Rank w) {
+        if (w == target) return !std::exchange(own, true);
+        return !reach.mayReach(w, target, work);
+      });
+    });
+    kept[d] = proven ? 1 : 0;
+  }
+  return kept;
+}
+
+}  // namespace fdp
