@@ -22,6 +22,7 @@
 #include "model/design/cover.h"
 #include "model/design/design_checks.h"
 #include "model/design/grading.h"
+#include "model/design/kept_rules.h"
 #include "model/design/keys.h"
 #include "model/design/normal_forms.h"
 #include "model/design/projection.h"
@@ -293,6 +294,77 @@ TEST(DesignDifferentialTest, CoverEqualsTheSequentialDefinition) {
     expectSameList(fast.minimal, slow.minimal);
     expectSameList(fast.canonical, slow.canonical);
   }
+}
+
+// Graphs of one-name steps with a few two-name ones: a grid with queries to its far corner, a
+// DAG with shortcuts, and a graph whose back edges close cycles, now and then a name given by
+// the empty set. Most steps are derived along two paths, so the redundancy tests are many and
+// most answers are "no".
+DependencyList graphShaped(std::mt19937& random, int kind, std::size_t& attributeCount) {
+  DependencyList f;
+  const auto pick = [&random](Rank below) { return static_cast<Rank>(random() % below); };
+  const auto add = [&f](RankSet lhs, Rank rhs) {
+    std::sort(lhs.begin(), lhs.end());
+    lhs.erase(std::unique(lhs.begin(), lhs.end()), lhs.end());
+    if (!std::binary_search(lhs.begin(), lhs.end(), rhs)) f.add(lhs, RankSet{rhs});
+  };
+  Rank n = 0;
+  if (kind == 0) {
+    const Rank rows = 2 + pick(12), columns = 2 + pick(12);
+    n = rows * columns;
+    const auto cell = [columns](Rank i, Rank j) { return i * columns + j; };
+    for (Rank i = 0; i < rows; ++i) {
+      for (Rank j = 0; j < columns; ++j) {
+        if (j + 1 < columns && random() % 12 != 0) add({cell(i, j)}, cell(i, j + 1));
+        if (i + 1 < rows && random() % 12 != 0) add({cell(i, j)}, cell(i + 1, j));
+        if (random() % 2 == 0) add({cell(i, j)}, n - 1);
+        if (random() % 16 == 0) add({cell(i, j)}, cell(i + pick(rows - i), j + pick(columns - j)));
+      }
+    }
+  } else {
+    n = 10 + pick(150);
+    for (Rank a = 0; a + 1 < n; ++a) {
+      for (int e = 1 + static_cast<int>(random() % 3); e > 0; --e) {
+        const Rank b = a + 1 + pick(std::min<Rank>(n - a - 1, 6));
+        add({a}, b);
+      }
+      if (kind == 2 && random() % 10 == 0) add({a}, pick(a + 1));  // back: a cycle
+    }
+  }
+  for (int k = static_cast<int>(random() % 6); k > 0; --k) add({pick(n), pick(n)}, pick(n));
+  if (random() % 8 == 0) add({}, pick(n));
+  attributeCount = n;
+  return f;
+}
+
+// The rules proven to stay before the redundancy pass: none may follow from the other rules,
+// and the cover with that proof must make the sequential definition's decisions.
+TEST(DesignDifferentialTest, CoverOnStepGraphsEqualsTheSequentialDefinition) {
+  std::mt19937 random(57);
+  std::size_t proven = 0;
+  for (int i = 0; i < 600; ++i) {
+    const int kind = i % 3;
+    SCOPED_TRACE("graph " + std::to_string(i) + " of kind " + std::to_string(kind));
+    std::size_t attributeCount = 0;
+    const DependencyList f = graphShaped(random, kind, attributeCount);
+    std::vector<std::uint32_t> deriving(attributeCount, 0);
+    for (std::size_t d = 0; d < f.size(); ++d) ++deriving[f.rhs(d).front()];
+    const std::vector<char> stays = provablyKept(f, attributeCount, deriving);
+    DependencyClosure others(f, attributeCount);
+    for (std::size_t d = 0; d < f.size(); ++d) {
+      if (stays[d] == 0) continue;
+      ++proven;
+      others.setEnabled(d, false);
+      others.compute(f.lhs(d));
+      ASSERT_FALSE(others.contains(f.rhs(d).front())) << "rule " << d;
+      others.setEnabled(d, true);
+    }
+    const Cover fast = minimalCover(f, attributeCount);
+    const Cover slow = reference::sequentialMinimalCover(f, attributeCount);
+    expectSameList(fast.minimal, slow.minimal);
+    expectSameList(fast.canonical, slow.canonical);
+  }
+  EXPECT_GT(proven, 10000U);
 }
 
 // The key of U the 3NF synthesis adds, by its definition: the names on no right side, then
