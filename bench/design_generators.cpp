@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bench/generators.h"
+#include "model/core/internal/split_mix64.h"
 
 namespace fdp::bench {
 
@@ -310,6 +311,29 @@ std::string coverDeepSplitInput(int n) {
   return names + "\n\n" + dependencies;
 }
 
+std::string coverLayersInput(int n) {
+  constexpr int kWidth = 16;
+  SplitMix64 random(static_cast<std::uint64_t>(n));
+  const auto node = [](int layer, int k) {
+    std::string text = "L";
+    return text.append(std::to_string(layer)).append("_").append(std::to_string(k));
+  };
+  std::string schemas, dependencies;
+  const auto step = [&](int layer, int k, int to) {
+    const std::string from = node(layer, k);
+    const std::string next = node(to, static_cast<int>(random.below(kWidth)));
+    schemas.append(from).append(",").append(next).append("\n");
+    dependencies.append(from).append("->").append(next).append("\n");
+  };
+  for (int layer = 1; layer <= n; ++layer) {
+    for (int k = 0; k < kWidth; ++k) {
+      if (layer + 1 <= n) step(layer, k, layer + 1), step(layer, k, layer + 1);
+      if (layer + 2 <= n) step(layer, k, layer + 2);
+    }
+  }
+  return schemas + "\n" + dependencies;
+}
+
 std::string designFamilyInput(const std::string& family, int size) {
   if (family == "pairs") return pairsInput(size);
   if (family == "matching") return matchingInput(size);
@@ -332,6 +356,7 @@ std::string designFamilyInput(const std::string& family, int size) {
   if (family == "cv-redundant") return coverRedundantInput(size);
   if (family == "cv-extraneous") return coverExtraneousInput(size);
   if (family == "cv-deep-split") return coverDeepSplitInput(size);
+  if (family == "cv-layers") return coverLayersInput(std::max(size, 1));
   return familyInput(family, size, false, 1);
 }
 

@@ -82,10 +82,15 @@ std::string coverExtraneousInput(int n);
 /// the whole relation is split too, one violation at a time.
 std::string coverDeepSplitInput(int n);
 
+/// n layers of 16 names, each with two steps to random names of the next layer and one to the
+/// layer after: a DAG whose names side by side share levels, most steps derived along two paths.
+std::string coverLayersInput(int n);
+
 /// "pairs", "matching", "scaled-wide", "universal" (n entities of 62 names beside the id and the
 /// code: 5 give 320 names and 32 keys), "chain", "chain-windows", "unrelated", the nf- shapes and
-/// the cover families "cv-pairs", "cv-lost-chain", "cv-grid", "cv-redundant", "cv-extraneous" and
-/// "cv-deep-split" above by size, then every shared family; empty for an unknown one.
+/// the cover families "cv-pairs", "cv-lost-chain", "cv-grid", "cv-redundant", "cv-extraneous",
+/// "cv-deep-split" and "cv-layers" above by size, then every shared family; empty for an unknown
+/// one.
 std::string designFamilyInput(const std::string& family, int size);
 
 }  // namespace fdp::bench
