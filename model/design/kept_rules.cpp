@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
 #include <queue>
 #include <utility>
 
@@ -102,53 +103,99 @@ class ComponentReach {
   std::vector<std::uint32_t> stack_;
 };
 
+// The graph of the rules that `fires(r)` keeps, with what it reaches from nothing and the reach
+// between its components.
+class ProofGraph {
+ public:
+  template <class Fires>
+  ProofGraph(const DependencyList& rules, std::size_t attributeCount, Fires fires)
+      : edges_(CompressedIndex<std::uint32_t>::build(attributeCount,
+                                                     [&](auto emit) {
+                                                       for (std::size_t r = 0; r < rules.size();
+                                                            ++r) {
+                                                         if (!fires(r)) continue;
+                                                         for (Rank x : rules.lhs(r)) {
+                                                           emit(x, rules.rhs(r).front());
+                                                         }
+                                                       }
+                                                     })),
+        fromNothing_(attributeCount, 0),
+        component_(strongComponents(edges_)),
+        reach_(edges_, component_) {
+    std::vector<Rank> queue;
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+      const Rank a = rules.rhs(r).front();
+      if (fires(r) && rules.lhs(r).empty() && !fromNothing_[a]) {
+        fromNothing_[a] = 1, queue.push_back(a);
+      }
+    }
+    while (!queue.empty()) {
+      const Rank a = queue.back();
+      queue.pop_back();
+      for (Rank b : edges_[a]) {
+        if (!fromNothing_[b]) fromNothing_[b] = 1, queue.push_back(b);
+      }
+    }
+  }
+  ProofGraph(const ProofGraph&) = delete;
+  ProofGraph& operator=(const ProofGraph&) = delete;
+
+  /// Whether X->target, one of the graph's rules, provably stays, charging `work`; nullopt when
+  /// its names' edges are too many to look at.
+  std::optional<bool> stays(std::span<const Rank> lhs, Rank target, std::uint64_t& work) {
+    // What follows from nothing is in every closure.
+    if (fromNothing_[target]) return false;
+    std::size_t looks = 0;
+    for (Rank x : lhs) looks += edges_[x].size();
+    if (looks > kLooks) return std::nullopt;
+    work += looks;
+    // Every name x of the left side has this rule's edge x->target once; any other edge must
+    // lead where target cannot be reached.
+    return std::all_of(lhs.begin(), lhs.end(), [&](Rank x) {
+      bool own = false;
+      return std::all_of(edges_[x].begin(), edges_[x].end(), [&](Rank w) {
+        if (w == target) return !std::exchange(own, true);
+        return !reach_.mayReach(w, target, work);
+      });
+    });
+  }
+
+ private:
+  CompressedIndex<std::uint32_t> edges_;
+  std::vector<char> fromNothing_;
+  std::vector<std::uint32_t> component_;
+  ComponentReach reach_;
+};
+
 }  // namespace
 
 std::vector<char> provablyKept(const DependencyList& rules, std::size_t attributeCount,
                                std::span<const std::uint32_t> deriving) {
   assert(deriving.size() == attributeCount && "a count per name");
   std::vector<char> kept(rules.size(), 0);
-  const auto edges = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
-    for (std::size_t r = 0; r < rules.size(); ++r) {
-      for (Rank x : rules.lhs(r)) emit(x, rules.rhs(r).front());
-    }
-  });
-  // What follows from nothing is in every closure: such a right side is never proven here.
-  std::vector<char> fromNothing(attributeCount, 0);
-  std::vector<Rank> queue;
-  for (std::size_t r = 0; r < rules.size(); ++r) {
-    const Rank a = rules.rhs(r).front();
-    if (rules.lhs(r).empty() && !fromNothing[a]) fromNothing[a] = 1, queue.push_back(a);
-  }
-  while (!queue.empty()) {
-    const Rank a = queue.back();
-    queue.pop_back();
-    for (Rank b : edges[a]) {
-      if (!fromNothing[b]) fromNothing[b] = 1, queue.push_back(b);
-    }
-  }
-  const std::vector<std::uint32_t> component = strongComponents(edges);
-  ComponentReach reach(edges, component);
+  // A name no rule derives is in a closure only when it is in the start: a rule whose left side
+  // holds one never fires from a start without such names. Those starts get the graph without
+  // those rules (a cycle through them is no cycle there); the others the graph of every rule.
+  const auto gated = [&](std::size_t r) {
+    const auto lhs = rules.lhs(r);
+    return std::any_of(lhs.begin(), lhs.end(), [&](Rank a) { return deriving[a] == 0; });
+  };
+  bool anyGated = false;
+  for (std::size_t r = 0; r < rules.size() && !anyGated; ++r) anyGated = gated(r);
+  ProofGraph ungated(rules, attributeCount, [&](std::size_t r) { return !gated(r); });
+  std::optional<ProofGraph> every;  // built when a gated rule is first looked at
   std::uint64_t work = 0;
   const std::uint64_t budget = kWorkPerEntry * (rules.entryCount() + attributeCount);
   for (std::size_t d = 0; d < rules.size() && work <= budget; ++d) {
     const Rank target = rules.rhs(d).front();
     const auto lhs = rules.lhs(d);
-    if (deriving[target] <= 1 || lhs.empty() || fromNothing[target]) continue;
-    std::size_t looks = 0;
-    for (Rank x : lhs) looks += edges[x].size();
-    if (looks > kLooks) continue;
-    work += looks;
-    // Every name x of the left side has this rule's edge x->target once; any other edge must
-    // lead where target cannot be reached.
-    const bool proven = std::all_of(lhs.begin(), lhs.end(), [&](Rank x) {
-      bool own = false;
-      return std::all_of(edges[x].begin(), edges[x].end(), [&](Rank w) {
-        if (w == target) return !std::exchange(own, true);
-        return !reach.mayReach(w, target, work);
-      });
-    });
-    kept[d] = proven ? 1 : 0;
+    if (deriving[target] <= 1 || lhs.empty()) continue;
+    ProofGraph* graph = &ungated;
+    if (anyGated && gated(d)) {
+      if (!every) every.emplace(rules, attributeCount, [](std::size_t) { return true; });
+      graph = &*every;
+    }
+    kept[d] = graph->stays(lhs, target, work).value_or(false) ? 1 : 0;
   }
   return kept;
 }

@@ -298,8 +298,8 @@ TEST(DesignDifferentialTest, CoverEqualsTheSequentialDefinition) {
 
 // Graphs of one-name steps with a few two-name ones: a grid with queries to its far corner, a
 // DAG with shortcuts, and a graph whose back edges close cycles, now and then a name given by
-// the empty set. Most steps are derived along two paths, so the redundancy tests are many and
-// most answers are "no".
+// the empty set or a step back that needs a name nothing derives. Most steps are derived along two
+// paths, so the redundancy tests are many and most answers are "no".
 DependencyList graphShaped(std::mt19937& random, int kind, std::size_t& attributeCount) {
   DependencyList f;
   const auto pick = [&random](Rank below) { return static_cast<Rank>(random() % below); };
@@ -333,6 +333,13 @@ DependencyList graphShaped(std::mt19937& random, int kind, std::size_t& attribut
   }
   for (int k = static_cast<int>(random() % 6); k > 0; --k) add({pick(n), pick(n)}, pick(n));
   if (random() % 8 == 0) add({}, pick(n));
+  // A cycle closed only by a name that nothing derives: one in the graph of every left-side name,
+  // none in a closure without it.
+  if (random() % 3 == 0) {
+    add({pick(n), n}, pick(n));
+    if (random() % 2 == 0) add({n}, pick(n));
+    ++n;
+  }
   attributeCount = n;
   return f;
 }
