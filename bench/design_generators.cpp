@@ -279,6 +279,12 @@ std::string coverGridInput(int n) {
   return schemas + "\n" + dependencies;
 }
 
+std::string coverGatedGridInput(int n) {
+  std::string text = coverGridInput(n);
+  const std::string corner = cell(n, n), start = cell(1, 1);
+  return "W,Z\n" + text + "W->Z\n" + corner + ",Z->" + start + "\n";
+}
+
 std::string coverRedundantInput(int n) {
   std::string schemas, dependencies;
   for (int i = 1; i < n; ++i) {
@@ -357,6 +363,7 @@ std::string designFamilyInput(const std::string& family, int size) {
   if (family == "cv-extraneous") return coverExtraneousInput(size);
   if (family == "cv-deep-split") return coverDeepSplitInput(size);
   if (family == "cv-layers") return coverLayersInput(std::max(size, 1));
+  if (family == "cv-grid-gated") return coverGatedGridInput(std::max(size, 2));
   return familyInput(family, size, false, 1);
 }
 

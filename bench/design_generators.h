@@ -86,11 +86,16 @@ std::string coverDeepSplitInput(int n);
 /// layer after: a DAG whose names side by side share levels, most steps derived along two paths.
 std::string coverLayersInput(int n);
 
+/// The n x n grid, its queries and W->Z, Z in a schema with W, then Gn_n,Z->G1_1 back to the
+/// start: a cycle through every cell for a graph of left-side names, none for the closures,
+/// which never hold Z.
+std::string coverGatedGridInput(int n);
+
 /// "pairs", "matching", "scaled-wide", "universal" (n entities of 62 names beside the id and the
 /// code: 5 give 320 names and 32 keys), "chain", "chain-windows", "unrelated", the nf- shapes and
 /// the cover families "cv-pairs", "cv-lost-chain", "cv-grid", "cv-redundant", "cv-extraneous",
-/// "cv-deep-split" and "cv-layers" above by size, then every shared family; empty for an unknown
-/// one.
+/// "cv-deep-split", "cv-layers" and "cv-grid-gated" above by size, then every shared family; empty
+/// for an unknown one.
 std::string designFamilyInput(const std::string& family, int size);
 
 }  // namespace fdp::bench

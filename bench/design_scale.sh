@@ -37,6 +37,7 @@ families=(
   "unrelated:1000 4000 16000:synthesize --bcnf"
   "scaled-wide:6250 25000 100000:keys|cover|synthesize --3nf"
   "cv-layers:100 400 1600:cover|synthesize --3nf"
+  "cv-grid-gated:40 80 160:cover|synthesize --3nf"
 )
 
 # The medians in ms of one ab.sh row: A and B.

@@ -167,35 +167,68 @@ class ProofGraph {
   ComponentReach reach_;
 };
 
+// The rules that fire in no closure of a start without the names that mark them: a name no rule
+// derives is in a closure only when it is in the start, and so is a name that only such rules
+// derive. Per rule, whether its left side holds such a name. Only names on the left of no rule
+// to prove (one whose right side others derive too) are marked, so that those rules start from
+// none.
+std::vector<char> gatedRules(const DependencyList& rules, std::size_t attributeCount,
+                             std::span<const std::uint32_t> deriving) {
+  std::vector<char> gated(rules.size(), 0), gatedName(attributeCount, 1);
+  std::vector<std::uint32_t> open(attributeCount, 0);  // rules deriving the name, not gated
+  for (std::size_t r = 0; r < rules.size(); ++r) ++open[rules.rhs(r).front()];
+  const auto uses = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+      for (Rank x : rules.lhs(r)) emit(x, static_cast<std::uint32_t>(r));
+    }
+  });
+  std::vector<char> proving(attributeCount, 0);  // on the left of a rule to prove
+  for (std::size_t r = 0; r < rules.size(); ++r) {
+    if (deriving[rules.rhs(r).front()] > 1) {
+      for (Rank x : rules.lhs(r)) proving[x] = 1;
+    }
+  }
+  std::vector<Rank> queue;
+  for (Rank a = 0; a < attributeCount; ++a) {
+    if (open[a] == 0 && proving[a] == 0) {
+      queue.push_back(a);
+    } else {
+      gatedName[a] = 0;
+    }
+  }
+  while (!queue.empty()) {
+    const Rank g = queue.back();
+    queue.pop_back();
+    for (std::uint32_t r : uses[g]) {
+      if (gated[r] != 0) continue;
+      gated[r] = 1;
+      const Rank a = rules.rhs(r).front();
+      if (--open[a] == 0 && gatedName[a] == 0 && proving[a] == 0) {
+        gatedName[a] = 1, queue.push_back(a);
+      }
+    }
+  }
+  return gated;
+}
+
 }  // namespace
 
 std::vector<char> provablyKept(const DependencyList& rules, std::size_t attributeCount,
                                std::span<const std::uint32_t> deriving) {
   assert(deriving.size() == attributeCount && "a count per name");
   std::vector<char> kept(rules.size(), 0);
-  // A name no rule derives is in a closure only when it is in the start: a rule whose left side
-  // holds one never fires from a start without such names. Those starts get the graph without
-  // those rules (a cycle through them is no cycle there); the others the graph of every rule.
-  const auto gated = [&](std::size_t r) {
-    const auto lhs = rules.lhs(r);
-    return std::any_of(lhs.begin(), lhs.end(), [&](Rank a) { return deriving[a] == 0; });
-  };
-  bool anyGated = false;
-  for (std::size_t r = 0; r < rules.size() && !anyGated; ++r) anyGated = gated(r);
-  ProofGraph ungated(rules, attributeCount, [&](std::size_t r) { return !gated(r); });
-  std::optional<ProofGraph> every;  // built when a gated rule is first looked at
+  // The rules to prove start from no marked name, so the marked rules fire in none of their
+  // closures: the graph leaves them out (a cycle through them is no cycle there).
+  const std::vector<char> gated = gatedRules(rules, attributeCount, deriving);
+  ProofGraph graph(rules, attributeCount, [&](std::size_t r) { return gated[r] == 0; });
   std::uint64_t work = 0;
   const std::uint64_t budget = kWorkPerEntry * (rules.entryCount() + attributeCount);
   for (std::size_t d = 0; d < rules.size() && work <= budget; ++d) {
     const Rank target = rules.rhs(d).front();
     const auto lhs = rules.lhs(d);
     if (deriving[target] <= 1 || lhs.empty()) continue;
-    ProofGraph* graph = &ungated;
-    if (anyGated && gated(d)) {
-      if (!every) every.emplace(rules, attributeCount, [](std::size_t) { return true; });
-      graph = &*every;
-    }
-    kept[d] = graph->stays(lhs, target, work).value_or(false) ? 1 : 0;
+    assert(gated[d] == 0 && "a rule to prove starts from no marked name");
+    kept[d] = graph.stays(lhs, target, work).value_or(false) ? 1 : 0;
   }
   return kept;
 }

@@ -338,7 +338,11 @@ DependencyList graphShaped(std::mt19937& random, int kind, std::size_t& attribut
   if (random() % 3 == 0) {
     add({pick(n), n}, pick(n));
     if (random() % 2 == 0) add({n}, pick(n));
-    ++n;
+    // Now and then that name is derived, but only from another that nothing derives, or also
+    // from a name of the graph.
+    if (random() % 2 == 0) add({n + 1}, n);
+    if (random() % 4 == 0) add({pick(n)}, n);
+    n += 2;
   }
   attributeCount = n;
   return f;
