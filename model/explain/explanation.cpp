@@ -30,12 +30,6 @@ constexpr WatchedClosureBase::Options kRuleOrder{
 // Shorter stretches are written out: a lemma's statement would cost more than it saves, and
 // small certificates stay as they always were.
 constexpr std::size_t kShortestShared = 8;
-// A derivable set of this many names or more may cite another's instead of listing it again.
-constexpr std::size_t kShortestCitedSet = 16;
-// Candidates tried for that citation, each costing a growth.
-constexpr int kCitationTries = 3;
-// Growths of lost dependencies kept for later citations, in names all told (16 MB).
-constexpr std::size_t kMostKeptIds = std::size_t{1} << 22;
 // Lemmas one derivation follows before its growth.
 constexpr int kMostHops = 64;
 
@@ -462,86 +456,29 @@ void Explainer::share(std::vector<DerivationStep>& steps, std::span<const Rank> 
   if (changed) steps = std::move(out);
 }
 
-// A lost dependency's growth, in the order of the growth. A candidate's growth is kept while
-// there is room (derivable sets cite the same ones again) until its own certificate takes it.
-std::span<const AttributeId> Explainer::lostGrowth(std::size_t index, bool candidate) {
-  const auto kept = growths_.find(static_cast<std::uint32_t>(index));
-  if (kept != growths_.end()) {
-    if (candidate) return kept->second;
-    lastGrowth_ = std::move(kept->second);
-    keptIds_ -= lastGrowth_.size();
-    growths_.erase(kept);
-    return lastGrowth_;
+const DerivableSets& Explainer::derivableSets() {
+  if (!derivable_) {
+    std::vector<char> lost(kind_.size(), 0);
+    for (std::size_t d = 0; d < kind_.size(); ++d) lost[d] = kind_[d] == Kind::kLost ? 1 : 0;
+    derivable_.emplace(record_, lost, order_.rankOf);
   }
-  const auto grown = engine_.reach(record_.lhsIds(index), record_.rhsIds(index));
-  if (!candidate || keptIds_ + grown.size() > kMostKeptIds) return grown;
-  keptIds_ += grown.size();
-  const auto [it, _] = growths_.emplace(static_cast<std::uint32_t>(index),
-                                        std::vector<AttributeId>(grown.begin(), grown.end()));
-  return it->second;
+  return *derivable_;
 }
 
 void Explainer::explainLost(std::size_t index, DependencyExplanation& out) {
   out.certificate = Certificate::kLost;
-  out.derivableOf.reset();
+  const DerivableSets::Set set = derivableSets()[index];
+  out.derivableOf = set.of;
+  out.derivableSize = set.size;
   out.derivableMore.clear();
-  // The next growth reuses the engine's room.
-  const auto grown = lostGrowth(index, false);
-  const std::vector<AttributeId> reached(grown.begin(), grown.end());
-  ranksInto(reached, out.derivable);
-  // Right sides are in name order: what is left out ascends in rank.
-  for (AttributeId a : record_.rhsIds(index)) {
-    const Rank r = order_.rankOf[a];
-    if (!std::binary_search(out.derivable.begin(), out.derivable.end(), r)) {
-      out.unreachable.push_back(r);
-    }
-  }
-  if (out.derivable.size() >= kShortestCitedSet) citeDerivable(index, reached, out);
+  RankSet& listed = set.of ? out.derivableMore : out.derivable;
+  listed.assign(set.listed.begin(), set.listed.end());
+  out.unreachable.assign(set.unreachable.begin(), set.unreachable.end());
 }
 
-// Another lost dependency whose left side lies in this derivable set derives a part of it. The
-// candidates are those whose left side is reached first, as they are nearest the start and derive
-// the most; the largest part from a few of them is cited.
-void Explainer::citeDerivable(std::size_t index, std::span<const AttributeId> reached,
-                              DependencyExplanation& out) {
-  if (lhsReached_.empty()) {
-    lostByName_.resize(order_.names.size());
-    for (std::size_t d = 0; d < kind_.size(); ++d) {
-      if (kind_[d] != Kind::kLost) continue;
-      for (AttributeId a : record_.lhsIds(d)) {
-        lostByName_[a].push_back(static_cast<std::uint32_t>(d));
-      }
-    }
-    lhsReached_.assign(kind_.size(), 0);
-  }
-  const std::size_t all = out.derivable.size();
-  std::vector<std::uint32_t> touched;
-  std::optional<std::size_t> best;
-  RankSet cited;
-  int tries = 0;
-  bool done = false;
-  for (std::size_t i = 0; i < reached.size() && !done; ++i) {
-    for (std::uint32_t d : lostByName_[reached[i]]) {
-      if (d == index) continue;
-      if (lhsReached_[d]++ == 0) touched.push_back(d);
-      if (lhsReached_[d] != record_.lhsIds(d).size()) continue;
-      const auto grown = lostGrowth(d, true);
-      const std::size_t size = grown.size();
-      if ((size < all || (size == all && d < index)) && size > cited.size()) {
-        best = d;
-        ranksInto(grown, cited);
-      }
-      // Nearly all of it, or enough tries.
-      done = ++tries == kCitationTries || cited.size() + cited.size() / 8 >= all;
-      if (done) break;
-    }
-  }
-  for (std::uint32_t d : touched) lhsReached_[d] = 0;
-  // Citing costs about as much as a few names.
-  if (!best || cited.size() < kShortestCitedSet / 2) return;
-  out.derivableOf = best;
-  std::set_difference(out.derivable.begin(), out.derivable.end(), cited.begin(), cited.end(),
-                      std::back_inserter(out.derivableMore));
+RankSet Explainer::derivable(std::size_t index) {
+  assert(kind_[index] == Kind::kLost && "only a lost dependency has a derivable set");
+  return derivableSets().whole(index);
 }
 
 // One step per fired rule: a schema step for a rule inside a schema, a citation otherwise. Both
@@ -659,6 +596,8 @@ Explanation explain(const Decomposition& record, std::size_t chaseMemory) {
   }
   for (std::size_t d = 0; d < explainer.dependencyCount(); ++d) {
     out.dependencies.push_back(explainer.dependency(d));
+    DependencyExplanation& last = out.dependencies.back();
+    if (last.derivableOf) last.derivable = explainer.derivable(d);
   }
   out.lemmas = explainer.lemmas();
   out.unheld = explainer.unheld();
