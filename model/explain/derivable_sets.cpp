@@ -160,6 +160,19 @@ void DerivableSets::step(std::uint32_t dependency, std::uint32_t schema, bool on
     highest = std::max(highest, part_[a]);
   }
   if (from_.empty()) return;
+  const bool small = StepClosures::fits(names.size());
+  std::uint64_t fromBits = 0;
+  if (small) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (inSet(names[i], onTop)) fromBits |= std::uint64_t{1} << i;
+    }
+    if (const std::uint64_t* known = stepClosures_.find(schema, fromBits)) {
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if ((*known & ~fromBits) >> i & 1) gained_.push_back(names[i]);
+      }
+      return;
+    }
+  }
   for (;;) {
     wanted_.clear();
     std::size_t wanted = 0;
@@ -180,7 +193,19 @@ void DerivableSets::step(std::uint32_t dependency, std::uint32_t schema, bool on
       cut = ++walked == most;
       return cut;
     });
-    if (!cut) return;
+    if (!cut) {
+      // Whatever was not looked for lies outside the closure: what it gained is all of it.
+      if (small) {
+        std::uint64_t bits = fromBits;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          if (std::find(gained_.begin(), gained_.end(), names[i]) != gained_.end()) {
+            bits |= std::uint64_t{1} << i;
+          }
+        }
+        stepClosures_.remember(schema, fromBits, bits);
+      }
+      return;
+    }
     // Far, and maybe in vain: the bound rules out what the growth can never gain.
     gained_.clear();
     bound_.compute(record_.lhsIds(dependency));

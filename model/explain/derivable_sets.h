@@ -13,6 +13,7 @@
 #include "model/core/internal/compressed_index.h"
 #include "model/core/internal/stamped_set.h"
 #include "model/decomposition.h"
+#include "model/preservation/step_memo.h"
 
 namespace fdp {
 
@@ -83,6 +84,7 @@ class DerivableSets {
   // walked far without its answer.
   ClosureEngine bound_;
   bool bounded_ = false;
+  StepClosures stepClosures_;  // the steps of small schemas, from the same start again
   // Which left sides a growth reached: its rules wait on the names of their left sides, and they
   // fire for those all reached.
   ClosureEngine reached_;
