@@ -381,6 +381,31 @@ std::string pathShape(const std::string& shape, int n, std::mt19937& random) {
       name(dependencies, 'A', i);
       dependencies += ",X->Y\n";
     }
+  } else if (shape == "lostback" || shape == "lostcycle") {
+    // The lost chain asked from its far end first, or round a cycle: sets that nest, or equal.
+    for (int i = 1; i < n; ++i) both("", 'A', i, 'A', i + 1);
+    if (shape == "lostcycle") both("", 'A', n, 'A', 1);
+    schemas += "X,Y\n";
+    for (int i = n - 1; i >= 1; --i) {
+      name(dependencies, 'A', shape == "lostback" ? i : (i * 7) % n + 1);
+      dependencies += ",X->Y\n";
+    }
+  } else if (shape == "lostcores") {
+    // Two cycles, each reached from sources outside it, asked in turn from a source of each.
+    for (char core : {'B', 'C'}) {
+      for (int i = 1; i < n; ++i) both("", core, i, core, i + 1);
+      both("", core, n, core, 1);
+    }
+    schemas += "X,Y\n";
+    for (int j = 1; j <= n; ++j) {
+      both("", 'S', j, j % 2 == 0 ? 'B' : 'C', 1 + below(n));
+      name(dependencies, 'S', j);
+      dependencies += ",X->Y\n";
+    }
+    for (char core : {'B', 'C'}) {
+      name(dependencies, core, 1);
+      dependencies += ",X->Y\n";
+    }
   } else if (shape == "dag") {
     // Each name steps to one or two later ones; queries between random pairs, many lost.
     for (int i = 1; i < n; ++i) {
@@ -403,17 +428,13 @@ TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
     bool hops = false;  // certificates that start from a lemma: paths not walked again
   };
   const Case cases[] = {
-      {"window", 40, true, false},
-      {"window", 67, true, false},
-      {"far", 50, false, false},
-      {"hub", 48, true, false},
-      {"sources", 60, true, false},
-      {"lost", 50, false, true},
-      {"dag", 60, true, true},
-      {"dag", 80, true, true},
-      {"window", 160, true, false, true},
-      {"hub", 160, true, false, true},
-      {"sources", 160, true, false},
+      {"window", 40, true, false},     {"window", 67, true, false},
+      {"far", 50, false, false},       {"hub", 48, true, false},
+      {"sources", 60, true, false},    {"lost", 50, false, true},
+      {"lostback", 50, false, true},   {"lostcycle", 50, false, true},
+      {"lostcores", 40, false, true},  {"dag", 60, true, true},
+      {"dag", 80, true, true},         {"window", 160, true, false, true},
+      {"hub", 160, true, false, true}, {"sources", 160, true, false},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {
