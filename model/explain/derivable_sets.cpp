@@ -21,11 +21,28 @@ constexpr std::size_t kLongStep = 64;
 
 }  // namespace
 
+std::vector<std::uint32_t> dependencyParts(const Decomposition& record) {
+  const std::size_t names = record.names().size();
+  const std::size_t dependencies = record.dependencyCount();
+  // Names, then one node per dependency between its left side and its right side.
+  const auto graph = CompressedIndex<std::uint32_t>::build(names + dependencies, [&](auto emit) {
+    for (std::size_t d = 0; d < dependencies; ++d) {
+      const auto node = static_cast<std::uint32_t>(names + d);
+      for (AttributeId a : record.lhsIds(d)) emit(a, node);
+      for (AttributeId b : record.rhsIds(d)) emit(node, b);
+    }
+  });
+  std::vector<std::uint32_t> part = strongComponents(graph);
+  part.resize(names);
+  return part;
+}
+
 DerivableSets::DerivableSets(const Decomposition& record, std::span<const char> asked,
-                             std::span<const Rank> rankOf)
+                             std::span<const Rank> rankOf, std::span<const std::uint32_t> parts)
     : record_(record),
       rankOf_(rankOf),
       schemasOf_(schemasByAttribute(record)),
+      part_(parts),
       closure_(record),
       bound_(record),
       reached_(record),
@@ -38,16 +55,6 @@ DerivableSets::DerivableSets(const Decomposition& record, std::span<const char> 
       wanted_(record.names().size()) {
   const std::size_t names = record.names().size();
   const std::size_t dependencies = record.dependencyCount();
-  // Names, then one node per dependency between its left side and its right side.
-  const auto graph = CompressedIndex<std::uint32_t>::build(names + dependencies, [&](auto emit) {
-    for (std::size_t d = 0; d < dependencies; ++d) {
-      const auto node = static_cast<std::uint32_t>(names + d);
-      for (AttributeId a : record.lhsIds(d)) emit(a, node);
-      for (AttributeId b : record.rhsIds(d)) emit(node, b);
-    }
-  });
-  part_ = strongComponents(graph);
-  part_.resize(names);
   closure_.compute({});
   for (AttributeId a : closure_.members()) {
     if (!schemasOf_[a].empty()) free_.push_back(a);

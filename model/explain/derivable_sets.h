@@ -17,6 +17,11 @@
 
 namespace fdp {
 
+/// Per name its strongly connected part of the graph in which each dependency leads from the
+/// names of its left side to those of its right side, numbered downstream first: the closure of
+/// a set holds only names with numbers at most the largest of the set's.
+std::vector<std::uint32_t> dependencyParts(const Decomposition& record);
+
 /// Every asked dependency's derivable set: the least set above its left side that no schema step
 /// changes. A set is grown on top of another one's when its growth reaches that one's left side
 /// (the other set then lies inside it), so the growth only steps the schemas of the names the
@@ -28,9 +33,10 @@ namespace fdp {
 class DerivableSets {
  public:
   /// Grows the sets of the dependencies with `asked[d]` set; `rankOf` numbers names in name
-  /// order (see dependency_list.h), as the sets come out.
+  /// order (see dependency_list.h), as the sets come out; `parts` is dependencyParts(record).
+  /// Both must outlive this.
   DerivableSets(const Decomposition& record, std::span<const char> asked,
-                std::span<const Rank> rankOf);
+                std::span<const Rank> rankOf, std::span<const std::uint32_t> parts);
 
   struct Set {
     std::optional<std::size_t> of;      // the dependency whose set this one adds to
@@ -76,9 +82,8 @@ class DerivableSets {
   const Decomposition& record_;
   std::span<const Rank> rankOf_;
   CompressedIndex<std::uint32_t> schemasOf_;
-  // Per name its strongly connected part of the dependency graph, numbered downstream first: a
-  // name reaches only names with numbers at most its own, which rules out most steps at once.
-  std::vector<std::uint32_t> part_;
+  // dependencyParts: rules out most names a step might gain at once.
+  std::span<const std::uint32_t> part_;
   ClosureEngine closure_;
   // The closure of the growing set's left side, holding all it may gain: computed once a step
   // walked far without its answer.

@@ -10,6 +10,8 @@
 #include <variant>
 
 #include "model/core/internal/split_mix64.h"
+#include "model/explain/derivable_sets.h"
+#include "model/explain/step_paths.h"
 
 namespace fdp {
 
@@ -156,6 +158,8 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   const auto end = rules_.compute(
       lhs, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
   if (end == WatchedClosureBase::End::kOutOfBudget) {
+    // A chain leads there, its stretches shared: no walk of it again.
+    if (alongChains(index, out)) return out;
     // The growth derives everything from the left side, after the lemmas it can use.
     hopThenGrow(index, out);
   } else {
@@ -182,38 +186,74 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
 class Explainer::Sharing {
  public:
   Sharing(Explainer& e, std::span<const DerivationStep> run, RankSet side)
-      : e_(e), run_(run), side_(std::move(side)) {
-    const std::size_t n = run.size();
-    level_.resize(n);
-    for (std::size_t t = 0; t < n; ++t) level_[t] = levelOf(node(t));
-    top_ =
-        static_cast<std::size_t>(std::max_element(level_.begin(), level_.end()) - level_.begin());
+      : e_(e), run_(run), side_(std::move(side)), n_(run.size()) {
+    const std::size_t n = n_;
+    ownLevel_.resize(n);
+    for (std::size_t t = 0; t < n; ++t) ownLevel_[t] = levelOf(node(t));
     // Next of at least the same level for the climb, last before for the descent.
-    next_.assign(n, n);
-    prev_.assign(n, n);
+    ownNext_.assign(n, n);
+    ownPrev_.assign(n, n);
     std::vector<std::size_t> stack;
     for (std::size_t t = n; t-- > 0;) {
-      while (!stack.empty() && level_[stack.back()] < level_[t]) stack.pop_back();
-      if (!stack.empty()) next_[t] = stack.back();
+      while (!stack.empty() && ownLevel_[stack.back()] < ownLevel_[t]) stack.pop_back();
+      if (!stack.empty()) ownNext_[t] = stack.back();
       stack.push_back(t);
     }
     stack.clear();
     for (std::size_t t = 0; t < n; ++t) {
-      while (!stack.empty() && level_[stack.back()] < level_[t]) stack.pop_back();
-      if (!stack.empty()) prev_[t] = stack.back();
+      while (!stack.empty() && ownLevel_[stack.back()] < ownLevel_[t]) stack.pop_back();
+      if (!stack.empty()) ownPrev_[t] = stack.back();
       stack.push_back(t);
     }
+    level_ = ownLevel_.data();
+    next_ = ownNext_.data();
+    prev_ = ownPrev_.data();
+    top_ = static_cast<std::size_t>(std::max_element(level_, level_ + n) - level_);
+  }
+
+  // The stretch of a chain from position `from` to `to` (see StepPaths), its levels and jumps
+  // found once for the whole chain: a long stretch costs only the jumps it takes.
+  Sharing(Explainer& e, std::size_t from, std::size_t to)
+      : e_(e), paths_(&*e.paths_), n_(to - from), offset_(from + 1) {
+    level_ = e.chainLevel_.data() + offset_;
+    next_ = e.chainNext_.data() + offset_;
+    prev_ = e.chainPrev_.data() + offset_;
+    // The first name of the highest level: the last jump from the start that stays inside the
+    // stretch has that level, and the climb meets its first name before any other.
+    std::size_t t = 0;
+    while (jump(t, true) < n_) t = jump(t, true);
+    const int highest = level_[t];
+    for (t = 0; level_[t] != highest;) t = jump(t, true);
+    top_ = t;
   }
 
   // The stretch's steps: its first step, then the climb and the descent.
   void append(std::vector<DerivationStep>& out) {
-    out.push_back(run_.front());
+    out.push_back(step(0));
     if (top_ != 0) out.push_back(climb(0));
-    if (top_ + 1 != run_.size()) out.push_back(descent(run_.size() - 1));
+    if (top_ + 1 != n_) out.push_back(descent(n_ - 1));
   }
 
  private:
-  Rank node(std::size_t t) const { return run_[t].gained.front(); }
+  Rank node(std::size_t t) const {
+    if (paths_ == nullptr) return run_[t].gained.front();
+    return e_.order_.rankOf[paths_->name(offset_ + t)];
+  }
+  // The step that gains node(t).
+  DerivationStep step(std::size_t t) const {
+    if (paths_ == nullptr) return run_[t];
+    const std::size_t at = offset_ + t;
+    return {paths_->schemaInto(at),
+            std::nullopt,
+            {e_.order_.rankOf[paths_->name(at - 1)]},
+            {node(t)},
+            std::nullopt};
+  }
+  // The next position of at least t's level (up), or the last one before (down); n_ if none.
+  std::size_t jump(std::size_t t, bool up) const {
+    const std::size_t to = up ? next_[t] : prev_[t];
+    return to < offset_ || to - offset_ >= n_ ? n_ : to - offset_;
+  }
 
   DerivationStep cite(std::size_t lemma) const {
     const Lemma& l = e_.lemmas_[lemma];
@@ -248,10 +288,9 @@ class Explainer::Sharing {
   }
 
   DerivationStep piece(std::size_t p, std::size_t q) {
-    if (q == p + 1) return run_[q];
+    if (q == p + 1) return step(q);
     if (const auto known = find(p, q)) return cite(*known);
-    const int highest = *std::max_element(level_.begin() + static_cast<std::ptrdiff_t>(p + 1),
-                                          level_.begin() + static_cast<std::ptrdiff_t>(q));
+    const int highest = *std::max_element(level_ + p + 1, level_ + q);
     std::vector<DerivationStep> steps;
     std::size_t from = p;
     for (std::size_t t = p + 1; t <= q; ++t) {
@@ -270,7 +309,6 @@ class Explainer::Sharing {
 
   // The climb from `end` (up), or the descent to `end`.
   DerivationStep toTop(std::size_t end, bool up) {
-    const std::vector<std::size_t>& jump = up ? next_ : prev_;
     // The piece between a name and the next one towards the top, in the path's order.
     const auto between = [&](std::size_t a, std::size_t b) {
       return up ? piece(a, b) : piece(b, a);
@@ -278,8 +316,8 @@ class Explainer::Sharing {
     const auto stated = [&](std::size_t a) { return up ? find(a, top_) : find(top_, a); };
     std::vector<std::size_t> open;  // ends whose lemma is yet to state, nearest the top last
     std::optional<DerivationStep> rest;
-    for (; !rest; end = jump[end]) {
-      if (jump[end] == top_) {
+    for (; !rest; end = jump(end, up)) {
+      if (jump(end, up) == top_) {
         rest = between(end, top_);
       } else if (const auto known = stated(end)) {
         rest = cite(*known);
@@ -289,7 +327,7 @@ class Explainer::Sharing {
     }
     for (std::size_t i = open.size(); i-- > 0;) {
       const std::size_t e = open[i];
-      DerivationStep first = between(e, jump[e]);
+      DerivationStep first = between(e, jump(e, up));
       std::vector<DerivationStep> steps;
       if (!up) steps.push_back(std::move(*rest));
       steps.push_back(std::move(first));
@@ -300,11 +338,18 @@ class Explainer::Sharing {
   }
 
   Explainer& e_;
-  std::span<const DerivationStep> run_;
+  std::span<const DerivationStep> run_;  // or, along a chain, paths_
+  const StepPaths* paths_ = nullptr;
   RankSet side_;
-  std::vector<int> level_;
+  std::size_t n_ = 0;       // names of the stretch
+  std::size_t offset_ = 0;  // the chain's position of the first
+  // Per name of the stretch: its level, and the positions it jumps to (offset_ added).
+  const int* level_ = nullptr;
+  const std::size_t* next_ = nullptr;
+  const std::size_t* prev_ = nullptr;
+  std::vector<int> ownLevel_;
+  std::vector<std::size_t> ownNext_, ownPrev_;
   std::size_t top_ = 0;
-  std::vector<std::size_t> next_, prev_;
   std::string key_;
 };
 
@@ -338,6 +383,65 @@ bool Explainer::hop(RankSet from, RankSet reached, Rank target, std::vector<Attr
     from.insert(std::upper_bound(from.begin(), from.end(), next), next);
   }
   return hops > 0 || (!steps.empty() && steps.back().lemma);
+}
+
+std::span<const std::uint32_t> Explainer::parts() {
+  if (parts_.empty()) parts_ = dependencyParts(record_);
+  return parts_;
+}
+
+bool Explainer::alongChains(std::size_t index, DependencyExplanation& out) {
+  const auto rhs = record_.rhsIds(index);
+  if (rhs.size() != 1) return false;
+  if (!paths_) {
+    paths_.emplace(record_, parts());
+    const StepPaths& paths = *paths_;
+    const std::size_t positions = paths.positions();
+    chainLevel_.resize(positions);
+    chainNext_.assign(positions, StepPaths::kNone);
+    chainPrev_.assign(positions, StepPaths::kNone);
+    std::vector<std::size_t> stack;
+    for (std::size_t begin = 0; begin < positions;) {
+      const std::size_t end = paths.chainEnd(begin);
+      for (std::size_t t = begin; t < end; ++t) {
+        chainLevel_[t] = levelOf(order_.rankOf[paths.name(t)]);
+      }
+      stack.clear();
+      for (std::size_t t = end; t-- > begin;) {
+        while (!stack.empty() && chainLevel_[stack.back()] < chainLevel_[t]) stack.pop_back();
+        if (!stack.empty()) chainNext_[t] = stack.back();
+        stack.push_back(t);
+      }
+      stack.clear();
+      for (std::size_t t = begin; t < end; ++t) {
+        while (!stack.empty() && chainLevel_[stack.back()] < chainLevel_[t]) stack.pop_back();
+        if (!stack.empty()) chainPrev_[t] = stack.back();
+        stack.push_back(t);
+      }
+      begin = end;
+    }
+  }
+  const StepPaths& paths = *paths_;
+  const std::vector<StepPaths::Stretch> stretches = paths.find(record_.lhsIds(index), rhs[0]);
+  if (stretches.empty()) return false;
+  const auto rank = [this, &paths](std::size_t at) { return order_.rankOf[paths.name(at)]; };
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    const auto [from, to] = stretches[i];
+    if (i > 0) {
+      const std::size_t last = stretches[i - 1].to;
+      out.steps.push_back(
+          {paths.schemaOut(last), std::nullopt, {rank(last)}, {rank(from)}, std::nullopt});
+    }
+    if (to - from >= kShortestShared) {
+      Sharing(*this, from, to).append(out.steps);
+      continue;
+    }
+    for (std::size_t at = from + 1; at <= to; ++at) {
+      out.steps.push_back(
+          {paths.schemaInto(at), std::nullopt, {rank(at - 1)}, {rank(at)}, std::nullopt});
+    }
+  }
+  return true;
 }
 
 // Out of budget: lemmas from the left side, else from the first name the rules reached that has
@@ -460,7 +564,7 @@ const DerivableSets& Explainer::derivableSets() {
   if (!derivable_) {
     std::vector<char> lost(kind_.size(), 0);
     for (std::size_t d = 0; d < kind_.size(); ++d) lost[d] = kind_[d] == Kind::kLost ? 1 : 0;
-    derivable_.emplace(record_, lost, order_.rankOf);
+    derivable_.emplace(record_, lost, order_.rankOf, parts());
   }
   return *derivable_;
 }

@@ -16,6 +16,7 @@
 #include "model/core/dependency_list.h"
 #include "model/decomposition.h"
 #include "model/explain/derivable_sets.h"
+#include "model/explain/step_paths.h"
 #include "model/join/lossless_join.h"
 #include "model/preservation/preservation_engine.h"
 
@@ -138,6 +139,9 @@ class Explainer {
   bool hop(RankSet from, RankSet reached, Rank target, std::vector<AttributeId>& start,
            std::vector<DerivationStep>& steps);
   void hopThenGrow(std::size_t index, DependencyExplanation& out);
+  // A derivation along chains of one-name steps, when StepPaths finds one.
+  bool alongChains(std::size_t index, DependencyExplanation& out);
+  std::span<const std::uint32_t> parts();
 
   const Decomposition& record_;
   std::size_t chaseMemory_;
@@ -162,6 +166,12 @@ class Explainer {
   std::vector<std::uint32_t> uses_;    // per rank, zero between calls
   std::vector<std::uint32_t> walked_;  // per rank: the mark of the last stretch through it
   std::optional<DerivableSets> derivable_;  // grown on the first lost dependency
+  std::vector<std::uint32_t> parts_;        // dependencyParts, on first use
+  // Built on the first long derivation: the chains, and per chain position its name's level
+  // and jumps (see Sharing).
+  std::optional<StepPaths> paths_;
+  std::vector<int> chainLevel_;
+  std::vector<std::size_t> chainNext_, chainPrev_;
 };
 
 /// The whole explanation at once, for callers that keep it (tests and small inputs).

@@ -428,13 +428,20 @@ TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
     bool hops = false;  // certificates that start from a lemma: paths not walked again
   };
   const Case cases[] = {
-      {"window", 40, true, false},     {"window", 67, true, false},
-      {"far", 50, false, false},       {"hub", 48, true, false},
-      {"sources", 60, true, false},    {"lost", 50, false, true},
-      {"lostback", 50, false, true},   {"lostcycle", 50, false, true},
-      {"lostcores", 40, false, true},  {"dag", 60, true, true},
-      {"dag", 80, true, true},         {"window", 160, true, false, true},
-      {"hub", 160, true, false, true}, {"sources", 160, true, false},
+      {"window", 40, true, false},
+      {"window", 67, true, false},
+      {"far", 50, false, false},
+      {"hub", 48, true, false},
+      {"sources", 60, true, false},
+      {"lost", 50, false, true},
+      {"lostback", 50, false, true},
+      {"lostcycle", 50, false, true},
+      {"lostcores", 40, false, true},
+      {"dag", 60, true, true},
+      {"dag", 80, true, true},
+      {"window", 160, true, false},  // along the chain: no lemma to hop from first
+      {"hub", 160, true, false, true},
+      {"sources", 160, true, false},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {
@@ -491,7 +498,8 @@ TEST(ExplanationTest, LongRunOfOneLevelIsShared) {
   const Decomposition record = parse(chain + others + "\n\n" + dependencies);
   Explainer explainer(record);
   ASSERT_EQ(explainer.dependencyCount(), n + 1);
-  EXPECT_EQ(explainer.dependency(n - 1).steps.size(), n - 2);  // walked once: written out
+  // Along the chain both are shared, the first one too.
+  EXPECT_LE(explainer.dependency(n - 1).steps.size(), 3u);
   EXPECT_LE(explainer.dependency(n).steps.size(), 3u);
   std::size_t lemmaSteps = 0;
   for (const Lemma& lemma : explainer.lemmas()) {

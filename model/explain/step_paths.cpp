@@ -1,0 +1,97 @@
+// Chains of one-name schema steps.
+#include "model/explain/step_paths.h"
+
+#include "model/closure/closure_engine.h"
+
+namespace fdp {
+
+namespace {
+
+// Names a closure walk looks at for one step before it gives up.
+constexpr std::size_t kMostWalked = 64;
+// Chains one search passes through.
+constexpr int kMostChains = 8;
+
+}  // namespace
+
+StepPaths::StepPaths(const Decomposition& record, std::span<const std::uint32_t> parts) {
+  const std::size_t names = record.names().size();
+  constexpr std::uint32_t kMany = 2;
+  std::vector<std::uint32_t> outs(names, 0), ins(names, 0);
+  out_.resize(names);
+  outSchema_.assign(names, 0);
+  std::vector<AttributeId> in(names);
+  for (AttributeId a = 0; a < names; ++a) out_[a] = in[a] = a;
+  ClosureEngine closure(record);
+  const auto steps = [&](AttributeId a, AttributeId b) {
+    if (parts[b] > parts[a]) return false;
+    std::size_t walked = 0;
+    bool found = false;
+    const AttributeId start[] = {a};
+    closure.computeUntil(start, [&](AttributeId c) {
+      found = c == b;
+      return found || ++walked == kMostWalked;
+    });
+    return found;
+  };
+  for (std::size_t s = 0; s < record.schemaCount(); ++s) {
+    const auto schema = record.schemaIds(s);
+    if (schema.size() != 2) continue;
+    for (int way = 0; way < 2; ++way) {
+      const AttributeId a = schema[way], b = schema[1 - way];
+      if (a == b || !steps(a, b)) continue;
+      if (outs[a] < kMany && ++outs[a] == 1) {
+        out_[a] = b;
+        outSchema_[a] = static_cast<std::uint32_t>(s);
+      }
+      if (ins[b] < kMany && ++ins[b] == 1) in[b] = a;
+    }
+  }
+  for (AttributeId a = 0; a < names; ++a) {
+    if (outs[a] != 1) out_[a] = a;
+  }
+  // b follows a in a chain when a's one step out leads to b, b's one step in.
+  const auto follows = [&](AttributeId b) { return ins[b] == 1 && out_[in[b]] == b; };
+  position_.assign(names, kNone);
+  for (AttributeId a = 0; a < names; ++a) {
+    if (follows(a) || out_[a] == a) continue;
+    const auto chain = static_cast<std::uint32_t>(ends_.size());
+    std::uint32_t schema = 0;
+    for (AttributeId c = a;;) {
+      position_[c] = names_.size();
+      names_.push_back(c);
+      into_.push_back(schema);
+      chain_.push_back(chain);
+      const AttributeId next = out_[c];
+      if (next == c || !follows(next) || position_[next] != kNone) break;
+      schema = outSchema_[c];
+      c = next;
+    }
+    ends_.push_back(names_.size());
+  }
+}
+
+std::vector<StepPaths::Stretch> StepPaths::find(std::span<const AttributeId> start,
+                                                AttributeId target) const {
+  const std::size_t to = position_[target];
+  if (to == kNone) return {};
+  std::vector<Stretch> out;
+  for (AttributeId a : start) {
+    out.clear();
+    std::size_t at = position_[a];
+    for (int chains = 0; at != kNone && chains < kMostChains; ++chains) {
+      const std::size_t end = chainEnd(at);
+      if (chain_[at] == chain_[to] && at < to) {
+        out.push_back({at, to});
+        return out;
+      }
+      const AttributeId last = names_[end - 1];
+      if (out_[last] == last) break;
+      out.push_back({at, end - 1});
+      at = position_[out_[last]];
+    }
+  }
+  return {};
+}
+
+}  // namespace fdp

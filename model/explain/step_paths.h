@@ -1,0 +1,51 @@
+// Chains of one-name schema steps, so that a long derivation along one is found without a walk.
+// model/explain: fdexplain's certificates, as data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "model/decomposition.h"
+
+namespace fdp {
+
+/// The step a->b of a schema of two names {a, b} whose closure of {a} holds b. Names with exactly
+/// one such step out, to a name with exactly one step in, follow each other in a chain; every
+/// chain is stored at positions of its own, back to back. A name leads out of its chain's end by
+/// its one step out, if it has one, into another chain. Steps are found by closure walks of a
+/// bounded length each (a step not found is only a shortcut lost), so this is linear in the input.
+class StepPaths {
+ public:
+  StepPaths(const Decomposition& record, std::span<const std::uint32_t> parts);
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  /// A stretch of one chain: the steps from position `from` up to position `to`.
+  struct Stretch {
+    std::size_t from, to;
+  };
+  /// The stretches from a name of `start` to `target`, each starting where the one before left
+  /// its chain; empty when none was found within a few chains.
+  std::vector<Stretch> find(std::span<const AttributeId> start, AttributeId target) const;
+
+  std::size_t positions() const { return names_.size(); }
+  AttributeId name(std::size_t position) const { return names_[position]; }
+  /// The schema of the step into `position` from the one before it in its chain.
+  std::uint32_t schemaInto(std::size_t position) const { return into_[position]; }
+  /// The step out of a chain's last position: its schema and the position it leads to.
+  std::uint32_t schemaOut(std::size_t position) const { return outSchema_[names_[position]]; }
+  /// The end of the chain holding `position` (one past its last position).
+  std::size_t chainEnd(std::size_t position) const { return ends_[chain_[position]]; }
+
+ private:
+  std::vector<AttributeId> names_;        // by position
+  std::vector<std::uint32_t> into_;       // by position
+  std::vector<std::uint32_t> chain_;      // by position
+  std::vector<std::size_t> ends_;         // by chain
+  std::vector<std::size_t> position_;     // by name, kNone off every chain
+  std::vector<AttributeId> out_;          // by name: its one step out, or itself
+  std::vector<std::uint32_t> outSchema_;  // by name: that step's schema
+};
+
+}  // namespace fdp
