@@ -34,6 +34,10 @@ constexpr WatchedClosureBase::Options kRuleOrder{
 constexpr std::size_t kShortestShared = 8;
 // Lemmas one derivation follows before its growth.
 constexpr int kMostHops = 64;
+// A name on this many left sides is a hub: chains of steps from it and one more name are sought
+// too, for at most a few hubs.
+constexpr std::uint32_t kHubLeftSides = 32;
+constexpr std::size_t kMostHubs = 4;
 
 // A name's level, the same for every stretch through it: 0 for half the names, 1 for a quarter,
 // and so on. Stretches cut at the names of each level, so two stretches through the same names
@@ -213,11 +217,11 @@ class Explainer::Sharing {
 
   // The stretch of a chain from position `from` to `to` (see StepPaths), its levels and jumps
   // found once for the whole chain: a long stretch costs only the jumps it takes.
-  Sharing(Explainer& e, std::size_t from, std::size_t to)
-      : e_(e), paths_(&*e.paths_), n_(to - from), offset_(from + 1) {
-    level_ = e.chainLevel_.data() + offset_;
-    next_ = e.chainNext_.data() + offset_;
-    prev_ = e.chainPrev_.data() + offset_;
+  Sharing(Explainer& e, const Chains& chains, RankSet side, std::size_t from, std::size_t to)
+      : e_(e), paths_(&chains.paths), side_(std::move(side)), n_(to - from), offset_(from + 1) {
+    level_ = chains.level.data() + offset_;
+    next_ = chains.next.data() + offset_;
+    prev_ = chains.prev.data() + offset_;
     // The first name of the highest level: the last jump from the start that stays inside the
     // stretch has that level, and the climb meets its first name before any other.
     std::size_t t = 0;
@@ -243,11 +247,10 @@ class Explainer::Sharing {
   DerivationStep step(std::size_t t) const {
     if (paths_ == nullptr) return run_[t];
     const std::size_t at = offset_ + t;
-    return {paths_->schemaInto(at),
-            std::nullopt,
-            {e_.order_.rankOf[paths_->name(at - 1)]},
-            {node(t)},
-            std::nullopt};
+    const Rank r = e_.order_.rankOf[paths_->name(at - 1)];
+    RankSet from = side_;
+    from.insert(std::upper_bound(from.begin(), from.end(), r), r);
+    return {paths_->schemaInto(at), std::nullopt, std::move(from), {node(t)}, std::nullopt};
   }
   // The next position of at least t's level (up), or the last one before (down); n_ if none.
   std::size_t jump(std::size_t t, bool up) const {
@@ -390,58 +393,83 @@ std::span<const std::uint32_t> Explainer::parts() {
   return parts_;
 }
 
-bool Explainer::alongChains(std::size_t index, DependencyExplanation& out) {
-  const auto rhs = record_.rhsIds(index);
-  if (rhs.size() != 1) return false;
-  if (!paths_) {
-    paths_.emplace(record_, parts());
-    const StepPaths& paths = *paths_;
+void Explainer::buildChains() {
+  chainsBuilt_ = true;
+  // Hubs: the names on the most left sides, if on many.
+  std::vector<std::uint32_t> onLeft(order_.names.size(), 0);
+  for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+    for (AttributeId a : record_.lhsIds(d)) ++onLeft[a];
+  }
+  std::vector<AttributeId> hubs;
+  for (AttributeId a = 0; a < onLeft.size(); ++a) {
+    if (onLeft[a] >= kHubLeftSides) hubs.push_back(a);
+  }
+  std::sort(hubs.begin(), hubs.end(), [&onLeft](AttributeId a, AttributeId b) {
+    return onLeft[a] != onLeft[b] ? onLeft[a] > onLeft[b] : a < b;
+  });
+  if (hubs.size() > kMostHubs) hubs.resize(kMostHubs);
+  std::vector<std::optional<AttributeId>> sides{std::nullopt};
+  sides.insert(sides.end(), hubs.begin(), hubs.end());
+  std::vector<std::size_t> stack;
+  for (const std::optional<AttributeId>& side : sides) {
+    Chains& c = chains_.emplace_back(Chains{StepPaths(record_, parts(), side), {}, {}, {}});
+    const StepPaths& paths = c.paths;
     const std::size_t positions = paths.positions();
-    chainLevel_.resize(positions);
-    chainNext_.assign(positions, StepPaths::kNone);
-    chainPrev_.assign(positions, StepPaths::kNone);
-    std::vector<std::size_t> stack;
+    c.level.resize(positions);
+    c.next.assign(positions, StepPaths::kNone);
+    c.prev.assign(positions, StepPaths::kNone);
     for (std::size_t begin = 0; begin < positions;) {
       const std::size_t end = paths.chainEnd(begin);
       for (std::size_t t = begin; t < end; ++t) {
-        chainLevel_[t] = levelOf(order_.rankOf[paths.name(t)]);
+        c.level[t] = levelOf(order_.rankOf[paths.name(t)]);
       }
       stack.clear();
       for (std::size_t t = end; t-- > begin;) {
-        while (!stack.empty() && chainLevel_[stack.back()] < chainLevel_[t]) stack.pop_back();
-        if (!stack.empty()) chainNext_[t] = stack.back();
+        while (!stack.empty() && c.level[stack.back()] < c.level[t]) stack.pop_back();
+        if (!stack.empty()) c.next[t] = stack.back();
         stack.push_back(t);
       }
       stack.clear();
       for (std::size_t t = begin; t < end; ++t) {
-        while (!stack.empty() && chainLevel_[stack.back()] < chainLevel_[t]) stack.pop_back();
-        if (!stack.empty()) chainPrev_[t] = stack.back();
+        while (!stack.empty() && c.level[stack.back()] < c.level[t]) stack.pop_back();
+        if (!stack.empty()) c.prev[t] = stack.back();
         stack.push_back(t);
       }
       begin = end;
     }
   }
-  const StepPaths& paths = *paths_;
-  const std::vector<StepPaths::Stretch> stretches = paths.find(record_.lhsIds(index), rhs[0]);
-  if (stretches.empty()) return false;
-  const auto rank = [this, &paths](std::size_t at) { return order_.rankOf[paths.name(at)]; };
-  for (std::size_t i = 0; i < stretches.size(); ++i) {
-    const auto [from, to] = stretches[i];
-    if (i > 0) {
-      const std::size_t last = stretches[i - 1].to;
+}
+
+bool Explainer::alongChains(std::size_t index, DependencyExplanation& out) {
+  const auto rhs = record_.rhsIds(index);
+  if (rhs.size() != 1) return false;
+  if (!chainsBuilt_) buildChains();
+  for (const Chains& chains : chains_) {
+    const StepPaths& paths = chains.paths;
+    const std::vector<StepPaths::Stretch> stretches = paths.find(record_.lhsIds(index), rhs[0]);
+    if (stretches.empty()) continue;
+    RankSet side;
+    if (paths.side()) side.push_back(order_.rankOf[*paths.side()]);
+    // A step from the side and the name at one position to the name at another.
+    const auto step = [&](std::uint32_t schema, std::size_t from, std::size_t to) {
+      const Rank r = order_.rankOf[paths.name(from)];
+      RankSet start = side;
+      start.insert(std::upper_bound(start.begin(), start.end(), r), r);
       out.steps.push_back(
-          {paths.schemaOut(last), std::nullopt, {rank(last)}, {rank(from)}, std::nullopt});
+          {schema, std::nullopt, std::move(start), {order_.rankOf[paths.name(to)]}, std::nullopt});
+    };
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+      const auto [from, to] = stretches[i];
+      if (i > 0) step(paths.schemaOut(stretches[i - 1].to), stretches[i - 1].to, from);
+      if (to - from >= kShortestShared) {
+        Sharing(*this, chains, side, from, to).append(out.steps);
+        continue;
+      }
+      for (std::size_t at = from + 1; at <= to; ++at) step(paths.schemaInto(at), at - 1, at);
     }
-    if (to - from >= kShortestShared) {
-      Sharing(*this, from, to).append(out.steps);
-      continue;
-    }
-    for (std::size_t at = from + 1; at <= to; ++at) {
-      out.steps.push_back(
-          {paths.schemaInto(at), std::nullopt, {rank(at - 1)}, {rank(at)}, std::nullopt});
-    }
+    return true;
   }
-  return true;
+  return false;
 }
 
 // Out of budget: lemmas from the left side, else from the first name the rules reached that has

@@ -167,11 +167,16 @@ class Explainer {
   std::vector<std::uint32_t> walked_;  // per rank: the mark of the last stretch through it
   std::optional<DerivableSets> derivable_;  // grown on the first lost dependency
   std::vector<std::uint32_t> parts_;        // dependencyParts, on first use
-  // Built on the first long derivation: the chains, and per chain position its name's level
-  // and jumps (see Sharing).
-  std::optional<StepPaths> paths_;
-  std::vector<int> chainLevel_;
-  std::vector<std::size_t> chainNext_, chainPrev_;
+  // Chains of one-name steps, with no side or with a hub as side, and per chain position its
+  // name's level and jumps (see Sharing). Built on the first long derivation.
+  struct Chains {
+    StepPaths paths;
+    std::vector<int> level;
+    std::vector<std::size_t> next, prev;
+  };
+  std::vector<Chains> chains_;
+  bool chainsBuilt_ = false;
+  void buildChains();
 };
 
 /// The whole explanation at once, for callers that keep it (tests and small inputs).

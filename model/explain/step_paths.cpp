@@ -1,6 +1,8 @@
 // Chains of one-name schema steps.
 #include "model/explain/step_paths.h"
 
+#include <algorithm>
+
 #include "model/closure/closure_engine.h"
 
 namespace fdp {
@@ -14,7 +16,9 @@ constexpr int kMostChains = 8;
 
 }  // namespace
 
-StepPaths::StepPaths(const Decomposition& record, std::span<const std::uint32_t> parts) {
+StepPaths::StepPaths(const Decomposition& record, std::span<const std::uint32_t> parts,
+                     std::optional<AttributeId> side)
+    : side_(side) {
   const std::size_t names = record.names().size();
   constexpr std::uint32_t kMany = 2;
   std::vector<std::uint32_t> outs(names, 0), ins(names, 0);
@@ -24,21 +28,33 @@ StepPaths::StepPaths(const Decomposition& record, std::span<const std::uint32_t>
   for (AttributeId a = 0; a < names; ++a) out_[a] = in[a] = a;
   ClosureEngine closure(record);
   const auto steps = [&](AttributeId a, AttributeId b) {
-    if (parts[b] > parts[a]) return false;
+    if (parts[b] > std::max(parts[a], side ? parts[*side] : 0)) return false;
     std::size_t walked = 0;
     bool found = false;
-    const AttributeId start[] = {a};
-    closure.computeUntil(start, [&](AttributeId c) {
+    const AttributeId start[] = {a, side.value_or(a)};
+    closure.computeUntil(std::span(start, side ? 2 : 1), [&](AttributeId c) {
       found = c == b;
       return found || ++walked == kMostWalked;
     });
     return found;
   };
+  const std::size_t size = side ? 3 : 2;
   for (std::size_t s = 0; s < record.schemaCount(); ++s) {
     const auto schema = record.schemaIds(s);
-    if (schema.size() != 2) continue;
+    if (schema.size() != size) continue;
+    // The two names besides the side.
+    AttributeId pair[2];
+    std::size_t found = 0;
+    for (AttributeId a : schema) {
+      if (side && a == *side) continue;
+      if (found == 2) break;
+      pair[found++] = a;
+    }
+    if (found != 2 || (side && std::find(schema.begin(), schema.end(), *side) == schema.end())) {
+      continue;
+    }
     for (int way = 0; way < 2; ++way) {
-      const AttributeId a = schema[way], b = schema[1 - way];
+      const AttributeId a = pair[way], b = pair[1 - way];
       if (a == b || !steps(a, b)) continue;
       if (outs[a] < kMany && ++outs[a] == 1) {
         out_[a] = b;
@@ -75,8 +91,10 @@ std::vector<StepPaths::Stretch> StepPaths::find(std::span<const AttributeId> sta
                                                 AttributeId target) const {
   const std::size_t to = position_[target];
   if (to == kNone) return {};
+  if (side_ && std::find(start.begin(), start.end(), *side_) == start.end()) return {};
   std::vector<Stretch> out;
   for (AttributeId a : start) {
+    if (side_ && a == *side_) continue;
     out.clear();
     std::size_t at = position_[a];
     for (int chains = 0; at != kNone && chains < kMostChains; ++chains) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -11,14 +12,18 @@
 
 namespace fdp {
 
-/// The step a->b of a schema of two names {a, b} whose closure of {a} holds b. Names with exactly
-/// one such step out, to a name with exactly one step in, follow each other in a chain; every
-/// chain is stored at positions of its own, back to back. A name leads out of its chain's end by
-/// its one step out, if it has one, into another chain. Steps are found by closure walks of a
+/// The step a->b of a schema of two names {a, b} whose closure of {a} holds b; with a side name
+/// H (a hub on many left sides), of a schema {H, a, b} whose closure of {H, a} holds b. Names with
+/// exactly one such step out, to a name with exactly one step in, follow each other in a chain;
+/// every chain is stored at positions of its own, back to back. A name leads out of its chain's end
+/// by its one step out, if it has one, into another chain. Steps are found by closure walks of a
 /// bounded length each (a step not found is only a shortcut lost), so this is linear in the input.
 class StepPaths {
  public:
-  StepPaths(const Decomposition& record, std::span<const std::uint32_t> parts);
+  StepPaths(const Decomposition& record, std::span<const std::uint32_t> parts,
+            std::optional<AttributeId> side = std::nullopt);
+
+  std::optional<AttributeId> side() const { return side_; }
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   /// A stretch of one chain: the steps from position `from` up to position `to`.
@@ -39,6 +44,7 @@ class StepPaths {
   std::size_t chainEnd(std::size_t position) const { return ends_[chain_[position]]; }
 
  private:
+  std::optional<AttributeId> side_;
   std::vector<AttributeId> names_;        // by position
   std::vector<std::uint32_t> into_;       // by position
   std::vector<std::uint32_t> chain_;      // by position

@@ -364,9 +364,16 @@ std::string pathShape(const std::string& shape, int n, std::mt19937& random) {
   };
   const auto below = [&random](int bound) { return static_cast<int>(random() % unsigned(bound)); };
   const int h = n / 2;
-  if (shape == "window" || shape == "far" || shape == "hub") {
+  if (shape == "window" || shape == "far" || shape == "hub" || shape == "widewindow") {
     const std::string_view hub = shape == "hub" ? "H," : "";
-    for (int i = 1; i < n; ++i) both(hub, 'A', i, 'A', i + 1);
+    // widewindow: a name of its own in each schema, so that no chain of two-name schemas forms.
+    for (int i = 1; i < n; ++i) {
+      if (shape == "widewindow") {
+        name(schemas, 'W', i);
+        schemas += ',';
+      }
+      both(hub, 'A', i, 'A', i + 1);
+    }
     for (int i = 1; i + h <= n; ++i) dependency(hub, 'A', i, 'A', shape == "far" ? n : i + h);
   } else if (shape == "sources") {
     for (int i = 1; i < n; ++i) both("", 'A', i, 'A', i + 1);
@@ -440,7 +447,8 @@ TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
       {"dag", 60, true, true},
       {"dag", 80, true, true},
       {"window", 160, true, false},  // along the chain: no lemma to hop from first
-      {"hub", 160, true, false, true},
+      {"hub", 160, true, false},     // along the hub's chain
+      {"widewindow", 160, true, false, true},
       {"sources", 160, true, false},
   };
   std::mt19937 random(7);
