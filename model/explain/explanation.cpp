@@ -38,6 +38,9 @@ constexpr int kMostHops = 64;
 // too, for at most a few hubs.
 constexpr std::uint32_t kHubLeftSides = 32;
 constexpr std::size_t kMostHubs = 4;
+// Along a chain this many steps long the rules get only a short look.
+constexpr std::size_t kLongChain = 64;
+constexpr std::uint64_t kShortLook = 32;
 
 // A name's level, the same for every stretch through it: 0 for half the names, 1 for a quarter,
 // and so on. Stretches cut at the names of each level, so two stretches through the same names
@@ -158,12 +161,24 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   out.certificate = Certificate::kDerived;
   // Which rule gains a name first, and so every certificate, rests on the watched order of the
   // closure, its look-ahead and its budget: a counting closure would fire in another order.
-  const std::uint64_t budget = kFixedLooks + kLooksPerName * (lhs.size() + rhs.size());
+  std::uint64_t budget = kFixedLooks + kLooksPerName * (lhs.size() + rhs.size());
+  // Once the chains are known, one that leads a long way there leaves the rules a short look
+  // only, for a citation close by.
+  std::vector<StepPaths::Stretch> stretches;
+  const Chains* chains = chainsBuilt_ ? chainsTo(index, stretches) : nullptr;
+  if (chains != nullptr && stretchLength(stretches) >= kLongChain) budget = kShortLook;
   const auto end = rules_.compute(
       lhs, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
   if (end == WatchedClosureBase::End::kOutOfBudget) {
     // A chain leads there, its stretches shared: no walk of it again.
-    if (alongChains(index, out)) return out;
+    if (!chainsBuilt_) {
+      buildChains();
+      chains = chainsTo(index, stretches);
+    }
+    if (chains != nullptr) {
+      stepsAlong(*chains, stretches, out.steps);
+      return out;
+    }
     // The growth derives everything from the left side, after the lemmas it can use.
     hopThenGrow(index, out);
   } else {
@@ -440,36 +455,45 @@ void Explainer::buildChains() {
   }
 }
 
-bool Explainer::alongChains(std::size_t index, DependencyExplanation& out) {
+const Explainer::Chains* Explainer::chainsTo(std::size_t index,
+                                             std::vector<StepPaths::Stretch>& stretches) const {
   const auto rhs = record_.rhsIds(index);
-  if (rhs.size() != 1) return false;
-  if (!chainsBuilt_) buildChains();
+  if (rhs.size() != 1) return nullptr;
   for (const Chains& chains : chains_) {
-    const StepPaths& paths = chains.paths;
-    const std::vector<StepPaths::Stretch> stretches = paths.find(record_.lhsIds(index), rhs[0]);
-    if (stretches.empty()) continue;
-    RankSet side;
-    if (paths.side()) side.push_back(order_.rankOf[*paths.side()]);
-    // A step from the side and the name at one position to the name at another.
-    const auto step = [&](std::uint32_t schema, std::size_t from, std::size_t to) {
-      const Rank r = order_.rankOf[paths.name(from)];
-      RankSet start = side;
-      start.insert(std::upper_bound(start.begin(), start.end(), r), r);
-      out.steps.push_back(
-          {schema, std::nullopt, std::move(start), {order_.rankOf[paths.name(to)]}, std::nullopt});
-    };
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
-      const auto [from, to] = stretches[i];
-      if (i > 0) step(paths.schemaOut(stretches[i - 1].to), stretches[i - 1].to, from);
-      if (to - from >= kShortestShared) {
-        Sharing(*this, chains, side, from, to).append(out.steps);
-        continue;
-      }
-      for (std::size_t at = from + 1; at <= to; ++at) step(paths.schemaInto(at), at - 1, at);
-    }
-    return true;
+    stretches = chains.paths.find(record_.lhsIds(index), rhs[0]);
+    if (!stretches.empty()) return &chains;
   }
-  return false;
+  return nullptr;
+}
+
+std::size_t Explainer::stretchLength(std::span<const StepPaths::Stretch> stretches) {
+  std::size_t steps = stretches.size() - 1;  // those between stretches
+  for (const StepPaths::Stretch& s : stretches) steps += s.to - s.from;
+  return steps;
+}
+
+void Explainer::stepsAlong(const Chains& chains, std::span<const StepPaths::Stretch> stretches,
+                           std::vector<DerivationStep>& steps) {
+  const StepPaths& paths = chains.paths;
+  RankSet side;
+  if (paths.side()) side.push_back(order_.rankOf[*paths.side()]);
+  // A step from the side and the name at one position to the name at another.
+  const auto step = [&](std::uint32_t schema, std::size_t from, std::size_t to) {
+    const Rank r = order_.rankOf[paths.name(from)];
+    RankSet start = side;
+    start.insert(std::upper_bound(start.begin(), start.end(), r), r);
+    steps.push_back(
+        {schema, std::nullopt, std::move(start), {order_.rankOf[paths.name(to)]}, std::nullopt});
+  };
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    const auto [from, to] = stretches[i];
+    if (i > 0) step(paths.schemaOut(stretches[i - 1].to), stretches[i - 1].to, from);
+    if (to - from >= kShortestShared) {
+      Sharing(*this, chains, side, from, to).append(steps);
+      continue;
+    }
+    for (std::size_t at = from + 1; at <= to; ++at) step(paths.schemaInto(at), at - 1, at);
+  }
 }
 
 // Out of budget: lemmas from the left side, else from the first name the rules reached that has

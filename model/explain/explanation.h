@@ -139,8 +139,6 @@ class Explainer {
   bool hop(RankSet from, RankSet reached, Rank target, std::vector<AttributeId>& start,
            std::vector<DerivationStep>& steps);
   void hopThenGrow(std::size_t index, DependencyExplanation& out);
-  // A derivation along chains of one-name steps, when StepPaths finds one.
-  bool alongChains(std::size_t index, DependencyExplanation& out);
   std::span<const std::uint32_t> parts();
 
   const Decomposition& record_;
@@ -177,6 +175,12 @@ class Explainer {
   std::vector<Chains> chains_;
   bool chainsBuilt_ = false;
   void buildChains();
+  // The chains that lead from the left side to the right side, if any, and how.
+  const Chains* chainsTo(std::size_t index, std::vector<StepPaths::Stretch>& stretches) const;
+  static std::size_t stretchLength(std::span<const StepPaths::Stretch> stretches);
+  // The derivation along them, its long stretches shared.
+  void stepsAlong(const Chains& chains, std::span<const StepPaths::Stretch> stretches,
+                  std::vector<DerivationStep>& steps);
 };
 
 /// The whole explanation at once, for callers that keep it (tests and small inputs).
