@@ -41,6 +41,8 @@ constexpr std::size_t kMostHubs = 4;
 // Along a chain this many steps long the rules get only a short look.
 constexpr std::size_t kLongChain = 64;
 constexpr std::uint64_t kShortLook = 32;
+// Names a search through the steps of two-name schemas meets before it gives way to the growth.
+constexpr std::size_t kMostSearched = 4096;
 
 // A name's level, the same for every stretch through it: 0 for half the names, 1 for a quarter,
 // and so on. Stretches cut at the names of each level, so two stretches through the same names
@@ -179,8 +181,8 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
       stepsAlong(*chains, stretches, out.steps);
       return out;
     }
-    // The growth derives everything from the left side, after the lemmas it can use.
-    hopThenGrow(index, out);
+    // A short way through the steps of two-name schemas, else the growth.
+    if (!searchSteps(index, out.steps)) hopThenGrow(index, out);
   } else {
     stepsOfFiredRules(out.steps);
     if (end == WatchedClosureBase::End::kClosed) growRest(index, rules_.members(), out.steps);
@@ -494,6 +496,21 @@ void Explainer::stepsAlong(const Chains& chains, std::span<const StepPaths::Stre
     }
     for (std::size_t at = from + 1; at <= to; ++at) step(paths.schemaInto(at), at - 1, at);
   }
+}
+
+bool Explainer::searchSteps(std::size_t index, std::vector<DerivationStep>& steps) {
+  const auto rhs = record_.rhsIds(index);
+  if (rhs.size() != 1 || chains_.empty()) return false;
+  const auto path =
+      chains_.front().paths.search(record_.lhsIds(index), rhs[0], parts(), kMostSearched);
+  for (const StepPaths::Taken& step : path) {
+    steps.push_back({step.schema,
+                     std::nullopt,
+                     {order_.rankOf[step.from]},
+                     {order_.rankOf[step.to]},
+                     std::nullopt});
+  }
+  return !path.empty();
 }
 
 // Out of budget: lemmas from the left side, else from the first name the rules reached that has

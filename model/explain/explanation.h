@@ -178,6 +178,8 @@ class Explainer {
   // The chains that lead from the left side to the right side, if any, and how.
   const Chains* chainsTo(std::size_t index, std::vector<StepPaths::Stretch>& stretches) const;
   static std::size_t stretchLength(std::span<const StepPaths::Stretch> stretches);
+  // A derivation through the steps of two-name schemas, when a short search finds one.
+  bool searchSteps(std::size_t index, std::vector<DerivationStep>& steps);
   // The derivation along them, its long stretches shared.
   void stepsAlong(const Chains& chains, std::span<const StepPaths::Stretch> stretches,
                   std::vector<DerivationStep>& steps);

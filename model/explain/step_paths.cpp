@@ -39,6 +39,7 @@ StepPaths::StepPaths(const Decomposition& record, std::span<const std::uint32_t>
     return found;
   };
   const std::size_t size = side ? 3 : 2;
+  std::vector<std::pair<AttributeId, Step>> edges;
   for (std::size_t s = 0; s < record.schemaCount(); ++s) {
     const auto schema = record.schemaIds(s);
     if (schema.size() != size) continue;
@@ -56,6 +57,7 @@ StepPaths::StepPaths(const Decomposition& record, std::span<const std::uint32_t>
     for (int way = 0; way < 2; ++way) {
       const AttributeId a = pair[way], b = pair[1 - way];
       if (a == b || !steps(a, b)) continue;
+      edges.push_back({a, {b, static_cast<std::uint32_t>(s)}});
       if (outs[a] < kMany && ++outs[a] == 1) {
         out_[a] = b;
         outSchema_[a] = static_cast<std::uint32_t>(s);
@@ -63,6 +65,9 @@ StepPaths::StepPaths(const Decomposition& record, std::span<const std::uint32_t>
       if (ins[b] < kMany && ++ins[b] == 1) in[b] = a;
     }
   }
+  steps_ = CompressedIndex<Step>::build(names, [&edges](auto emit) {
+    for (const auto& [from, step] : edges) emit(from, step);
+  });
   for (AttributeId a = 0; a < names; ++a) {
     if (outs[a] != 1) out_[a] = a;
   }
@@ -107,6 +112,43 @@ std::vector<StepPaths::Stretch> StepPaths::find(std::span<const AttributeId> sta
       if (out_[last] == last) break;
       out.push_back({at, end - 1});
       at = position_[out_[last]];
+    }
+  }
+  return {};
+}
+
+std::vector<StepPaths::Taken> StepPaths::search(std::span<const AttributeId> start,
+                                                AttributeId target,
+                                                std::span<const std::uint32_t> parts,
+                                                std::size_t most) {
+  if (side_) return {};
+  if (seen_.size() == 0) {
+    seen_.resize(steps_.keyCount());
+    cameBy_.resize(steps_.keyCount());
+  }
+  seen_.clear();
+  std::vector<AttributeId> queue;
+  for (AttributeId a : start) {
+    if (seen_.insert(a)) queue.push_back(a);
+  }
+  // Breadth first, so the path is a shortest one; a name downstream of the target is passed by.
+  for (std::size_t next = 0; next < queue.size() && queue.size() <= most; ++next) {
+    const AttributeId a = queue[next];
+    for (const Step& step : steps_[a]) {
+      if (parts[step.to] < parts[target] || !seen_.insert(step.to)) continue;
+      cameBy_[step.to] = {a, step.schema};
+      if (step.to != target) {
+        queue.push_back(step.to);
+        continue;
+      }
+      std::vector<Taken> path;
+      for (AttributeId b = target; !std::count(start.begin(), start.end(), b);) {
+        const auto [from, schema] = cameBy_[b];
+        path.push_back({from, b, schema});
+        b = from;
+      }
+      std::reverse(path.begin(), path.end());
+      return path;
     }
   }
   return {};

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "model/core/internal/compressed_index.h"
+#include "model/core/internal/stamped_set.h"
 #include "model/decomposition.h"
 
 namespace fdp {
@@ -34,6 +37,17 @@ class StepPaths {
   /// its chain; empty when none was found within a few chains.
   std::vector<Stretch> find(std::span<const AttributeId> start, AttributeId target) const;
 
+  /// One step of a path that search found: in `schema`, from {from} to {to}.
+  struct Taken {
+    AttributeId from, to;
+    std::uint32_t schema;
+  };
+  /// A shortest path of steps from a name of `start` to `target` (not in `start`), looking at no
+  /// more than about `most` names; empty when none was found. Only without a side. `parts` is
+  /// dependencyParts of the record.
+  std::vector<Taken> search(std::span<const AttributeId> start, AttributeId target,
+                            std::span<const std::uint32_t> parts, std::size_t most);
+
   std::size_t positions() const { return names_.size(); }
   AttributeId name(std::size_t position) const { return names_[position]; }
   /// The schema of the step into `position` from the one before it in its chain.
@@ -44,7 +58,15 @@ class StepPaths {
   std::size_t chainEnd(std::size_t position) const { return ends_[chain_[position]]; }
 
  private:
+  struct Step {
+    AttributeId to;
+    std::uint32_t schema;
+  };
   std::optional<AttributeId> side_;
+  CompressedIndex<Step> steps_;  // by name: every step out of it
+  // One search: the names it met, and the step each was met by.
+  StampedSet seen_;
+  std::vector<std::pair<AttributeId, std::uint32_t>> cameBy_;
   std::vector<AttributeId> names_;        // by position
   std::vector<std::uint32_t> into_;       // by position
   std::vector<std::uint32_t> chain_;      // by position
