@@ -16,8 +16,6 @@ namespace {
 constexpr std::size_t kShortestCitedSet = 16;
 // Citing costs about as much as a few names: the cited set must hold at least this many.
 constexpr std::size_t kShortestCited = kShortestCitedSet / 2;
-// A step closure that walks this many names without its answer bounds the growth first.
-constexpr std::size_t kLongStep = 64;
 
 }  // namespace
 
@@ -44,7 +42,6 @@ DerivableSets::DerivableSets(const Decomposition& record, std::span<const char> 
       schemasOf_(schemasByAttribute(record)),
       part_(parts),
       closure_(record),
-      bound_(record),
       reached_(record),
       state_(record.dependencyCount(), State::kNotAsked),
       stored_(record.dependencyCount()),
@@ -105,7 +102,6 @@ DerivableSets::Outcome DerivableSets::grow(std::uint32_t dependency, bool onTop)
   queued_.clear();
   queue_.clear();
   reached_.clear();
-  bounded_ = false;
   std::optional<Outcome> stop;
   // Counts `a` towards the left sides holding it; true to stop.
   const auto arrive = [&](AttributeId a) {
@@ -146,7 +142,7 @@ DerivableSets::Outcome DerivableSets::grow(std::uint32_t dependency, bool onTop)
   for (std::size_t next = 0; next < queue_.size(); ++next) {
     const std::uint32_t schema = queue_[next];
     queued_.erase(schema);
-    step(dependency, schema, onTop);
+    step(schema, onTop);
     for (AttributeId a : gained_) {
       if (add(a)) return *stop;
     }
@@ -156,7 +152,7 @@ DerivableSets::Outcome DerivableSets::grow(std::uint32_t dependency, bool onTop)
 
 // One schema step: the names of the schema outside the set that the closure of those inside it
 // holds, into gained_. A name no name inside reaches in the dependency graph is not looked for.
-void DerivableSets::step(std::uint32_t dependency, std::uint32_t schema, bool onTop) {
+void DerivableSets::step(std::uint32_t schema, bool onTop) {
   gained_.clear();
   from_.clear();
   std::uint32_t highest = 0;
@@ -180,43 +176,27 @@ void DerivableSets::step(std::uint32_t dependency, std::uint32_t schema, bool on
       return;
     }
   }
-  for (;;) {
-    wanted_.clear();
-    std::size_t wanted = 0;
-    for (AttributeId a : names) {
-      if (inSet(a, onTop) || part_[a] > highest) continue;
-      if (bounded_ && !bound_.contains(a)) continue;
-      wanted += wanted_.insert(a) ? 1 : 0;
-    }
-    if (wanted == 0) return;
-    const std::size_t most = bounded_ ? SIZE_MAX : kLongStep;
-    std::size_t walked = 0;
-    bool cut = false;
-    closure_.computeUntil(from_, [&](AttributeId a) {
-      if (wanted_.contains(a)) {
-        gained_.push_back(a);
-        if (--wanted == 0) return true;
+  wanted_.clear();
+  std::size_t wanted = 0;
+  for (AttributeId a : names) {
+    if (inSet(a, onTop) || part_[a] > highest) continue;
+    wanted += wanted_.insert(a) ? 1 : 0;
+  }
+  if (wanted == 0) return;
+  closure_.computeUntil(from_, [&](AttributeId a) {
+    if (!wanted_.contains(a)) return false;
+    gained_.push_back(a);
+    return --wanted == 0;
+  });
+  // Whatever was not looked for lies outside the closure: what it gained is all of it.
+  if (small) {
+    std::uint64_t bits = fromBits;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (std::find(gained_.begin(), gained_.end(), names[i]) != gained_.end()) {
+        bits |= std::uint64_t{1} << i;
       }
-      cut = ++walked == most;
-      return cut;
-    });
-    if (!cut) {
-      // Whatever was not looked for lies outside the closure: what it gained is all of it.
-      if (small) {
-        std::uint64_t bits = fromBits;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-          if (std::find(gained_.begin(), gained_.end(), names[i]) != gained_.end()) {
-            bits |= std::uint64_t{1} << i;
-          }
-        }
-        stepClosures_.remember(schema, fromBits, bits);
-      }
-      return;
     }
-    // Far, and maybe in vain: the bound rules out what the growth can never gain.
-    gained_.clear();
-    bound_.compute(record_.lhsIds(dependency));
-    bounded_ = true;
+    stepClosures_.remember(schema, fromBits, bits);
   }
 }
 

@@ -73,7 +73,7 @@ class DerivableSets {
   bool inSet(AttributeId a, bool onTop) const {
     return grown_.contains(a) || (onTop && layerOf_[a] != 0);
   }
-  void step(std::uint32_t dependency, std::uint32_t schema, bool onTop);
+  void step(std::uint32_t schema, bool onTop);
   void store(std::uint32_t dependency, bool onTop);
   void truncate(std::size_t layers);
   // Puts the set of a grown dependency on top of the stack, layer by layer as it cites.
@@ -85,10 +85,6 @@ class DerivableSets {
   // dependencyParts: rules out most names a step might gain at once.
   std::span<const std::uint32_t> part_;
   ClosureEngine closure_;
-  // The closure of the growing set's left side, holding all it may gain: computed once a step
-  // walked far without its answer.
-  ClosureEngine bound_;
-  bool bounded_ = false;
   StepClosures stepClosures_;  // the steps of small schemas, from the same start again
   // Which left sides a growth reached: its rules wait on the names of their left sides, and they
   // fire for those all reached.
