@@ -364,11 +364,12 @@ std::string pathShape(const std::string& shape, int n, std::mt19937& random) {
   };
   const auto below = [&random](int bound) { return static_cast<int>(random() % unsigned(bound)); };
   const int h = n / 2;
-  if (shape == "window" || shape == "far" || shape == "hub" || shape == "widewindow") {
-    const std::string_view hub = shape == "hub" ? "H," : "";
-    // widewindow: a name of its own in each schema, so that no chain of two-name schemas forms.
+  if (shape == "window" || shape == "far" || shape == "hub" || shape == "widehub") {
+    const std::string_view hub = shape == "window" || shape == "far" ? "" : "H,";
+    // widehub: a name of its own in each schema besides the hub: no chain forms, and no step
+    // from one name.
     for (int i = 1; i < n; ++i) {
-      if (shape == "widewindow") {
+      if (shape == "widehub") {
         name(schemas, 'W', i);
         schemas += ',';
       }
@@ -448,7 +449,7 @@ TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
       {"dag", 80, true, true},
       {"window", 160, true, false},  // along the chain: no lemma to hop from first
       {"hub", 160, true, false},     // along the hub's chain
-      {"widewindow", 160, true, false, true},
+      {"widehub", 160, true, false, true},
       {"sources", 160, true, false},
   };
   std::mt19937 random(7);
