@@ -13,8 +13,6 @@ namespace {
 constexpr std::size_t kMostWalked = 64;
 // Chains one search passes through.
 constexpr int kMostChains = 8;
-// Schemas of up to this many names give steps to searches.
-constexpr std::size_t kLargestSearched = 8;
 
 }  // namespace
 
@@ -42,26 +40,8 @@ StepPaths::StepPaths(const Decomposition& record, std::span<const std::uint32_t>
   };
   const std::size_t size = side ? 3 : 2;
   std::vector<std::pair<AttributeId, Step>> edges;
-  StampedSet inSchema(names);
   for (std::size_t s = 0; s < record.schemaCount(); ++s) {
     const auto schema = record.schemaIds(s);
-    if (!side && schema.size() > size && schema.size() <= kLargestSearched) {
-      // Steps from one name in larger schemas serve searches, not chains.
-      inSchema.clear();
-      for (AttributeId a : schema) inSchema.insert(a);
-      for (AttributeId a : schema) {
-        std::size_t walked = 0, left = schema.size() - 1;
-        const AttributeId start[] = {a};
-        closure.computeUntil(start, [&](AttributeId c) {
-          if (c != a && inSchema.contains(c)) {
-            edges.push_back({a, {c, static_cast<std::uint32_t>(s)}});
-            if (--left == 0) return true;
-          }
-          return ++walked == kMostWalked;
-        });
-      }
-      continue;
-    }
     if (schema.size() != size) continue;
     // The two names besides the side.
     AttributeId pair[2];
