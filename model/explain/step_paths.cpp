@@ -10,7 +10,7 @@ namespace fdp {
 namespace {
 
 // Names a closure walk looks at for one step before it gives up.
-constexpr std::size_t kMostWalked = 64;
+constexpr std::size_t kMostWalked = 16;
 // Chains one search passes through.
 constexpr int kMostChains = 8;
 
