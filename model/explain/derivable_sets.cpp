@@ -19,7 +19,7 @@ constexpr std::size_t kShortestCited = kShortestCitedSet / 2;
 
 }  // namespace
 
-std::vector<std::uint32_t> dependencyParts(const Decomposition& record) {
+std::vector<std::uint32_t> dependencyComponents(const Decomposition& record) {
   const std::size_t names = record.names().size();
   const std::size_t dependencies = record.dependencyCount();
   // Names, then one node per dependency between its left side and its right side.
@@ -30,17 +30,18 @@ std::vector<std::uint32_t> dependencyParts(const Decomposition& record) {
       for (AttributeId b : record.rhsIds(d)) emit(node, b);
     }
   });
-  std::vector<std::uint32_t> part = strongComponents(graph);
-  part.resize(names);
-  return part;
+  std::vector<std::uint32_t> component = strongComponents(graph);
+  component.resize(names);
+  return component;
 }
 
 DerivableSets::DerivableSets(const Decomposition& record, std::span<const char> asked,
-                             std::span<const Rank> rankOf, std::span<const std::uint32_t> parts)
+                             std::span<const Rank> rankOf,
+                             std::span<const std::uint32_t> components)
     : record_(record),
       rankOf_(rankOf),
       schemasOf_(schemasByAttribute(record)),
-      part_(parts),
+      component_(components),
       closure_(record),
       reached_(record),
       state_(record.dependencyCount(), State::kNotAsked),
@@ -160,7 +161,7 @@ void DerivableSets::step(std::uint32_t schema, bool onTop) {
   for (AttributeId a : names) {
     if (!inSet(a, onTop)) continue;
     from_.push_back(a);
-    highest = std::max(highest, part_[a]);
+    highest = std::max(highest, component_[a]);
   }
   if (from_.empty()) return;
   const bool small = StepClosures::fits(names.size());
@@ -179,7 +180,7 @@ void DerivableSets::step(std::uint32_t schema, bool onTop) {
   wanted_.clear();
   std::size_t wanted = 0;
   for (AttributeId a : names) {
-    if (inSet(a, onTop) || part_[a] > highest) continue;
+    if (inSet(a, onTop) || component_[a] > highest) continue;
     wanted += wanted_.insert(a) ? 1 : 0;
   }
   if (wanted == 0) return;

@@ -17,10 +17,10 @@
 
 namespace fdp {
 
-/// Per name its strongly connected part of the graph in which each dependency leads from the
+/// Per name its strongly connected component of the graph in which each dependency leads from the
 /// names of its left side to those of its right side, numbered downstream first: the closure of
 /// a set holds only names with numbers at most the largest of the set's.
-std::vector<std::uint32_t> dependencyParts(const Decomposition& record);
+std::vector<std::uint32_t> dependencyComponents(const Decomposition& record);
 
 /// Every asked dependency's derivable set: the least set above its left side that no schema step
 /// changes. A set is grown on top of another one's when its growth reaches that one's left side
@@ -33,10 +33,10 @@ std::vector<std::uint32_t> dependencyParts(const Decomposition& record);
 class DerivableSets {
  public:
   /// Grows the sets of the dependencies with `asked[d]` set; `rankOf` numbers names in name
-  /// order (see dependency_list.h), as the sets come out; `parts` is dependencyParts(record).
-  /// Both must outlive this.
+  /// order (see dependency_list.h), as the sets come out; `components` is
+  /// dependencyComponents(record). Both must outlive this.
   DerivableSets(const Decomposition& record, std::span<const char> asked,
-                std::span<const Rank> rankOf, std::span<const std::uint32_t> parts);
+                std::span<const Rank> rankOf, std::span<const std::uint32_t> components);
 
   struct Set {
     std::optional<std::size_t> of;      // the dependency whose set this one adds to
@@ -82,8 +82,8 @@ class DerivableSets {
   const Decomposition& record_;
   std::span<const Rank> rankOf_;
   CompressedIndex<std::uint32_t> schemasOf_;
-  // dependencyParts: rules out most names a step might gain at once.
-  std::span<const std::uint32_t> part_;
+  // dependencyComponents: rules out most names a step might gain at once.
+  std::span<const std::uint32_t> component_;
   ClosureEngine closure_;
   StepClosures stepClosures_;  // the steps of small schemas, from the same start again
   // Which left sides a growth reached: its rules wait on the names of their left sides, and they

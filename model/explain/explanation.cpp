@@ -405,9 +405,9 @@ bool Explainer::hop(RankSet from, RankSet reached, Rank target, std::vector<Attr
   return hops > 0 || (!steps.empty() && steps.back().lemma);
 }
 
-std::span<const std::uint32_t> Explainer::parts() {
-  if (parts_.empty()) parts_ = dependencyParts(record_);
-  return parts_;
+std::span<const std::uint32_t> Explainer::components() {
+  if (components_.empty()) components_ = dependencyComponents(record_);
+  return components_;
 }
 
 void Explainer::buildChains() {
@@ -429,7 +429,7 @@ void Explainer::buildChains() {
   sides.insert(sides.end(), hubs.begin(), hubs.end());
   std::vector<std::size_t> stack;
   for (const std::optional<AttributeId>& side : sides) {
-    Chains& c = chains_.emplace_back(Chains{StepPaths(record_, parts(), side), {}, {}, {}});
+    Chains& c = chains_.emplace_back(Chains{StepPaths(record_, components(), side), {}, {}, {}});
     const StepPaths& paths = c.paths;
     const std::size_t positions = paths.positions();
     c.level.resize(positions);
@@ -502,7 +502,7 @@ bool Explainer::searchSteps(std::size_t index, std::vector<DerivationStep>& step
   const auto rhs = record_.rhsIds(index);
   if (rhs.size() != 1 || chains_.empty()) return false;
   const auto path =
-      chains_.front().paths.search(record_.lhsIds(index), rhs[0], parts(), kMostSearched);
+      chains_.front().paths.search(record_.lhsIds(index), rhs[0], components(), kMostSearched);
   for (const StepPaths::Taken& step : path) {
     steps.push_back({step.schema,
                      std::nullopt,
@@ -633,7 +633,7 @@ const DerivableSets& Explainer::derivableSets() {
   if (!derivable_) {
     std::vector<char> lost(kind_.size(), 0);
     for (std::size_t d = 0; d < kind_.size(); ++d) lost[d] = kind_[d] == Kind::kLost ? 1 : 0;
-    derivable_.emplace(record_, lost, order_.rankOf, parts());
+    derivable_.emplace(record_, lost, order_.rankOf, components());
   }
   return *derivable_;
 }

@@ -139,7 +139,7 @@ class Explainer {
   bool hop(RankSet from, RankSet reached, Rank target, std::vector<AttributeId>& start,
            std::vector<DerivationStep>& steps);
   void hopThenGrow(std::size_t index, DependencyExplanation& out);
-  std::span<const std::uint32_t> parts();
+  std::span<const std::uint32_t> components();
 
   const Decomposition& record_;
   std::size_t chaseMemory_;
@@ -164,7 +164,7 @@ class Explainer {
   std::vector<std::uint32_t> uses_;    // per rank, zero between calls
   std::vector<std::uint32_t> walked_;  // per rank: the mark of the last stretch through it
   std::optional<DerivableSets> derivable_;  // grown on the first lost dependency
-  std::vector<std::uint32_t> parts_;        // dependencyParts, on first use
+  std::vector<std::uint32_t> components_;   // dependencyComponents, on first use
   // Chains of one-name steps, with no side or with a hub as side, and per chain position its
   // name's level and jumps (see Sharing). Built on the first long derivation.
   struct Chains {

@@ -16,7 +16,7 @@ constexpr int kMostChains = 8;
 
 }  // namespace
 
-StepPaths::StepPaths(const Decomposition& record, std::span<const std::uint32_t> parts,
+StepPaths::StepPaths(const Decomposition& record, std::span<const std::uint32_t> components,
                      std::optional<AttributeId> side)
     : side_(side) {
   const std::size_t names = record.names().size();
@@ -28,7 +28,7 @@ StepPaths::StepPaths(const Decomposition& record, std::span<const std::uint32_t>
   for (AttributeId a = 0; a < names; ++a) out_[a] = in[a] = a;
   ClosureEngine closure(record);
   const auto steps = [&](AttributeId a, AttributeId b) {
-    if (parts[b] > std::max(parts[a], side ? parts[*side] : 0)) return false;
+    if (components[b] > std::max(components[a], side ? components[*side] : 0)) return false;
     std::size_t walked = 0;
     bool found = false;
     const AttributeId start[] = {a, side.value_or(a)};
@@ -119,7 +119,7 @@ std::vector<StepPaths::Stretch> StepPaths::find(std::span<const AttributeId> sta
 
 std::vector<StepPaths::Taken> StepPaths::search(std::span<const AttributeId> start,
                                                 AttributeId target,
-                                                std::span<const std::uint32_t> parts,
+                                                std::span<const std::uint32_t> components,
                                                 std::size_t most) {
   if (side_) return {};
   if (seen_.size() == 0) {
@@ -135,7 +135,7 @@ std::vector<StepPaths::Taken> StepPaths::search(std::span<const AttributeId> sta
   for (std::size_t next = 0; next < queue.size() && queue.size() <= most; ++next) {
     const AttributeId a = queue[next];
     for (const Step& step : steps_[a]) {
-      if (parts[step.to] < parts[target] || !seen_.insert(step.to)) continue;
+      if (components[step.to] < components[target] || !seen_.insert(step.to)) continue;
       cameBy_[step.to] = {a, step.schema};
       if (step.to != target) {
         queue.push_back(step.to);

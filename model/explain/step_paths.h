@@ -23,7 +23,7 @@ namespace fdp {
 /// bounded length each (a step not found is only a shortcut lost), so this is linear in the input.
 class StepPaths {
  public:
-  StepPaths(const Decomposition& record, std::span<const std::uint32_t> parts,
+  StepPaths(const Decomposition& record, std::span<const std::uint32_t> components,
             std::optional<AttributeId> side = std::nullopt);
 
   std::optional<AttributeId> side() const { return side_; }
@@ -43,10 +43,10 @@ class StepPaths {
     std::uint32_t schema;
   };
   /// A shortest path of steps from a name of `start` to `target` (not in `start`), looking at no
-  /// more than about `most` names; empty when none was found. Only without a side. `parts` is
-  /// dependencyParts of the record.
+  /// more than about `most` names; empty when none was found. Only without a side. `components` is
+  /// dependencyComponents of the record.
   std::vector<Taken> search(std::span<const AttributeId> start, AttributeId target,
-                            std::span<const std::uint32_t> parts, std::size_t most);
+                            std::span<const std::uint32_t> components, std::size_t most);
 
   std::size_t positions() const { return names_.size(); }
   AttributeId name(std::size_t position) const { return names_[position]; }
