@@ -93,10 +93,11 @@ void Walk::dependency(std::size_t index) {
       sink_.lost(d.derivableOf ? d.derivableMore : d.derivable, d.derivableOf, d.unreachable);
       const std::size_t all = e_.attributes().size();
       const bool shown = all <= kShownTableSize;
-      sink_.counterexample(all, all - d.derivable.size(), shown);
+      sink_.counterexample(all, all - d.derivableSize, shown);
       if (shown) {
-        sink_.counterexampleRow(1, all, d.derivable);
-        sink_.counterexampleRow(2, all, d.derivable);
+        const RankSet derivable = d.derivableOf ? e_.derivable(index) : d.derivable;
+        sink_.counterexampleRow(1, all, derivable);
+        sink_.counterexampleRow(2, all, derivable);
       }
       sink_.counterexampleEnd(shown);
       break;

@@ -10,6 +10,8 @@
 #include <variant>
 
 #include "model/core/internal/split_mix64.h"
+#include "model/explain/derivable_sets.h"
+#include "model/explain/step_paths.h"
 
 namespace fdp {
 
@@ -30,14 +32,17 @@ constexpr WatchedClosureBase::Options kRuleOrder{
 // Shorter stretches are written out: a lemma's statement would cost more than it saves, and
 // small certificates stay as they always were.
 constexpr std::size_t kShortestShared = 8;
-// A derivable set of this many names or more may cite another's instead of listing it again.
-constexpr std::size_t kShortestCitedSet = 16;
-// Candidates tried for that citation, each costing a growth.
-constexpr int kCitationTries = 3;
-// Growths of lost dependencies kept for later citations, in names all told (16 MB).
-constexpr std::size_t kMostKeptIds = std::size_t{1} << 22;
 // Lemmas one derivation follows before its growth.
 constexpr int kMostHops = 64;
+// A name on this many left sides is a hub: chains of steps from it and one more name are sought
+// too, for at most a few hubs.
+constexpr std::uint32_t kHubLeftSides = 32;
+constexpr std::size_t kMostHubs = 4;
+// Along a chain this many steps long the rules get only a short look.
+constexpr std::size_t kLongChain = 64;
+constexpr std::uint64_t kShortLook = 32;
+// Names a search through the steps of two-name schemas meets before it gives way to the growth.
+constexpr std::size_t kMostSearched = 4096;
 
 // A name's level, the same for every stretch through it: 0 for half the names, 1 for a quarter,
 // and so on. Stretches cut at the names of each level, so two stretches through the same names
@@ -158,12 +163,26 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   out.certificate = Certificate::kDerived;
   // Which rule gains a name first, and so every certificate, rests on the watched order of the
   // closure, its look-ahead and its budget: a counting closure would fire in another order.
-  const std::uint64_t budget = kFixedLooks + kLooksPerName * (lhs.size() + rhs.size());
+  std::uint64_t budget = kFixedLooks + kLooksPerName * (lhs.size() + rhs.size());
+  // Once the chains are known, one that leads a long way there leaves the rules a short look
+  // only, for a citation close by.
+  std::vector<StepPaths::Stretch> stretches;
+  const Chains* chains = chainsBuilt_ ? chainsTo(index, stretches) : nullptr;
+  if (chains != nullptr && stretchLength(stretches) >= kLongChain) budget = kShortLook;
   const auto end = rules_.compute(
       lhs, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
   if (end == WatchedClosureBase::End::kOutOfBudget) {
-    // The growth derives everything from the left side, after the lemmas it can use.
-    hopThenGrow(index, out);
+    // A chain leads there, its stretches shared: no walk of it again.
+    if (!chainsBuilt_) {
+      buildChains();
+      chains = chainsTo(index, stretches);
+    }
+    if (chains != nullptr) {
+      stepsAlong(*chains, stretches, out.steps);
+      return out;
+    }
+    // A short way through the steps of two-name schemas, else the growth.
+    if (!searchSteps(index, out.steps)) hopThenGrow(index, out);
   } else {
     stepsOfFiredRules(out.steps);
     if (end == WatchedClosureBase::End::kClosed) growRest(index, rules_.members(), out.steps);
@@ -188,38 +207,73 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
 class Explainer::Sharing {
  public:
   Sharing(Explainer& e, std::span<const DerivationStep> run, RankSet side)
-      : e_(e), run_(run), side_(std::move(side)) {
-    const std::size_t n = run.size();
-    level_.resize(n);
-    for (std::size_t t = 0; t < n; ++t) level_[t] = levelOf(node(t));
-    top_ =
-        static_cast<std::size_t>(std::max_element(level_.begin(), level_.end()) - level_.begin());
+      : e_(e), run_(run), side_(std::move(side)), n_(run.size()) {
+    const std::size_t n = n_;
+    ownLevel_.resize(n);
+    for (std::size_t t = 0; t < n; ++t) ownLevel_[t] = levelOf(node(t));
     // Next of at least the same level for the climb, last before for the descent.
-    next_.assign(n, n);
-    prev_.assign(n, n);
+    ownNext_.assign(n, n);
+    ownPrev_.assign(n, n);
     std::vector<std::size_t> stack;
     for (std::size_t t = n; t-- > 0;) {
-      while (!stack.empty() && level_[stack.back()] < level_[t]) stack.pop_back();
-      if (!stack.empty()) next_[t] = stack.back();
+      while (!stack.empty() && ownLevel_[stack.back()] < ownLevel_[t]) stack.pop_back();
+      if (!stack.empty()) ownNext_[t] = stack.back();
       stack.push_back(t);
     }
     stack.clear();
     for (std::size_t t = 0; t < n; ++t) {
-      while (!stack.empty() && level_[stack.back()] < level_[t]) stack.pop_back();
-      if (!stack.empty()) prev_[t] = stack.back();
+      while (!stack.empty() && ownLevel_[stack.back()] < ownLevel_[t]) stack.pop_back();
+      if (!stack.empty()) ownPrev_[t] = stack.back();
       stack.push_back(t);
     }
+    level_ = ownLevel_.data();
+    next_ = ownNext_.data();
+    prev_ = ownPrev_.data();
+    top_ = static_cast<std::size_t>(std::max_element(level_, level_ + n) - level_);
+  }
+
+  // The stretch of a chain from position `from` to `to` (see StepPaths), its levels and jumps
+  // found once for the whole chain: a long stretch costs only the jumps it takes.
+  Sharing(Explainer& e, const Chains& chains, RankSet side, std::size_t from, std::size_t to)
+      : e_(e), paths_(&chains.paths), side_(std::move(side)), n_(to - from), offset_(from + 1) {
+    level_ = chains.level.data() + offset_;
+    next_ = chains.next.data() + offset_;
+    prev_ = chains.prev.data() + offset_;
+    // The first name of the highest level: the last jump from the start that stays inside the
+    // stretch has that level, and the climb meets its first name before any other.
+    std::size_t t = 0;
+    while (jump(t, true) < n_) t = jump(t, true);
+    const int highest = level_[t];
+    for (t = 0; level_[t] != highest;) t = jump(t, true);
+    top_ = t;
   }
 
   // The stretch's steps: its first step, then the climb and the descent.
   void append(std::vector<DerivationStep>& out) {
-    out.push_back(run_.front());
+    out.push_back(step(0));
     if (top_ != 0) out.push_back(climb(0));
-    if (top_ + 1 != run_.size()) out.push_back(descent(run_.size() - 1));
+    if (top_ + 1 != n_) out.push_back(descent(n_ - 1));
   }
 
  private:
-  Rank node(std::size_t t) const { return run_[t].gained.front(); }
+  Rank node(std::size_t t) const {
+    if (paths_ == nullptr) return run_[t].gained.front();
+    return e_.order_.rankOf[paths_->name(offset_ + t)];
+  }
+  // The step that gains node(t).
+  DerivationStep step(std::size_t t) const {
+    if (paths_ == nullptr) return run_[t];
+    const std::size_t at = offset_ + t;
+    const Rank r = e_.order_.rankOf[paths_->name(at - 1)];
+    RankSet from = side_;
+    from.insert(std::upper_bound(from.begin(), from.end(), r), r);
+    return {paths_->schemaInto(at), std::nullopt, std::move(from), {node(t)}, std::nullopt};
+  }
+  // The next position of at least t's level (up), or the last one before (down); n_ if none.
+  std::size_t jump(std::size_t t, bool up) const {
+    const std::size_t to = up ? next_[t] : prev_[t];
+    return to < offset_ || to - offset_ >= n_ ? n_ : to - offset_;
+  }
 
   DerivationStep cite(std::size_t lemma) const {
     const Lemma& l = e_.lemmas_[lemma];
@@ -254,10 +308,9 @@ class Explainer::Sharing {
   }
 
   DerivationStep piece(std::size_t p, std::size_t q) {
-    if (q == p + 1) return run_[q];
+    if (q == p + 1) return step(q);
     if (const auto known = find(p, q)) return cite(*known);
-    const int highest = *std::max_element(level_.begin() + static_cast<std::ptrdiff_t>(p + 1),
-                                          level_.begin() + static_cast<std::ptrdiff_t>(q));
+    const int highest = *std::max_element(level_ + p + 1, level_ + q);
     std::vector<DerivationStep> steps;
     std::size_t from = p;
     for (std::size_t t = p + 1; t <= q; ++t) {
@@ -276,7 +329,6 @@ class Explainer::Sharing {
 
   // The climb from `end` (up), or the descent to `end`.
   DerivationStep toTop(std::size_t end, bool up) {
-    const std::vector<std::size_t>& jump = up ? next_ : prev_;
     // The piece between a name and the next one towards the top, in the path's order.
     const auto between = [&](std::size_t a, std::size_t b) {
       return up ? piece(a, b) : piece(b, a);
@@ -284,8 +336,8 @@ class Explainer::Sharing {
     const auto stated = [&](std::size_t a) { return up ? find(a, top_) : find(top_, a); };
     std::vector<std::size_t> open;  // ends whose lemma is yet to state, nearest the top last
     std::optional<DerivationStep> rest;
-    for (; !rest; end = jump[end]) {
-      if (jump[end] == top_) {
+    for (; !rest; end = jump(end, up)) {
+      if (jump(end, up) == top_) {
         rest = between(end, top_);
       } else if (const auto known = stated(end)) {
         rest = cite(*known);
@@ -295,7 +347,7 @@ class Explainer::Sharing {
     }
     for (std::size_t i = open.size(); i-- > 0;) {
       const std::size_t e = open[i];
-      DerivationStep first = between(e, jump[e]);
+      DerivationStep first = between(e, jump(e, up));
       std::vector<DerivationStep> steps;
       if (!up) steps.push_back(std::move(*rest));
       steps.push_back(std::move(first));
@@ -306,11 +358,18 @@ class Explainer::Sharing {
   }
 
   Explainer& e_;
-  std::span<const DerivationStep> run_;
+  std::span<const DerivationStep> run_;  // or, along a chain, paths_
+  const StepPaths* paths_ = nullptr;
   RankSet side_;
-  std::vector<int> level_;
+  std::size_t n_ = 0;       // names of the stretch
+  std::size_t offset_ = 0;  // the chain's position of the first
+  // Per name of the stretch: its level, and the positions it jumps to (offset_ added).
+  const int* level_ = nullptr;
+  const std::size_t* next_ = nullptr;
+  const std::size_t* prev_ = nullptr;
+  std::vector<int> ownLevel_;
+  std::vector<std::size_t> ownNext_, ownPrev_;
   std::size_t top_ = 0;
-  std::vector<std::size_t> next_, prev_;
   std::string key_;
 };
 
@@ -344,6 +403,114 @@ bool Explainer::hop(RankSet from, RankSet reached, Rank target, std::vector<Attr
     from.insert(std::upper_bound(from.begin(), from.end(), next), next);
   }
   return hops > 0 || (!steps.empty() && steps.back().lemma);
+}
+
+std::span<const std::uint32_t> Explainer::components() {
+  if (components_.empty()) components_ = dependencyComponents(record_);
+  return components_;
+}
+
+void Explainer::buildChains() {
+  chainsBuilt_ = true;
+  // Hubs: the names on the most left sides, if on many.
+  std::vector<std::uint32_t> onLeft(order_.names.size(), 0);
+  for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+    for (AttributeId a : record_.lhsIds(d)) ++onLeft[a];
+  }
+  std::vector<AttributeId> hubs;
+  for (AttributeId a = 0; a < onLeft.size(); ++a) {
+    if (onLeft[a] >= kHubLeftSides) hubs.push_back(a);
+  }
+  std::sort(hubs.begin(), hubs.end(), [&onLeft](AttributeId a, AttributeId b) {
+    return onLeft[a] != onLeft[b] ? onLeft[a] > onLeft[b] : a < b;
+  });
+  if (hubs.size() > kMostHubs) hubs.resize(kMostHubs);
+  std::vector<std::optional<AttributeId>> sides{std::nullopt};
+  sides.insert(sides.end(), hubs.begin(), hubs.end());
+  std::vector<std::size_t> stack;
+  for (const std::optional<AttributeId>& side : sides) {
+    Chains& c = chains_.emplace_back(Chains{StepPaths(record_, components(), side), {}, {}, {}});
+    const StepPaths& paths = c.paths;
+    const std::size_t positions = paths.positions();
+    c.level.resize(positions);
+    c.next.assign(positions, StepPaths::kNone);
+    c.prev.assign(positions, StepPaths::kNone);
+    for (std::size_t begin = 0; begin < positions;) {
+      const std::size_t end = paths.chainEnd(begin);
+      for (std::size_t t = begin; t < end; ++t) {
+        c.level[t] = levelOf(order_.rankOf[paths.name(t)]);
+      }
+      stack.clear();
+      for (std::size_t t = end; t-- > begin;) {
+        while (!stack.empty() && c.level[stack.back()] < c.level[t]) stack.pop_back();
+        if (!stack.empty()) c.next[t] = stack.back();
+        stack.push_back(t);
+      }
+      stack.clear();
+      for (std::size_t t = begin; t < end; ++t) {
+        while (!stack.empty() && c.level[stack.back()] < c.level[t]) stack.pop_back();
+        if (!stack.empty()) c.prev[t] = stack.back();
+        stack.push_back(t);
+      }
+      begin = end;
+    }
+  }
+}
+
+const Explainer::Chains* Explainer::chainsTo(std::size_t index,
+                                             std::vector<StepPaths::Stretch>& stretches) const {
+  const auto rhs = record_.rhsIds(index);
+  if (rhs.size() != 1) return nullptr;
+  for (const Chains& chains : chains_) {
+    stretches = chains.paths.find(record_.lhsIds(index), rhs[0]);
+    if (!stretches.empty()) return &chains;
+  }
+  return nullptr;
+}
+
+std::size_t Explainer::stretchLength(std::span<const StepPaths::Stretch> stretches) {
+  std::size_t steps = stretches.size() - 1;  // those between stretches
+  for (const StepPaths::Stretch& s : stretches) steps += s.to - s.from;
+  return steps;
+}
+
+void Explainer::stepsAlong(const Chains& chains, std::span<const StepPaths::Stretch> stretches,
+                           std::vector<DerivationStep>& steps) {
+  const StepPaths& paths = chains.paths;
+  RankSet side;
+  if (paths.side()) side.push_back(order_.rankOf[*paths.side()]);
+  // A step from the side and the name at one position to the name at another.
+  const auto step = [&](std::uint32_t schema, std::size_t from, std::size_t to) {
+    const Rank r = order_.rankOf[paths.name(from)];
+    RankSet start = side;
+    start.insert(std::upper_bound(start.begin(), start.end(), r), r);
+    steps.push_back(
+        {schema, std::nullopt, std::move(start), {order_.rankOf[paths.name(to)]}, std::nullopt});
+  };
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    const auto [from, to] = stretches[i];
+    if (i > 0) step(paths.schemaOut(stretches[i - 1].to), stretches[i - 1].to, from);
+    if (to - from >= kShortestShared) {
+      Sharing(*this, chains, side, from, to).append(steps);
+      continue;
+    }
+    for (std::size_t at = from + 1; at <= to; ++at) step(paths.schemaInto(at), at - 1, at);
+  }
+}
+
+bool Explainer::searchSteps(std::size_t index, std::vector<DerivationStep>& steps) {
+  const auto rhs = record_.rhsIds(index);
+  if (rhs.size() != 1 || chains_.empty()) return false;
+  const auto path =
+      chains_.front().paths.search(record_.lhsIds(index), rhs[0], components(), kMostSearched);
+  for (const StepPaths::Taken& step : path) {
+    steps.push_back({step.schema,
+                     std::nullopt,
+                     {order_.rankOf[step.from]},
+                     {order_.rankOf[step.to]},
+                     std::nullopt});
+  }
+  return !path.empty();
 }
 
 // Out of budget: lemmas from the left side, else from the first name the rules reached that has
@@ -462,86 +629,29 @@ void Explainer::share(std::vector<DerivationStep>& steps, std::span<const Rank> 
   if (changed) steps = std::move(out);
 }
 
-// A lost dependency's growth, in the order of the growth. A candidate's growth is kept while
-// there is room (derivable sets cite the same ones again) until its own certificate takes it.
-std::span<const AttributeId> Explainer::lostGrowth(std::size_t index, bool candidate) {
-  const auto kept = growths_.find(static_cast<std::uint32_t>(index));
-  if (kept != growths_.end()) {
-    if (candidate) return kept->second;
-    lastGrowth_ = std::move(kept->second);
-    keptIds_ -= lastGrowth_.size();
-    growths_.erase(kept);
-    return lastGrowth_;
+const DerivableSets& Explainer::derivableSets() {
+  if (!derivable_) {
+    std::vector<char> lost(kind_.size(), 0);
+    for (std::size_t d = 0; d < kind_.size(); ++d) lost[d] = kind_[d] == Kind::kLost ? 1 : 0;
+    derivable_.emplace(record_, lost, order_.rankOf, components());
   }
-  const auto grown = engine_.reach(record_.lhsIds(index), record_.rhsIds(index));
-  if (!candidate || keptIds_ + grown.size() > kMostKeptIds) return grown;
-  keptIds_ += grown.size();
-  const auto [it, _] = growths_.emplace(static_cast<std::uint32_t>(index),
-                                        std::vector<AttributeId>(grown.begin(), grown.end()));
-  return it->second;
+  return *derivable_;
 }
 
 void Explainer::explainLost(std::size_t index, DependencyExplanation& out) {
   out.certificate = Certificate::kLost;
-  out.derivableOf.reset();
+  const DerivableSets::Set set = derivableSets()[index];
+  out.derivableOf = set.of;
+  out.derivableSize = set.size;
   out.derivableMore.clear();
-  // The next growth reuses the engine's room.
-  const auto grown = lostGrowth(index, false);
-  const std::vector<AttributeId> reached(grown.begin(), grown.end());
-  ranksInto(reached, out.derivable);
-  // Right sides are in name order: what is left out ascends in rank.
-  for (AttributeId a : record_.rhsIds(index)) {
-    const Rank r = order_.rankOf[a];
-    if (!std::binary_search(out.derivable.begin(), out.derivable.end(), r)) {
-      out.unreachable.push_back(r);
-    }
-  }
-  if (out.derivable.size() >= kShortestCitedSet) citeDerivable(index, reached, out);
+  RankSet& listed = set.of ? out.derivableMore : out.derivable;
+  listed.assign(set.listed.begin(), set.listed.end());
+  out.unreachable.assign(set.unreachable.begin(), set.unreachable.end());
 }
 
-// Another lost dependency whose left side lies in this derivable set derives a part of it. The
-// candidates are those whose left side is reached first, as they are nearest the start and derive
-// the most; the largest part from a few of them is cited.
-void Explainer::citeDerivable(std::size_t index, std::span<const AttributeId> reached,
-                              DependencyExplanation& out) {
-  if (lhsReached_.empty()) {
-    lostByName_.resize(order_.names.size());
-    for (std::size_t d = 0; d < kind_.size(); ++d) {
-      if (kind_[d] != Kind::kLost) continue;
-      for (AttributeId a : record_.lhsIds(d)) {
-        lostByName_[a].push_back(static_cast<std::uint32_t>(d));
-      }
-    }
-    lhsReached_.assign(kind_.size(), 0);
-  }
-  const std::size_t all = out.derivable.size();
-  std::vector<std::uint32_t> touched;
-  std::optional<std::size_t> best;
-  RankSet cited;
-  int tries = 0;
-  bool done = false;
-  for (std::size_t i = 0; i < reached.size() && !done; ++i) {
-    for (std::uint32_t d : lostByName_[reached[i]]) {
-      if (d == index) continue;
-      if (lhsReached_[d]++ == 0) touched.push_back(d);
-      if (lhsReached_[d] != record_.lhsIds(d).size()) continue;
-      const auto grown = lostGrowth(d, true);
-      const std::size_t size = grown.size();
-      if ((size < all || (size == all && d < index)) && size > cited.size()) {
-        best = d;
-        ranksInto(grown, cited);
-      }
-      // Nearly all of it, or enough tries.
-      done = ++tries == kCitationTries || cited.size() + cited.size() / 8 >= all;
-      if (done) break;
-    }
-  }
-  for (std::uint32_t d : touched) lhsReached_[d] = 0;
-  // Citing costs about as much as a few names.
-  if (!best || cited.size() < kShortestCitedSet / 2) return;
-  out.derivableOf = best;
-  std::set_difference(out.derivable.begin(), out.derivable.end(), cited.begin(), cited.end(),
-                      std::back_inserter(out.derivableMore));
+RankSet Explainer::derivable(std::size_t index) {
+  assert(kind_[index] == Kind::kLost && "only a lost dependency has a derivable set");
+  return derivableSets().whole(index);
 }
 
 // One step per fired rule: a schema step for a rule inside a schema, a citation otherwise. Both
@@ -659,6 +769,8 @@ Explanation explain(const Decomposition& record, std::size_t chaseMemory) {
   }
   for (std::size_t d = 0; d < explainer.dependencyCount(); ++d) {
     out.dependencies.push_back(explainer.dependency(d));
+    DependencyExplanation& last = out.dependencies.back();
+    if (last.derivableOf) last.derivable = explainer.derivable(d);
   }
   out.lemmas = explainer.lemmas();
   out.unheld = explainer.unheld();

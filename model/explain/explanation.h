@@ -15,6 +15,8 @@
 #include "model/closure/watched_closure.h"
 #include "model/core/dependency_list.h"
 #include "model/decomposition.h"
+#include "model/explain/derivable_sets.h"
+#include "model/explain/step_paths.h"
 #include "model/join/lossless_join.h"
 #include "model/preservation/preservation_engine.h"
 
@@ -57,11 +59,14 @@ struct DependencyExplanation {
   Certificate certificate = Certificate::kLost;
   std::size_t schema = 0;             // kInsideSchema: the first schema holding both sides
   std::vector<DerivationStep> steps;  // kDerived: from the left side up to the right side
-  RankSet derivable;                  // kLost: everything the schemas derive from the left side
-  RankSet unreachable;                // kLost: the right-side names outside `derivable`
-  // kLost, when set: `derivable` is the derivable set of this other lost dependency, whose left
-  // side lies in `derivable` and whose set is smaller (or the same and its number smaller), with
-  // `derivableMore` added. The order rules out a circle.
+  // kLost: everything the schemas derive from the left side, `derivableSize` names. Explainer
+  // leaves `derivable` empty when it cites another set (see Explainer::derivable); explain()
+  // always fills it.
+  RankSet derivable;
+  std::size_t derivableSize = 0;
+  RankSet unreachable;  // kLost: the right-side names outside the derivable set
+  // kLost, when set: the derivable set is that of this other lost dependency, whose left side it
+  // holds, with `derivableMore` added. Citations never go round in a circle.
   std::optional<std::size_t> derivableOf;
   RankSet derivableMore;
 };
@@ -95,6 +100,8 @@ class Explainer {
   /// Verdicts come from PreservationEngine, so they always match fdpreserv's. The result stays
   /// valid until the next call, which reuses its room.
   const DependencyExplanation& dependency(std::size_t index);
+  /// A lost dependency's whole derivable set, ascending.
+  RankSet derivable(std::size_t index);
   /// The lemmas the certificates handed out so far cite, numbered from 0 in this order.
   const std::vector<Lemma>& lemmas() const { return lemmas_; }
   /// Whether every dependency is preserved.
@@ -117,8 +124,9 @@ class Explainer {
   void ranksInto(std::span<const AttributeId> ids, RankSet& out) const;  // sorted
   void toRanks(std::vector<AttributeId>& ids) const;                     // in place, sorted
   std::vector<DerivationStep> ranked(std::vector<SchemaStep>&& steps) const;
-  // The steps of a derived dependency's certificate.
   void explainLost(std::size_t index, DependencyExplanation& out);
+  const DerivableSets& derivableSets();
+  // The steps of a derived dependency's certificate.
   void stepsOfFiredRules(std::vector<DerivationStep>& steps) const;
   void growRest(std::size_t index, std::span<const AttributeId> reached,
                 std::vector<DerivationStep>& steps);
@@ -131,9 +139,7 @@ class Explainer {
   bool hop(RankSet from, RankSet reached, Rank target, std::vector<AttributeId>& start,
            std::vector<DerivationStep>& steps);
   void hopThenGrow(std::size_t index, DependencyExplanation& out);
-  void citeDerivable(std::size_t index, std::span<const AttributeId> reached,
-                     DependencyExplanation& out);
-  std::span<const AttributeId> lostGrowth(std::size_t index, bool candidate);
+  std::span<const std::uint32_t> components();
 
   const Decomposition& record_;
   std::size_t chaseMemory_;
@@ -157,14 +163,26 @@ class Explainer {
   std::vector<AttributeId> idOf_;      // by rank
   std::vector<std::uint32_t> uses_;    // per rank, zero between calls
   std::vector<std::uint32_t> walked_;  // per rank: the mark of the last stretch through it
-  // Lost dependencies by the names of their left sides, and a count per dependency of the names
-  // of its left side reached (for citing derivable sets); built on the first lost one.
-  std::vector<std::vector<std::uint32_t>> lostByName_;
-  std::vector<std::uint32_t> lhsReached_;
-  // Growths of lost dependencies by dependency, and how many names they hold in all.
-  std::unordered_map<std::uint32_t, std::vector<AttributeId>> growths_;
-  std::size_t keptIds_ = 0;
-  std::vector<AttributeId> lastGrowth_;  // a kept growth its own certificate took
+  std::optional<DerivableSets> derivable_;  // grown on the first lost dependency
+  std::vector<std::uint32_t> components_;   // dependencyComponents, on first use
+  // Chains of one-name steps, with no side or with a hub as side, and per chain position its
+  // name's level and jumps (see Sharing). Built on the first long derivation.
+  struct Chains {
+    StepPaths paths;
+    std::vector<int> level;
+    std::vector<std::size_t> next, prev;
+  };
+  std::vector<Chains> chains_;
+  bool chainsBuilt_ = false;
+  void buildChains();
+  // The chains that lead from the left side to the right side, if any, and how.
+  const Chains* chainsTo(std::size_t index, std::vector<StepPaths::Stretch>& stretches) const;
+  static std::size_t stretchLength(std::span<const StepPaths::Stretch> stretches);
+  // A derivation through the steps of two-name schemas, when a short search finds one.
+  bool searchSteps(std::size_t index, std::vector<DerivationStep>& steps);
+  // The derivation along them, its long stretches shared.
+  void stepsAlong(const Chains& chains, std::span<const StepPaths::Stretch> stretches,
+                  std::vector<DerivationStep>& steps);
 };
 
 /// The whole explanation at once, for callers that keep it (tests and small inputs).

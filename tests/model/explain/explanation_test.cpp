@@ -364,9 +364,17 @@ std::string pathShape(const std::string& shape, int n, std::mt19937& random) {
   };
   const auto below = [&random](int bound) { return static_cast<int>(random() % unsigned(bound)); };
   const int h = n / 2;
-  if (shape == "window" || shape == "far" || shape == "hub") {
-    const std::string_view hub = shape == "hub" ? "H," : "";
-    for (int i = 1; i < n; ++i) both(hub, 'A', i, 'A', i + 1);
+  if (shape == "window" || shape == "far" || shape == "hub" || shape == "widehub") {
+    const std::string_view hub = shape == "window" || shape == "far" ? "" : "H,";
+    // widehub: a name of its own in each schema besides the hub: no chain forms, and no step
+    // from one name.
+    for (int i = 1; i < n; ++i) {
+      if (shape == "widehub") {
+        name(schemas, 'W', i);
+        schemas += ',';
+      }
+      both(hub, 'A', i, 'A', i + 1);
+    }
     for (int i = 1; i + h <= n; ++i) dependency(hub, 'A', i, 'A', shape == "far" ? n : i + h);
   } else if (shape == "sources") {
     for (int i = 1; i < n; ++i) both("", 'A', i, 'A', i + 1);
@@ -379,6 +387,31 @@ std::string pathShape(const std::string& shape, int n, std::mt19937& random) {
     schemas += "X,Y\n";
     for (int i = 1; i < n; ++i) {
       name(dependencies, 'A', i);
+      dependencies += ",X->Y\n";
+    }
+  } else if (shape == "lostback" || shape == "lostcycle") {
+    // The lost chain asked from its far end first, or round a cycle: sets that nest, or equal.
+    for (int i = 1; i < n; ++i) both("", 'A', i, 'A', i + 1);
+    if (shape == "lostcycle") both("", 'A', n, 'A', 1);
+    schemas += "X,Y\n";
+    for (int i = n - 1; i >= 1; --i) {
+      name(dependencies, 'A', shape == "lostback" ? i : (i * 7) % n + 1);
+      dependencies += ",X->Y\n";
+    }
+  } else if (shape == "lostcores") {
+    // Two cycles, each reached from sources outside it, asked in turn from a source of each.
+    for (char core : {'B', 'C'}) {
+      for (int i = 1; i < n; ++i) both("", core, i, core, i + 1);
+      both("", core, n, core, 1);
+    }
+    schemas += "X,Y\n";
+    for (int j = 1; j <= n; ++j) {
+      both("", 'S', j, j % 2 == 0 ? 'B' : 'C', 1 + below(n));
+      name(dependencies, 'S', j);
+      dependencies += ",X->Y\n";
+    }
+    for (char core : {'B', 'C'}) {
+      name(dependencies, core, 1);
       dependencies += ",X->Y\n";
     }
   } else if (shape == "dag") {
@@ -409,10 +442,14 @@ TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
       {"hub", 48, true, false},
       {"sources", 60, true, false},
       {"lost", 50, false, true},
+      {"lostback", 50, false, true},
+      {"lostcycle", 50, false, true},
+      {"lostcores", 40, false, true},
       {"dag", 60, true, true},
       {"dag", 80, true, true},
-      {"window", 160, true, false, true},
-      {"hub", 160, true, false, true},
+      {"window", 160, true, false},  // along the chain: no lemma to hop from first
+      {"hub", 160, true, false},     // along the hub's chain
+      {"widehub", 160, true, false, true},
       {"sources", 160, true, false},
   };
   std::mt19937 random(7);
@@ -470,7 +507,8 @@ TEST(ExplanationTest, LongRunOfOneLevelIsShared) {
   const Decomposition record = parse(chain + others + "\n\n" + dependencies);
   Explainer explainer(record);
   ASSERT_EQ(explainer.dependencyCount(), n + 1);
-  EXPECT_EQ(explainer.dependency(n - 1).steps.size(), n - 2);  // walked once: written out
+  // Along the chain both are shared, the first one too.
+  EXPECT_LE(explainer.dependency(n - 1).steps.size(), 3u);
   EXPECT_LE(explainer.dependency(n).steps.size(), 3u);
   std::size_t lemmaSteps = 0;
   for (const Lemma& lemma : explainer.lemmas()) {
