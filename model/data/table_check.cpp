@@ -1,6 +1,7 @@
 #include "model/data/table_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <limits>
 #include <map>
@@ -66,8 +67,8 @@ class PairNumbers {
   int shift_ = 64;
 };
 
-// Numbers tuples of three values and more densely by a hash of the whole tuple, kept beside
-// them: one look-up a row where a chain of prefixes would take one a column.
+// Numbers tuples of words densely by a hash of the whole tuple, kept beside them: one look-up a
+// row where a chain of prefixes would take one a column.
 class TupleNumbers {
  public:
   static std::uint64_t hashOf(const std::uint32_t* tuple, std::size_t width) {
@@ -101,6 +102,7 @@ class TupleNumbers {
   const std::uint32_t* values(std::uint32_t number, std::size_t width) const {
     return &values_[number * width];
   }
+  std::size_t size() const { return size_; }
 
  private:
   // Eight bytes, so that a near-key's table of a few thousand rows stays small: the low half of
@@ -127,20 +129,84 @@ class TupleNumbers {
     }
   }
   LargeVector<Slot> slots_;
-  LargeVector<std::uint32_t> values_;  // by number, then column
+  LargeVector<std::uint32_t> values_;  // by number, then word
   std::size_t size_ = 0;
   int shift_ = 64;
 };
 
+// Where each column's value number sits in a packed tuple: as many bits as its numbers need so
+// far, columns in order, each within one 32-bit word. A near-key of a dozen columns of a few
+// dozen values each packs into two words, so its tuples are hashed, compared and kept as two
+// numbers rather than a dozen.
+struct Packing {
+  std::vector<std::uint8_t> bits;   // by column of the set
+  std::vector<std::uint8_t> word;   // by column of the set
+  std::vector<std::uint8_t> shift;  // by column of the set
+  std::size_t words = 0;
+
+  static std::uint32_t maskOf(std::uint8_t bits) {
+    return bits >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << bits) - 1;
+  }
+  void layOut() {
+    word.assign(bits.size(), 0);
+    shift.assign(bits.size(), 0);
+    std::size_t w = 0, used = 0;
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+      if (used + bits[i] > 32) ++w, used = 0;
+      word[i] = static_cast<std::uint8_t>(w);
+      shift[i] = static_cast<std::uint8_t>(used);
+      used += bits[i];
+    }
+    words = w + 1;
+  }
+  bool fits(std::size_t i, std::uint32_t number) const { return number <= maskOf(bits[i]); }
+  void pack(std::size_t i, std::uint32_t number, std::uint32_t* tuple) const {
+    tuple[word[i]] |= number << shift[i];
+  }
+  std::uint32_t unpack(std::size_t i, const std::uint32_t* tuple) const {
+    return (tuple[word[i]] >> shift[i]) & maskOf(bits[i]);
+  }
+};
+
 // A set of columns in ascending order: one column, or a shorter set (its prefix) and one more,
-// or (three columns and more) the columns numbered together.
+// or (three columns and more) the columns numbered together, packed.
 struct TupleSet {
   int prefix = kEmptySet;
   std::uint32_t last = 0;
   PairNumbers numbers;  // (prefix tuple, last value) -> tuple, for two columns
   LargeVector<std::pair<std::uint32_t, std::uint32_t>> parts;  // tuple -> that pair
   std::vector<std::uint32_t> columns;  // of three columns and more, numbered by `tuples`
-  TupleNumbers tuples;
+  Packing packing;
+  TupleNumbers tuples;  // of packed tuples
+
+  // Packs the columns' numbers of a batch's rows with room for at least twice as many values
+  // as `most` (a number by column of the table) needs, packing again the tuples kept: their
+  // numbers stay.
+  void makeRoom(const std::vector<std::uint32_t>& most) {
+    bool fits = true;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      fits = fits && packing.fits(i, most[columns[i]]);
+    if (fits) return;
+    const Packing old = packing;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (packing.fits(i, most[columns[i]])) continue;
+      packing.bits[i] =
+          static_cast<std::uint8_t>(std::min<unsigned>(std::bit_width(most[columns[i]]) + 1, 32));
+    }
+    packing.layOut();
+    TupleNumbers packed;
+    std::vector<std::uint32_t> tuple(packing.words);
+    for (std::size_t number = 0; number < tuples.size(); ++number) {
+      const std::uint32_t* held = tuples.values(static_cast<std::uint32_t>(number), old.words);
+      std::fill(tuple.begin(), tuple.end(), 0);
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        packing.pack(i, old.unpack(i, held), tuple.data());
+      [[maybe_unused]] const std::uint32_t same = packed.numberOf(
+          TupleNumbers::hashOf(tuple.data(), tuple.size()), tuple.data(), tuple.size());
+      assert(same == number && "distinct tuples stay distinct");
+    }
+    tuples = std::move(packed);
+  }
 };
 
 // A left-side tuple of one rule: its rows and the first row's right side. Sixteen bytes, read
@@ -224,6 +290,7 @@ struct TableCheck::State {
   std::vector<char> hasEmpty;          // by row, then set, under kDistinct
   std::vector<std::uint64_t> hashes;   // by row, then set of three columns and more
   std::vector<std::uint32_t> gathered;
+  std::vector<std::uint32_t> most;  // by column, the largest number of the rows being checked
 
   int setFor(const std::vector<std::uint32_t>& columns) {
     if (columns.empty()) return kEmptySet;
@@ -231,7 +298,11 @@ struct TableCheck::State {
     TupleSet set;
     set.last = columns.back();
     if (columns.size() == 2) set.prefix = setFor({columns.front()});
-    if (columns.size() > 2) set.columns = columns;
+    if (columns.size() > 2) {
+      set.columns = columns;
+      set.packing.bits.assign(columns.size(), 0);
+      set.packing.layOut();
+    }
     sets.push_back(std::move(set));
     const int index = static_cast<int>(sets.size() - 1);
     setOf.emplace(columns, index);
@@ -277,10 +348,13 @@ struct TableCheck::State {
   std::uint32_t value(std::size_t row, std::uint32_t column) const {
     return rowNumbers[row * width + column];
   }
-  // The row's values over the columns, in a scratch array valid until the next call.
-  const std::uint32_t* gather(std::size_t row, const std::vector<std::uint32_t>& columns) {
-    gathered.resize(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) gathered[i] = value(row, columns[i]);
+  // The row's values over the set's columns, packed, in a scratch array valid until the next
+  // call.
+  const std::uint32_t* pack(std::size_t row, const TupleSet& set) {
+    gathered.assign(set.packing.words, 0);
+    for (std::size_t i = 0; i < set.columns.size(); ++i) {
+      set.packing.pack(i, value(row, set.columns[i]), gathered.data());
+    }
     return gathered.data();
   }
   char fieldEmpty(std::size_t row, std::uint32_t column) const {
@@ -305,8 +379,8 @@ struct TableCheck::State {
     if (set == kEmptySet) return;
     const TupleSet& s = sets[static_cast<std::size_t>(set)];
     if (!s.columns.empty()) {
-      const std::uint32_t* held = s.tuples.values(tuple, s.columns.size());
-      out.insert(out.end(), held, held + s.columns.size());
+      const std::uint32_t* held = s.tuples.values(tuple, s.packing.words);
+      for (std::size_t i = 0; i < s.columns.size(); ++i) out.push_back(s.packing.unpack(i, held));
       return;
     }
     if (s.prefix == kEmptySet) {
@@ -340,6 +414,7 @@ TableCheck::State::State(const TableValues& table, std::vector<ColumnRule> given
   tupleOf.assign(kBatch * sets.size(), 0);
   hasEmpty.assign(kBatch * sets.size(), 0);
   hashes.assign(kBatch * sets.size(), 0);
+  most.assign(width, 0);
   rules = std::move(given);
 }
 
@@ -395,14 +470,21 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
   State& s = *state_;
   s.rowNumbers = numbers;
   s.rowEmpty = empty;
+  for (std::uint32_t c : s.used) {
+    std::uint32_t most = 0;
+    for (std::size_t row = 0; row < rows; ++row) most = std::max(most, s.value(row, c));
+    s.most[c] = most;
+  }
+  for (TupleSet& set : s.sets) {
+    if (!set.columns.empty()) set.makeRoom(s.most);
+  }
   std::size_t begin = 0;
   for (std::size_t end : s.levelEnds) {
     for (std::size_t row = 0; row < rows; ++row) {
       for (std::size_t i = begin; i < end; ++i) {
         const TupleSet& set = s.sets[i];
         if (!set.columns.empty()) {
-          const std::uint64_t hash =
-              TupleNumbers::hashOf(s.gather(row, set.columns), set.columns.size());
+          const std::uint64_t hash = TupleNumbers::hashOf(s.pack(row, set), set.packing.words);
           s.hashAt(row, i) = hash;
           set.tuples.prefetch(hash);
           continue;
@@ -416,9 +498,8 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
       for (std::size_t i = begin; i < end; ++i) {
         TupleSet& set = s.sets[i];
         if (!set.columns.empty()) {
-          const std::uint32_t* tuple = s.gather(row, set.columns);
-          const std::size_t width = set.columns.size();
-          s.tupleAt(row, i) = set.tuples.numberOf(s.hashAt(row, i), tuple, width);
+          const std::uint32_t* tuple = s.pack(row, set);
+          s.tupleAt(row, i) = set.tuples.numberOf(s.hashAt(row, i), tuple, set.packing.words);
           char anyEmpty = 0;
           for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
           s.emptyAt(row, i) = anyEmpty;
