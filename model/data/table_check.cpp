@@ -160,8 +160,19 @@ struct Packing {
     words = w + 1;
   }
   bool fits(std::size_t i, std::uint32_t number) const { return number <= maskOf(bits[i]); }
-  void pack(std::size_t i, std::uint32_t number, std::uint32_t* tuple) const {
-    tuple[word[i]] |= number << shift[i];
+  /// Packs `number(i)` for every column i of the set into `tuple`, its words in a register.
+  template <class Number>
+  void packAll(Number number, std::uint32_t* tuple) const {
+    std::uint32_t current = 0;
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+      if (word[i] != w) {
+        tuple[w++] = current;
+        current = 0;
+      }
+      current |= number(i) << shift[i];
+    }
+    tuple[w] = current;
   }
   std::uint32_t unpack(std::size_t i, const std::uint32_t* tuple) const {
     return (tuple[word[i]] >> shift[i]) & maskOf(bits[i]);
@@ -177,7 +188,8 @@ struct TupleSet {
   LargeVector<std::pair<std::uint32_t, std::uint32_t>> parts;  // tuple -> that pair
   std::vector<std::uint32_t> columns;  // of three columns and more, numbered by `tuples`
   Packing packing;
-  TupleNumbers tuples;  // of packed tuples
+  TupleNumbers tuples;                // of packed tuples
+  std::vector<std::uint32_t> packed;  // the rows being checked, packed, by row then word
 
   // Packs the columns' numbers of a batch's rows with room for at least twice as many values
   // as `most` (a number by column of the table) needs, packing again the tuples kept: their
@@ -194,18 +206,17 @@ struct TupleSet {
           static_cast<std::uint8_t>(std::min<unsigned>(std::bit_width(most[columns[i]]) + 1, 32));
     }
     packing.layOut();
-    TupleNumbers packed;
+    packed.resize(kBatch * packing.words);
+    TupleNumbers repacked;
     std::vector<std::uint32_t> tuple(packing.words);
     for (std::size_t number = 0; number < tuples.size(); ++number) {
       const std::uint32_t* held = tuples.values(static_cast<std::uint32_t>(number), old.words);
-      std::fill(tuple.begin(), tuple.end(), 0);
-      for (std::size_t i = 0; i < columns.size(); ++i)
-        packing.pack(i, old.unpack(i, held), tuple.data());
-      [[maybe_unused]] const std::uint32_t same = packed.numberOf(
+      packing.packAll([&](std::size_t i) { return old.unpack(i, held); }, tuple.data());
+      [[maybe_unused]] const std::uint32_t same = repacked.numberOf(
           TupleNumbers::hashOf(tuple.data(), tuple.size()), tuple.data(), tuple.size());
       assert(same == number && "distinct tuples stay distinct");
     }
-    tuples = std::move(packed);
+    tuples = std::move(repacked);
   }
 };
 
@@ -289,8 +300,7 @@ struct TableCheck::State {
   std::vector<std::uint32_t> tupleOf;  // by row, then set
   std::vector<char> hasEmpty;          // by row, then set, under kDistinct
   std::vector<std::uint64_t> hashes;   // by row, then set of three columns and more
-  std::vector<std::uint32_t> gathered;
-  std::vector<std::uint32_t> most;  // by column, the largest number of the rows being checked
+  std::vector<std::uint32_t> most;     // by column, the largest number of the rows being checked
 
   int setFor(const std::vector<std::uint32_t>& columns) {
     if (columns.empty()) return kEmptySet;
@@ -302,6 +312,7 @@ struct TableCheck::State {
       set.columns = columns;
       set.packing.bits.assign(columns.size(), 0);
       set.packing.layOut();
+      set.packed.resize(kBatch * set.packing.words);
     }
     sets.push_back(std::move(set));
     const int index = static_cast<int>(sets.size() - 1);
@@ -348,14 +359,12 @@ struct TableCheck::State {
   std::uint32_t value(std::size_t row, std::uint32_t column) const {
     return rowNumbers[row * width + column];
   }
-  // The row's values over the set's columns, packed, in a scratch array valid until the next
-  // call.
-  const std::uint32_t* pack(std::size_t row, const TupleSet& set) {
-    gathered.assign(set.packing.words, 0);
-    for (std::size_t i = 0; i < set.columns.size(); ++i) {
-      set.packing.pack(i, value(row, set.columns[i]), gathered.data());
-    }
-    return gathered.data();
+  // The row's values over the set's columns, packed into the set's words for the row.
+  const std::uint32_t* pack(std::size_t row, TupleSet& set) const {
+    std::uint32_t* tuple = &set.packed[row * set.packing.words];
+    const std::uint32_t* of = &rowNumbers[row * width];
+    set.packing.packAll([&](std::size_t i) { return of[set.columns[i]]; }, tuple);
+    return tuple;
   }
   char fieldEmpty(std::size_t row, std::uint32_t column) const {
     return empty == EmptyFields::kDistinct ? rowEmpty[row * width + column] : 0;
@@ -482,7 +491,7 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
   for (std::size_t end : s.levelEnds) {
     for (std::size_t row = 0; row < rows; ++row) {
       for (std::size_t i = begin; i < end; ++i) {
-        const TupleSet& set = s.sets[i];
+        TupleSet& set = s.sets[i];
         if (!set.columns.empty()) {
           const std::uint64_t hash = TupleNumbers::hashOf(s.pack(row, set), set.packing.words);
           s.hashAt(row, i) = hash;
@@ -498,7 +507,7 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
       for (std::size_t i = begin; i < end; ++i) {
         TupleSet& set = s.sets[i];
         if (!set.columns.empty()) {
-          const std::uint32_t* tuple = s.pack(row, set);
+          const std::uint32_t* tuple = &set.packed[row * set.packing.words];
           s.tupleAt(row, i) = set.tuples.numberOf(s.hashAt(row, i), tuple, set.packing.words);
           char anyEmpty = 0;
           for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
