@@ -84,7 +84,7 @@ class TupleNumbers {
   }
   /// The tuple's number, a new one when it is new.
   std::uint32_t numberOf(std::uint64_t hash, const std::uint32_t* tuple, std::size_t width) {
-    if (2 * (size_ + 1) > slots_.size()) grow(width);
+    if (2 * (size_ + 1) > slots_.size()) grow(width, slots_.empty() ? 64 : slots_.size() * 2);
     const std::size_t mask = slots_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash);
     for (std::size_t slot = slotFor(hash);; slot = (slot + 1) & mask) {
@@ -103,6 +103,13 @@ class TupleNumbers {
     return &values_[number * width];
   }
   std::size_t size() const { return size_; }
+  /// Makes room for `tuples` in all without growing.
+  void reserve(std::size_t tuples, std::size_t width) {
+    std::size_t slots = 64;
+    while (slots < 2 * (tuples + 1)) slots *= 2;
+    if (slots > slots_.size()) grow(width, slots);
+    values_.reserve(tuples * width);
+  }
 
  private:
   // Eight bytes, so that a near-key's table of a few thousand rows stays small: the low half of
@@ -116,8 +123,8 @@ class TupleNumbers {
   }
   // The slots keep only part of each hash: it is worked out again from the tuples, read in
   // order of their numbers rather than scattered as the old slots hold them.
-  void grow(std::size_t width) {
-    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, Slot{});
+  void grow(std::size_t width, std::size_t slots) {
+    slots_.assign(slots, Slot{});
     shift_ = 64;
     for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
     const std::size_t mask = slots_.size() - 1;
@@ -208,6 +215,7 @@ struct TupleSet {
     packing.layOut();
     packed.resize(kBatch * packing.words);
     TupleNumbers repacked;
+    repacked.reserve(tuples.size(), packing.words);
     std::vector<std::uint32_t> tuple(packing.words);
     for (std::size_t number = 0; number < tuples.size(); ++number) {
       const std::uint32_t* held = tuples.values(static_cast<std::uint32_t>(number), old.words);
@@ -356,6 +364,19 @@ struct TableCheck::State {
     }
   }
 
+  // Packs the sets of three columns and more roomy enough for the rows to come, once for a
+  // whole batch of rows: a packing that grows with each small batch would be redone often.
+  void makeRoom(const std::uint32_t* rowsNumbers, std::size_t rows) {
+    for (std::uint32_t c : used) {
+      std::uint32_t largest = 0;
+      for (std::size_t row = 0; row < rows; ++row)
+        largest = std::max(largest, rowsNumbers[row * width + c]);
+      most[c] = largest;
+    }
+    for (TupleSet& set : sets) {
+      if (!set.columns.empty()) set.makeRoom(most);
+    }
+  }
   std::uint32_t value(std::size_t row, std::uint32_t column) const {
     return rowNumbers[row * width + column];
   }
@@ -459,6 +480,7 @@ void TableCheck::addNumberedRows(const std::uint32_t* numbers, const char* empty
   assert(state_->buffered == 0 && "rows come all as fields or all numbered");
   rows_ += lines.size();
   const std::size_t columns = state_->width;
+  state_->makeRoom(numbers, lines.size());
   for (std::size_t begin = 0; begin < lines.size(); begin += kBatch) {
     const std::size_t rows = std::min(kBatch, lines.size() - begin);
     check(numbers + begin * columns, empty + begin * columns, lines.data() + begin, rows);
@@ -469,6 +491,7 @@ void TableCheck::checkBuffered() {
   State& s = *state_;
   const std::size_t rows = s.buffered;
   s.buffered = 0;
+  s.makeRoom(s.numbers.data(), rows);
   if (rows != 0) check(s.numbers.data(), s.isEmpty.data(), s.lines.data(), rows);
 }
 
@@ -479,14 +502,6 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
   State& s = *state_;
   s.rowNumbers = numbers;
   s.rowEmpty = empty;
-  for (std::uint32_t c : s.used) {
-    std::uint32_t most = 0;
-    for (std::size_t row = 0; row < rows; ++row) most = std::max(most, s.value(row, c));
-    s.most[c] = most;
-  }
-  for (TupleSet& set : s.sets) {
-    if (!set.columns.empty()) set.makeRoom(s.most);
-  }
   std::size_t begin = 0;
   for (std::size_t end : s.levelEnds) {
     for (std::size_t row = 0; row < rows; ++row) {
