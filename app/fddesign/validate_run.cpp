@@ -99,18 +99,26 @@ class BatchWork {
         numbering_(used_.size(), 0),
         scratch_(used_.size()) {}
 
-  // The reader's side: fills batch after batch while threads work on the ones before. Call
-  // finish() after it, also when it throws.
-  void read(CsvTableReader& table) {
+  // The reader's side: fills batch after batch while threads work on the ones before, and calls
+  // addWorker (false when it cannot) rather than wait for them. Call finish() after it, also
+  // when it throws.
+  template <class AddWorker>
+  void read(CsvTableReader& table, AddWorker addWorker) {
     for (bool more = true; more;) {
       Slot* slot = nullptr;
       {
         std::unique_lock lock(mutex_);
         // The slot last held batch filled - kSlots.
-        changed_.wait(lock, [&] {
+        const auto free = [&] {
           return failed_ || std::all_of(checked_.begin(), checked_.end(),
                                         [&](std::size_t c) { return c + kSlots > filled_; });
-        });
+        };
+        while (!free()) {
+          lock.unlock();
+          const bool added = addWorker();
+          lock.lock();
+          if (!added) changed_.wait(lock, free);
+        }
         if (failed_) break;
         slot = &slots_[filled_ % kSlots];
       }
@@ -223,14 +231,16 @@ class BatchWork {
 };
 
 // The rules split round robin over `shards` checks, all over one numbering of the values, worked
-// on by as many threads while this one reads: a long table's look-ups miss the caches, and
-// neither the columns nor the rules of different checks need anything from each other. Each
-// check sees every row in order, so the verdicts are those of one check over all the rules.
-// With one shard, or no thread to be had, this thread does it all, batch after batch. The
-// verdicts view `values`, which must outlive them. False when the table cannot be read; an
-// allocation that fails in a thread is thrown here.
+// on by threads while this one reads: a long table's look-ups miss the caches, and neither the
+// columns nor the rules of different checks need anything from each other. Each check sees every
+// row in order, so the verdicts are those of one check over all the rules. `start` threads begin;
+// more, up to one a check, join when the reader would wait for them and once it has read all, so
+// that a table whose reading is the bottleneck keeps to `start` and the work of a short or
+// costly one is spread. With one shard, or no thread to be had, this thread does it all, batch
+// after batch. The verdicts view `values`, which must outlive them. False when the table cannot
+// be read; an allocation that fails in a thread is thrown here.
 bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<ColumnRule>& rules,
-                  EmptyFields empty, std::size_t shards,
+                  EmptyFields empty, std::size_t shards, std::size_t start,
                   std::vector<std::unique_ptr<TableCheck>>& checks, std::uint64_t& rows,
                   std::vector<RuleVerdict>& verdicts) {
   std::vector<std::uint32_t> used = usedColumns(values.columns(), rules);
@@ -243,21 +253,35 @@ bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<
   if (threaded) {
     BatchWork work(values, used, checks);
     std::vector<std::thread> workers;
-    try {
-      for (std::size_t s = 0; s < shards; ++s) workers.emplace_back([&work] { work.work(); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for: those there are do the work.
+    workers.reserve(shards);
+    std::size_t most = shards;
+    const auto addWorker = [&] {
+      if (workers.size() >= most) return false;
+      try {
+        workers.emplace_back([&work] { work.work(); });
+      } catch (const std::system_error&) {
+        // Fewer threads than asked for: those there are do the work.
+        most = workers.size();
+        return false;
+      }
+      return true;
+    };
+    while (workers.size() < start && addWorker()) {
     }
     threaded = !workers.empty();
     if (threaded) {
       // Every thread is joined before anything is thrown on.
       std::exception_ptr fault;
       try {
-        work.read(table);
+        work.read(table, addWorker);
       } catch (...) {
         fault = std::current_exception();
       }
       work.finish();
+      if (!fault) {
+        while (addWorker()) {
+        }
+      }
       for (std::thread& worker : workers) worker.join();
       if (fault) std::rethrow_exception(fault);
       if (work.failed()) throw std::bad_alloc();
@@ -298,14 +322,20 @@ DesignRun runValidate(const DesignRequest& request, const Decomposition& record,
   answer.columns = table.header().size();
   answer.empty = request.empty;
 
+  // Four threads keep up with the reader on long tables; more would only share its memory
+  // bandwidth there, but they shorten a short table's or a costly check's work.
   std::size_t shards = request.threads;
-  if (shards == 0) shards = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::size_t start = shards;
+  if (shards == 0) {
+    shards = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    start = std::min<std::size_t>(shards, 4);
+  }
   shards = std::min(shards, rules.size());
   // The verdicts view the values.
   TableValues values(answer.columns);
   std::vector<std::unique_ptr<TableCheck>> checks;
-  if (!checkSharded(table, values, rules, request.empty, std::max<std::size_t>(shards, 1), checks,
-                    answer.rows, answer.verdicts)) {
+  if (!checkSharded(table, values, rules, request.empty, std::max<std::size_t>(shards, 1), start,
+                    checks, answer.rows, answer.verdicts)) {
     return tableFault(tablePath, *table.error());
   }
 
