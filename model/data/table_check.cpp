@@ -18,6 +18,8 @@ constexpr int kEmptySet = -1;
 // Rows are numbered as they come and checked this many at a time, so that the look-ups of the
 // whole batch overlap their cache misses.
 constexpr std::size_t kBatch = 32;
+// How many rows ahead a look-up's load is issued.
+constexpr std::size_t kAhead = 8;
 
 // Numbers pairs of numbers densely: linear probing over a power-of-two array, half full at most.
 // Nearly every look-up of a long table finds its pair, so the probe is short.
@@ -292,9 +294,8 @@ struct TableCheck::State {
   std::size_t width = 0;                   // the table's columns
   std::unique_ptr<TableValues> ownValues;  // when the rows come as fields
   const TableValues* values = nullptr;
-  std::vector<std::uint32_t> used;     // the columns rules use, ascending
-  std::vector<TupleSet> sets;          // every prefix before its longer sets
-  std::vector<std::size_t> levelEnds;  // sets of 1, 2, ... columns end here
+  std::vector<std::uint32_t> used;  // the columns rules use, ascending
+  std::vector<TupleSet> sets;       // every prefix before its longer sets
   std::map<std::vector<std::uint32_t>, int> setOf;
   std::vector<RuleState> ruleStates;
   // Rows taken as fields but not yet checked, at most kBatch, numbered.
@@ -328,8 +329,8 @@ struct TableCheck::State {
     return index;
   }
 
-  // Renumbers the sets shortest first, so that each length's look-ups can be issued together:
-  // a set's prefix is one column shorter, so it is numbered by then.
+  // Renumbers the sets shortest first: a set's prefix is one column shorter, so it is numbered
+  // by the time the set is.
   void orderByLength() {
     std::vector<std::size_t> length(sets.size());
     for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -356,11 +357,6 @@ struct TableCheck::State {
     for (RuleState& rule : ruleStates) {
       if (rule.lhs != kEmptySet) rule.lhs = newIndex[static_cast<std::size_t>(rule.lhs)];
       if (rule.rhs != kEmptySet) rule.rhs = newIndex[static_cast<std::size_t>(rule.rhs)];
-    }
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const std::size_t l = length[static_cast<std::size_t>(order[i])];
-      if (levelEnds.size() < l) levelEnds.resize(l, i);
-      levelEnds[l - 1] = i + 1;
     }
   }
 
@@ -495,93 +491,92 @@ void TableCheck::checkBuffered() {
   if (rows != 0) check(s.numbers.data(), s.isEmpty.data(), s.lines.data(), rows);
 }
 
-// Each stage first issues the loads of the whole batch's look-ups, then does them in row order:
-// a long table's tuple and group tables are far larger than the caches.
+// Each set's look-ups, and then each rule's, go through the rows in order with the load of a
+// later row's slot already issued: a long table's tuple and group tables are far larger than the
+// caches, and a few loads ahead keep the misses overlapping without flooding the queue of them.
 void TableCheck::check(const std::uint32_t* numbers, const char* empty, const std::uint64_t* lines,
                        std::size_t rows) {
   State& s = *state_;
   s.rowNumbers = numbers;
   s.rowEmpty = empty;
-  std::size_t begin = 0;
-  for (std::size_t end : s.levelEnds) {
+  const auto inTurn = [rows](auto load, auto look) {
+    for (std::size_t row = 0; row < std::min(kAhead, rows); ++row) load(row);
     for (std::size_t row = 0; row < rows; ++row) {
-      for (std::size_t i = begin; i < end; ++i) {
-        TupleSet& set = s.sets[i];
-        if (!set.columns.empty()) {
-          const std::uint64_t hash = TupleNumbers::hashOf(s.pack(row, set), set.packing.words);
-          s.hashAt(row, i) = hash;
-          set.tuples.prefetch(hash);
-          continue;
-        }
-        if (set.prefix == kEmptySet) continue;
-        const std::uint32_t prefix = s.tupleAt(row, static_cast<std::size_t>(set.prefix));
-        set.numbers.prefetch((std::uint64_t{prefix} << 32) | s.value(row, set.last));
-      }
+      if (row + kAhead < rows) load(row + kAhead);
+      look(row);
     }
-    for (std::size_t row = 0; row < rows; ++row) {
-      for (std::size_t i = begin; i < end; ++i) {
-        TupleSet& set = s.sets[i];
-        if (!set.columns.empty()) {
-          const std::uint32_t* tuple = &set.packed[row * set.packing.words];
-          s.tupleAt(row, i) = set.tuples.numberOf(s.hashAt(row, i), tuple, set.packing.words);
-          char anyEmpty = 0;
-          for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
-          s.emptyAt(row, i) = anyEmpty;
-          continue;
-        }
-        const std::uint32_t value = s.value(row, set.last);
-        if (set.prefix == kEmptySet) {
-          s.tupleAt(row, i) = value;
-          s.emptyAt(row, i) = s.fieldEmpty(row, set.last);
-          continue;
-        }
-        const auto p = static_cast<std::size_t>(set.prefix);
-        const std::uint32_t prefix = s.tupleAt(row, p);
-        const auto next = static_cast<std::uint32_t>(set.parts.size());
-        const std::uint32_t tuple =
-            set.numbers.numberOf((std::uint64_t{prefix} << 32) | value, next);
-        if (tuple == next) set.parts.emplace_back(prefix, value);
-        s.tupleAt(row, i) = tuple;
-        s.emptyAt(row, i) = static_cast<char>(s.emptyAt(row, p) | s.fieldEmpty(row, set.last));
+  };
+  // Sets of one column first, then the rest: a pair's prefix is a single column.
+  for (std::size_t i = 0; i < s.sets.size(); ++i) {
+    TupleSet& set = s.sets[i];
+    if (!set.columns.empty()) {
+      for (std::size_t row = 0; row < rows; ++row) {
+        s.hashAt(row, i) = TupleNumbers::hashOf(s.pack(row, set), set.packing.words);
       }
+      inTurn([&](std::size_t row) { set.tuples.prefetch(s.hashAt(row, i)); },
+             [&](std::size_t row) {
+               const std::uint32_t* tuple = &set.packed[row * set.packing.words];
+               s.tupleAt(row, i) = set.tuples.numberOf(s.hashAt(row, i), tuple, set.packing.words);
+               char anyEmpty = 0;
+               for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
+               s.emptyAt(row, i) = anyEmpty;
+             });
+      continue;
     }
-    begin = end;
+    if (set.prefix == kEmptySet) {
+      for (std::size_t row = 0; row < rows; ++row) {
+        s.tupleAt(row, i) = s.value(row, set.last);
+        s.emptyAt(row, i) = s.fieldEmpty(row, set.last);
+      }
+      continue;
+    }
+    const auto p = static_cast<std::size_t>(set.prefix);
+    const auto pair = [&](std::size_t row) {
+      return (std::uint64_t{s.tupleAt(row, p)} << 32) | s.value(row, set.last);
+    };
+    inTurn([&](std::size_t row) { set.numbers.prefetch(pair(row)); },
+           [&](std::size_t row) {
+             const auto next = static_cast<std::uint32_t>(set.parts.size());
+             const std::uint32_t tuple = set.numbers.numberOf(pair(row), next);
+             if (tuple == next) set.parts.emplace_back(s.tupleAt(row, p), s.value(row, set.last));
+             s.tupleAt(row, i) = tuple;
+             s.emptyAt(row, i) = static_cast<char>(s.emptyAt(row, p) | s.fieldEmpty(row, set.last));
+           });
   }
-  for (std::size_t row = 0; row < rows; ++row) {
-    for (RuleState& rule : s.ruleStates) {
-      const std::uint32_t lhs = s.tuple(row, rule.lhs);
-      if (lhs < rule.groups.size()) __builtin_prefetch(&rule.groups[lhs]);
-    }
-  }
-  for (std::size_t row = 0; row < rows; ++row) {
-    for (std::size_t r = 0; r < s.ruleStates.size(); ++r) {
-      RuleState& rule = s.ruleStates[r];
-      // An empty field on the left side agrees with no other row.
-      if (s.tupleHasEmpty(row, rule.lhs)) continue;
-      const std::uint32_t lhs = s.tuple(row, rule.lhs);
-      if (lhs >= rule.groups.size()) {
-        rule.groups.resize(std::size_t{lhs} + 1);
-        rule.firstLines.resize(std::size_t{lhs} + 1);
-      }
-      Group& group = rule.groups[lhs];
-      const std::uint32_t rhs = s.tuple(row, rule.rhs);
-      const bool rhsEmpty = s.tupleHasEmpty(row, rule.rhs);
-      if (group.rows++ == 0) {
-        rule.firstLines[lhs] = lines[row];
-        group.firstRhs = rhs;
-        group.firstHasEmpty = rhsEmpty;
-        continue;
-      }
-      if (group.disagrees || (rhs == group.firstRhs && !rhsEmpty && !group.firstHasEmpty)) {
-        continue;
-      }
-      group.disagrees = true;
-      if (rule.failed) continue;
-      rule.failed = true;
-      rule.secondLine = lines[row];
-      rule.lhsTuple = lhs;
-      for (std::uint32_t c : s.rules[r].rhs) rule.secondRhs.push_back(s.value(row, c));
-    }
+  for (std::size_t r = 0; r < s.ruleStates.size(); ++r) {
+    RuleState& rule = s.ruleStates[r];
+    inTurn(
+        [&](std::size_t row) {
+          const std::uint32_t lhs = s.tuple(row, rule.lhs);
+          if (lhs < rule.groups.size()) __builtin_prefetch(&rule.groups[lhs]);
+        },
+        [&](std::size_t row) {
+          // An empty field on the left side agrees with no other row.
+          if (s.tupleHasEmpty(row, rule.lhs)) return;
+          const std::uint32_t lhs = s.tuple(row, rule.lhs);
+          if (lhs >= rule.groups.size()) {
+            rule.groups.resize(std::size_t{lhs} + 1);
+            rule.firstLines.resize(std::size_t{lhs} + 1);
+          }
+          Group& group = rule.groups[lhs];
+          const std::uint32_t rhs = s.tuple(row, rule.rhs);
+          const bool rhsEmpty = s.tupleHasEmpty(row, rule.rhs);
+          if (group.rows++ == 0) {
+            rule.firstLines[lhs] = lines[row];
+            group.firstRhs = rhs;
+            group.firstHasEmpty = rhsEmpty;
+            return;
+          }
+          if (group.disagrees || (rhs == group.firstRhs && !rhsEmpty && !group.firstHasEmpty)) {
+            return;
+          }
+          group.disagrees = true;
+          if (rule.failed) return;
+          rule.failed = true;
+          rule.secondLine = lines[row];
+          rule.lhsTuple = lhs;
+          for (std::uint32_t c : s.rules[r].rhs) rule.secondRhs.push_back(s.value(row, c));
+        });
   }
 }
 
