@@ -1,8 +1,11 @@
 #include "model/data/table_check.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <utility>
@@ -21,10 +24,147 @@ constexpr std::size_t kBatch = 32;
 // How many rows ahead a look-up's load is issued.
 constexpr std::size_t kAhead = 8;
 
+// The blocks of one check's tables, carved out of chunks of memory it keeps: a table of a few
+// hundred KB that has its own mapping lies in small pages, and a check with dozens of them misses
+// the TLB on nearly every look-up; one that has a huge page of its own costs the kernel 2 MB of
+// zeroing. So, past a first chunk in small pages, chunks are huge pages shared by all the tables.
+// A freed block is kept for the next of its size (tables grow by doubling); the chunks go back
+// with the check. Blocks of a MB and more have mappings of their own, as LargeVector's.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (const Chunk& chunk : chunks_) ::munmap(chunk.begin, chunk.bytes);
+  }
+
+  void* allocate(std::size_t bytes) {
+    if (bytes < kSmallest) return std::malloc(bytes);
+    if (bytes >= kLargest) return large_allocation::allocate(bytes);
+    const std::size_t size = sizeClass(bytes);
+    std::vector<char*>& free = free_[size];
+    if (free.empty()) carve(std::size_t{1} << size);
+    if (free.empty()) return nullptr;
+    char* block = free.back();
+    free.pop_back();
+    return block;
+  }
+  void release(void* block, std::size_t bytes) {
+    if (bytes < kSmallest) {
+      std::free(block);
+    } else if (bytes >= kLargest) {
+      large_allocation::release(block, bytes);
+    } else {
+      free_[sizeClass(bytes)].push_back(static_cast<char*>(block));
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSmallest = std::size_t{4} << 10;
+  static constexpr std::size_t kLargest = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstChunk = std::size_t{1} << 20;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  struct Chunk {
+    void* begin;
+    std::size_t bytes;
+  };
+
+  static std::size_t sizeClass(std::size_t bytes) { return std::bit_width(bytes - 1); }
+
+  // A block of `size` onto its free list, from what is left of the chunk or a new one; what is
+  // left of a chunk too short for it goes to the free lists in blocks of the sizes it holds.
+  void carve(std::size_t size) {
+    if (left_ < size) {
+      while (left_ >= kSmallest) {
+        const std::size_t piece = std::bit_floor(left_);
+        free_[sizeClass(piece)].push_back(next_);
+        next_ += piece;
+        left_ -= piece;
+      }
+      if (!newChunk()) return;
+    }
+    free_[sizeClass(size)].push_back(next_);
+    next_ += size;
+    left_ -= size;
+  }
+  bool newChunk() {
+    if (chunks_.empty()) {
+      void* block =
+          ::mmap(nullptr, kFirstChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) return false;
+      chunks_.push_back({block, kFirstChunk});
+      next_ = static_cast<char*>(block);
+      left_ = kFirstChunk;
+      return true;
+    }
+    // Twice the size, to cut a whole huge page out of it, aligned.
+    void* mapped =
+        ::mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return false;
+    char* raw = static_cast<char*>(mapped);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw);
+    char* aligned = raw + ((kHugePage - at % kHugePage) % kHugePage);
+    if (aligned != raw) ::munmap(raw, static_cast<std::size_t>(aligned - raw));
+    if (aligned + kHugePage != raw + 2 * kHugePage) {
+      ::munmap(aligned + kHugePage,
+               static_cast<std::size_t>(raw + 2 * kHugePage - (aligned + kHugePage)));
+    }
+#ifdef MADV_HUGEPAGE
+    ::madvise(aligned, kHugePage, MADV_HUGEPAGE);
+#endif
+    chunks_.push_back({aligned, kHugePage});
+    next_ = aligned;
+    left_ = kHugePage;
+    return true;
+  }
+
+  std::vector<char*> free_[32];  // by size class, log2 of the size
+  std::vector<Chunk> chunks_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+template <class T>
+class ArenaAllocator {
+ public:
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+
+  explicit ArenaAllocator(Arena& arena) : arena_(&arena) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) : arena_(&other.arena()) {}  // NOLINT: converting
+
+  T* allocate(std::size_t count) {
+    if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    void* block = arena_->allocate(count * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t count) noexcept {
+    arena_->release(block, count * sizeof(T));
+  }
+  Arena& arena() const { return *arena_; }
+
+  template <class U>
+  friend bool operator==(const ArenaAllocator& a, const ArenaAllocator<U>& b) {
+    return &a.arena() == &b.arena();
+  }
+
+ private:
+  Arena* arena_;
+};
+
+template <class T>
+using ArenaVector = std::vector<T, ArenaAllocator<T>>;
+
 // Numbers pairs of numbers densely: linear probing over a power-of-two array, half full at most.
 // Nearly every look-up of a long table finds its pair, so the probe is short.
 class PairNumbers {
  public:
+  explicit PairNumbers(Arena& arena) : slots_(ArenaAllocator<Slot>(arena)) {}
   /// Starts loading the pair's first slot, so that several tables' misses overlap.
   void prefetch(std::uint64_t pair) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[slotFor(pair)]);
@@ -53,7 +193,7 @@ class PairNumbers {
     return static_cast<std::size_t>((pair * 0x9e3779b97f4a7c15ULL) >> shift_);
   }
   void grow() {
-    LargeVector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    ArenaVector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2, Slot{}, slots_.get_allocator());
     old.swap(slots_);
     shift_ = 64;
     for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
@@ -62,9 +202,7 @@ class PairNumbers {
       if (s.number != kNone) numberOf(s.pair, s.number);
     }
   }
-  // In huge pages where the kernel offers them: look-ups land anywhere in a large table, and
-  // with small pages nearly each one also misses the TLB.
-  LargeVector<Slot> slots_;
+  ArenaVector<Slot> slots_;
   std::size_t size_ = 0;
   int shift_ = 64;
 };
@@ -73,6 +211,9 @@ class PairNumbers {
 // row where a chain of prefixes would take one a column.
 class TupleNumbers {
  public:
+  explicit TupleNumbers(Arena& arena)
+      : slots_(ArenaAllocator<Slot>(arena)), values_(ArenaAllocator<std::uint32_t>(arena)) {}
+  Arena& arena() const { return slots_.get_allocator().arena(); }
   static std::uint64_t hashOf(const std::uint32_t* tuple, std::size_t width) {
     std::uint64_t h = width;
     for (std::size_t i = 0; i < width; ++i) {
@@ -137,8 +278,8 @@ class TupleNumbers {
       slots_[slot] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(number)};
     }
   }
-  LargeVector<Slot> slots_;
-  LargeVector<std::uint32_t> values_;  // by number, then word
+  ArenaVector<Slot> slots_;
+  ArenaVector<std::uint32_t> values_;  // by number, then word
   std::size_t size_ = 0;
   int shift_ = 64;
 };
@@ -191,10 +332,13 @@ struct Packing {
 // A set of columns in ascending order: one column, or a shorter set (its prefix) and one more,
 // or (three columns and more) the columns numbered together, packed.
 struct TupleSet {
+  explicit TupleSet(Arena& arena)
+      : numbers(arena), parts(ArenaAllocator<int>(arena)), tuples(arena) {}
+
   int prefix = kEmptySet;
   std::uint32_t last = 0;
   PairNumbers numbers;  // (prefix tuple, last value) -> tuple, for two columns
-  LargeVector<std::pair<std::uint32_t, std::uint32_t>> parts;  // tuple -> that pair
+  ArenaVector<std::pair<std::uint32_t, std::uint32_t>> parts;  // tuple -> that pair
   std::vector<std::uint32_t> columns;  // of three columns and more, numbered by `tuples`
   Packing packing;
   TupleNumbers tuples;                // of packed tuples
@@ -216,7 +360,7 @@ struct TupleSet {
     }
     packing.layOut();
     packed.resize(kBatch * packing.words);
-    TupleNumbers repacked;
+    TupleNumbers repacked(tuples.arena());
     repacked.reserve(tuples.size(), packing.words);
     std::vector<std::uint32_t> tuple(packing.words);
     for (std::size_t number = 0; number < tuples.size(); ++number) {
@@ -240,10 +384,13 @@ struct Group {
 };
 
 struct RuleState {
+  explicit RuleState(Arena& arena)
+      : groups(ArenaAllocator<Group>(arena)), firstLines(ArenaAllocator<std::uint64_t>(arena)) {}
+
   int lhs = kEmptySet;
   int rhs = kEmptySet;
-  LargeVector<Group> groups;              // by left-side tuple
-  LargeVector<std::uint64_t> firstLines;  // by left-side tuple
+  ArenaVector<Group> groups;              // by left-side tuple
+  ArenaVector<std::uint64_t> firstLines;  // by left-side tuple
   bool failed = false;
   std::uint64_t secondLine = 0;
   std::uint32_t lhsTuple = 0;            // of the first disagreement
@@ -289,13 +436,15 @@ std::string_view TableValues::value(std::uint32_t column, std::uint32_t number) 
 struct TableCheck::State {
   State(const TableValues& values, std::vector<ColumnRule> rules, EmptyFields empty);
 
+  Arena arena;  // first, so that the tables go before it
   EmptyFields empty = EmptyFields::kEqual;
   std::vector<ColumnRule> rules;
   std::size_t width = 0;                   // the table's columns
   std::unique_ptr<TableValues> ownValues;  // when the rows come as fields
   const TableValues* values = nullptr;
-  std::vector<std::uint32_t> used;  // the columns rules use, ascending
-  std::vector<TupleSet> sets;       // every prefix before its longer sets
+  std::vector<std::uint32_t> used;      // the columns rules use, ascending
+  std::vector<std::uint32_t> inPacked;  // the columns of sets of three and more, ascending
+  std::vector<TupleSet> sets;           // every prefix before its longer sets
   std::map<std::vector<std::uint32_t>, int> setOf;
   std::vector<RuleState> ruleStates;
   // Rows taken as fields but not yet checked, at most kBatch, numbered.
@@ -314,7 +463,7 @@ struct TableCheck::State {
   int setFor(const std::vector<std::uint32_t>& columns) {
     if (columns.empty()) return kEmptySet;
     if (const auto it = setOf.find(columns); it != setOf.end()) return it->second;
-    TupleSet set;
+    TupleSet set(arena);
     set.last = columns.back();
     if (columns.size() == 2) set.prefix = setFor({columns.front()});
     if (columns.size() > 2) {
@@ -363,7 +512,7 @@ struct TableCheck::State {
   // Packs the sets of three columns and more roomy enough for the rows to come, once for a
   // whole batch of rows: a packing that grows with each small batch would be redone often.
   void makeRoom(const std::uint32_t* rowsNumbers, std::size_t rows) {
-    for (std::uint32_t c : used) {
+    for (std::uint32_t c : inPacked) {
       std::uint32_t largest = 0;
       for (std::size_t row = 0; row < rows; ++row)
         largest = std::max(largest, rowsNumbers[row * width + c]);
@@ -428,7 +577,7 @@ TableCheck::State::State(const TableValues& table, std::vector<ColumnRule> given
         inUse[c] = 1;
       }
     }
-    RuleState state;
+    RuleState state(arena);
     state.lhs = setFor(rule.lhs);
     state.rhs = setFor(rule.rhs);
     ruleStates.push_back(std::move(state));
@@ -436,6 +585,10 @@ TableCheck::State::State(const TableValues& table, std::vector<ColumnRule> given
   for (std::uint32_t c = 0; c < width; ++c) {
     if (inUse[c] != 0) used.push_back(c);
   }
+  for (const TupleSet& set : sets)
+    inPacked.insert(inPacked.end(), set.columns.begin(), set.columns.end());
+  std::sort(inPacked.begin(), inPacked.end());
+  inPacked.erase(std::unique(inPacked.begin(), inPacked.end()), inPacked.end());
   orderByLength();
   tupleOf.assign(kBatch * sets.size(), 0);
   hasEmpty.assign(kBatch * sets.size(), 0);
