@@ -87,6 +87,7 @@ std::vector<std::uint32_t> usedColumns(std::size_t columns, const std::vector<Co
 class BatchWork {
  public:
   static constexpr std::size_t kSlots = 4;
+  static constexpr std::size_t kShortBatches = 16;
 
   BatchWork(TableValues& values, std::vector<std::uint32_t> used,
             std::vector<std::unique_ptr<TableCheck>>& checks)
@@ -99,9 +100,9 @@ class BatchWork {
         numbering_(used_.size(), 0),
         scratch_(used_.size()) {}
 
-  // The reader's side: fills batch after batch while threads work on the ones before, and calls
-  // addWorker (false when it cannot) rather than wait for them. Call finish() after it, also
-  // when it throws.
+  // The reader's side: fills batch after batch while threads work on the ones before, and, in a
+  // short table, calls addWorker (false when it cannot) rather than wait for them. Call finish()
+  // after it, also when it throws.
   template <class AddWorker>
   void read(CsvTableReader& table, AddWorker addWorker) {
     for (bool more = true; more;) {
@@ -114,8 +115,9 @@ class BatchWork {
                                         [&](std::size_t c) { return c + kSlots > filled_; });
         };
         while (!free()) {
+          const bool early = isShort();
           lock.unlock();
-          const bool added = addWorker();
+          const bool added = early && addWorker();
           lock.lock();
           if (!added) changed_.wait(lock, free);
         }
@@ -175,6 +177,9 @@ class BatchWork {
   }
 
   bool failed() const { return failed_; }
+  // Whether the table has been short so far: in a long one the reader is the bottleneck, and
+  // threads beyond the first few would only share its memory bandwidth. Reader's side.
+  bool isShort() const { return filled_ <= kShortBatches; }
 
  private:
   struct Slot {
@@ -234,11 +239,10 @@ class BatchWork {
 // on by threads while this one reads: a long table's look-ups miss the caches, and neither the
 // columns nor the rules of different checks need anything from each other. Each check sees every
 // row in order, so the verdicts are those of one check over all the rules. `start` threads begin;
-// more, up to one a check, join when the reader would wait for them and once it has read all, so
-// that a table whose reading is the bottleneck keeps to `start` and the work of a short or
-// costly one is spread. With one shard, or no thread to be had, this thread does it all, batch
-// after batch. The verdicts view `values`, which must outlive them. False when the table cannot
-// be read; an allocation that fails in a thread is thrown here.
+// in a short table more, up to one a check, join when the reader would wait for them and once it
+// has read all, so that its work is spread. With one shard, or no thread to be had, this thread
+// does it all, batch after batch. The verdicts view `values`, which must outlive them. False when
+// the table cannot be read; an allocation that fails in a thread is thrown here.
 bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<ColumnRule>& rules,
                   EmptyFields empty, std::size_t shards, std::size_t start,
                   std::vector<std::unique_ptr<TableCheck>>& checks, std::uint64_t& rows,
@@ -278,7 +282,7 @@ bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<
         fault = std::current_exception();
       }
       work.finish();
-      if (!fault) {
+      if (!fault && work.isShort()) {
         while (addWorker()) {
         }
       }
@@ -323,7 +327,7 @@ DesignRun runValidate(const DesignRequest& request, const Decomposition& record,
   answer.empty = request.empty;
 
   // Four threads keep up with the reader on long tables; more would only share its memory
-  // bandwidth there, but they shorten a short table's or a costly check's work.
+  // bandwidth there, but they shorten a short table's work.
   std::size_t shards = request.threads;
   std::size_t start = shards;
   if (shards == 0) {
