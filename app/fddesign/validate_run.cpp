@@ -26,20 +26,26 @@ DesignRun tableFault(std::string_view path, const CsvError& error) {
 // Rows copied out of the reader, so that threads can number and check them while it reads on.
 struct RowBatch {
   static constexpr std::size_t kRows = 4096;
+  // The first batches are shorter, so that the threads start on a table while it is read: a
+  // table of a few thousand rows would otherwise be read whole before any check.
+  static constexpr std::size_t kFirstRows = 256;
+  static std::size_t rowsOf(std::size_t batch) {
+    return batch >= 4 ? kRows : std::min(kRows, kFirstRows << batch);
+  }
   std::string bytes;
   std::vector<std::size_t> ends;       // of each field in the bytes, by row, then column
   std::vector<std::uint64_t> lines;    // by row
   std::vector<std::uint32_t> numbers;  // the fields' numbers, by row, then column
   std::vector<char> empty;             // likewise, whether a field is empty
 
-  // Fills the batch from the table; false when the table has no more rows.
-  bool fill(CsvTableReader& table) {
+  // Fills the batch with up to `most` rows of the table; false when the table has no more rows.
+  bool fill(CsvTableReader& table, std::size_t most = kRows) {
     bytes.clear();
     ends.clear();
     lines.clear();
     CsvRow row;
     bool more = true;
-    while (lines.size() < kRows && (more = table.next(row))) {
+    while (lines.size() < most && (more = table.next(row))) {
       std::size_t end = bytes.size();
       bytes += row.bytes;
       for (std::string_view field : row.fields) ends.push_back(end += field.size());
@@ -124,7 +130,7 @@ class BatchWork {
         if (failed_) break;
         slot = &slots_[filled_ % kSlots];
       }
-      more = slot->batch.fill(table);
+      more = slot->batch.fill(table, RowBatch::rowsOf(filled_));
       if (slot->batch.lines.empty()) break;
       {
         const std::lock_guard lock(mutex_);
