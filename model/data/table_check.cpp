@@ -229,7 +229,7 @@ class TupleNumbers {
   std::uint32_t numberOf(std::uint64_t hash, const std::uint32_t* tuple, std::size_t width) {
     if (2 * (size_ + 1) > slots_.size()) grow(width, slots_.empty() ? 64 : slots_.size() * 2);
     const std::size_t mask = slots_.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const auto tag = static_cast<std::uint32_t>(hash);
     for (std::size_t slot = slotFor(hash);; slot = (slot + 1) & mask) {
       Slot& s = slots_[slot];
       if (s.number == kNone) {
@@ -255,36 +255,27 @@ class TupleNumbers {
   }
 
  private:
-  // Eight bytes, so that a near-key's table of a few thousand rows stays small: the high half of
-  // the hash, whose first bits are the slot's, tells most tuples apart, the tuple kept beside
-  // decides.
+  // Eight bytes, so that a near-key's table of a few thousand rows stays small: the low half of
+  // the hash tells most tuples apart, the tuple kept beside decides.
   struct Slot {
     std::uint32_t tag = 0;
     std::uint32_t number = kNone;
   };
-  std::size_t slotFor(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
-  // A table of up to 2^32 slots finds each tuple's new slot in its tag, so the old slots are read
-  // in order and written nearly in order; a larger one works the hashes out again from the tuples,
-  // read in order of their numbers.
+  std::size_t slotFor(std::uint64_t hash) const {
+    return static_cast<std::size_t>((hash * 0xbf58476d1ce4e5b9ULL) >> shift_);
+  }
+  // The slots keep only part of each hash: it is worked out again from the tuples, read in
+  // order of their numbers rather than scattered as the old slots hold them.
   void grow(std::size_t width, std::size_t slots) {
-    ArenaVector<Slot> old(slots, Slot{}, slots_.get_allocator());
-    old.swap(slots_);
-    shift_ = 64 - std::countr_zero(slots);
+    slots_.assign(slots, Slot{});
+    shift_ = 64;
+    for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
     const std::size_t mask = slots_.size() - 1;
-    if (shift_ >= 32) {
-      for (const Slot& s : old) {
-        if (s.number == kNone) continue;
-        std::size_t slot = slotFor(std::uint64_t{s.tag} << 32);
-        while (slots_[slot].number != kNone) slot = (slot + 1) & mask;
-        slots_[slot] = s;
-      }
-      return;
-    }
     for (std::size_t number = 0; number < size_; ++number) {
       const std::uint64_t hash = hashOf(&values_[number * width], width);
       std::size_t slot = slotFor(hash);
       while (slots_[slot].number != kNone) slot = (slot + 1) & mask;
-      slots_[slot] = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(number)};
+      slots_[slot] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(number)};
     }
   }
   ArenaVector<Slot> slots_;
