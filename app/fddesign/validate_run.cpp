@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
@@ -32,8 +33,11 @@ struct RowBatch {
   static std::size_t rowsOf(std::size_t batch) {
     return batch >= 4 ? kRows : std::min(kRows, kFirstRows << batch);
   }
+  // Field ends are 32 bits, half the bytes to write and read again: a batch stops taking rows
+  // past a GB, so only a row of over 3 GB is too long for it.
+  static constexpr std::size_t kBytes = std::size_t{1} << 30;
   std::string bytes;
-  std::vector<std::size_t> ends;       // of each field in the bytes, by row, then column
+  std::vector<std::uint32_t> ends;     // of each field in the bytes, by row, then column
   std::vector<std::uint64_t> lines;    // by row
   std::vector<std::uint32_t> numbers;  // the fields' numbers, by row, then column
   std::vector<char> empty;             // likewise, whether a field is empty
@@ -43,12 +47,23 @@ struct RowBatch {
     bytes.clear();
     ends.clear();
     lines.clear();
+    // Room for the whole batch at once: growing it row by row costs page faults over again.
+    const std::size_t width = table.header().size();
+    ends.reserve(most * width);
+    lines.reserve(most);
+    numbers.reserve(most * width);
+    empty.reserve(most * width);
     CsvRow row;
     bool more = true;
-    while (lines.size() < most && (more = table.next(row))) {
-      std::size_t end = bytes.size();
+    while (lines.size() < most && bytes.size() < kBytes && (more = table.next(row))) {
+      if (row.bytes.size() > std::numeric_limits<std::uint32_t>::max() - bytes.size()) {
+        throw std::bad_alloc();
+      }
+      auto end = static_cast<std::uint32_t>(bytes.size());
       bytes += row.bytes;
-      for (std::string_view field : row.fields) ends.push_back(end += field.size());
+      for (std::string_view field : row.fields) {
+        ends.push_back(end += static_cast<std::uint32_t>(field.size()));
+      }
       lines.push_back(row.line);
     }
     numbers.resize(ends.size());
