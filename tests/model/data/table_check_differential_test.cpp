@@ -26,6 +26,24 @@ std::vector<std::string_view> valuesOver(const std::vector<std::string>& row,
   return values;
 }
 
+// Each rule's verdict against the definition over every pair of rows, the header being line 1.
+void expectReferenceVerdicts(const std::vector<RuleVerdict>& verdicts,
+                             const std::vector<std::vector<std::string>>& rows,
+                             const std::vector<ColumnRule>& rules, EmptyFields empty) {
+  ASSERT_EQ(verdicts.size(), rules.size());
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    const reference::TableVerdict want = reference::referenceVerdict(
+        rows, rules[k].lhs, rules[k].rhs, empty == EmptyFields::kDistinct);
+    ASSERT_EQ(verdicts[k].holds, want.holds) << k;
+    EXPECT_EQ(verdicts[k].rowsInvolved, want.rowsInvolved) << k;
+    if (want.holds) continue;
+    EXPECT_EQ(verdicts[k].firstLine, want.first + 2) << k;
+    EXPECT_EQ(verdicts[k].secondLine, want.second + 2) << k;
+    EXPECT_EQ(verdicts[k].firstValues, valuesOver(rows[want.first], rules[k])) << k;
+    EXPECT_EQ(verdicts[k].secondValues, valuesOver(rows[want.second], rules[k])) << k;
+  }
+}
+
 void checkTable(std::uint32_t seed, const RandomTableShape& shape, EmptyFields empty) {
   std::mt19937 random(seed);
   const Table table = test_support::randomTable(random, shape);
@@ -108,18 +126,7 @@ TEST(TableCheckDifferentialTest, WideLeftSides) {
           const std::vector<std::string_view> fields(rows[r].begin(), rows[r].end());
           check.addRow(fields, r + 2);
         }
-        const std::vector<RuleVerdict> verdicts = check.verdicts();
-        for (std::size_t k = 0; k < rules.size(); ++k) {
-          const reference::TableVerdict want = reference::referenceVerdict(
-              rows, rules[k].lhs, rules[k].rhs, empty == EmptyFields::kDistinct);
-          ASSERT_EQ(verdicts[k].holds, want.holds) << k;
-          EXPECT_EQ(verdicts[k].rowsInvolved, want.rowsInvolved) << k;
-          if (want.holds) continue;
-          EXPECT_EQ(verdicts[k].firstLine, want.first + 2) << k;
-          EXPECT_EQ(verdicts[k].secondLine, want.second + 2) << k;
-          EXPECT_EQ(verdicts[k].firstValues, valuesOver(rows[want.first], rules[k])) << k;
-          EXPECT_EQ(verdicts[k].secondValues, valuesOver(rows[want.second], rules[k])) << k;
-        }
+        expectReferenceVerdicts(check.verdicts(), rows, rules, empty);
       }
     }
   }
@@ -192,18 +199,7 @@ TEST(TableCheckDifferentialTest, PackedTuplesSurviveGrowingValues) {
         begin += count;
       }
       for (TableCheck* check : {&numbered, &single}) {
-        const std::vector<RuleVerdict> verdicts = check->verdicts();
-        for (std::size_t k = 0; k < rules.size(); ++k) {
-          const reference::TableVerdict want = reference::referenceVerdict(
-              rows, rules[k].lhs, rules[k].rhs, empty == EmptyFields::kDistinct);
-          ASSERT_EQ(verdicts[k].holds, want.holds) << k;
-          EXPECT_EQ(verdicts[k].rowsInvolved, want.rowsInvolved) << k;
-          if (want.holds) continue;
-          EXPECT_EQ(verdicts[k].firstLine, want.first + 2) << k;
-          EXPECT_EQ(verdicts[k].secondLine, want.second + 2) << k;
-          EXPECT_EQ(verdicts[k].firstValues, valuesOver(rows[want.first], rules[k])) << k;
-          EXPECT_EQ(verdicts[k].secondValues, valuesOver(rows[want.second], rules[k])) << k;
-        }
+        expectReferenceVerdicts(check->verdicts(), rows, rules, empty);
       }
     }
   }
