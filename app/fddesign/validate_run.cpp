@@ -121,27 +121,18 @@ class BatchWork {
         numbering_(used_.size(), 0),
         scratch_(used_.size()) {}
 
-  // The reader's side: fills batch after batch while threads work on the ones before, and, in a
-  // short table, calls addWorker (false when it cannot) rather than wait for them. Call finish()
-  // after it, also when it throws.
-  template <class AddWorker>
-  void read(CsvTableReader& table, AddWorker addWorker) {
+  // The reader's side: fills batch after batch while threads work on the ones before. Call
+  // finish() after it, also when it throws.
+  void read(CsvTableReader& table) {
     for (bool more = true; more;) {
       Slot* slot = nullptr;
       {
         std::unique_lock lock(mutex_);
         // The slot last held batch filled - kSlots.
-        const auto free = [&] {
+        changed_.wait(lock, [&] {
           return failed_ || std::all_of(checked_.begin(), checked_.end(),
                                         [&](std::size_t c) { return c + kSlots > filled_; });
-        };
-        while (!free()) {
-          const bool early = isShort();
-          lock.unlock();
-          const bool added = early && addWorker();
-          lock.lock();
-          if (!added) changed_.wait(lock, free);
-        }
+        });
         if (failed_) break;
         slot = &slots_[filled_ % kSlots];
       }
@@ -198,8 +189,8 @@ class BatchWork {
   }
 
   bool failed() const { return failed_; }
-  // Whether the table has been short so far: in a long one the reader is the bottleneck, and
-  // threads beyond the first few would only share its memory bandwidth. Reader's side.
+  // Whether the table read is short: in a long one the reader is the bottleneck, and threads
+  // beyond the first few would only share its memory bandwidth. Reader's side.
   bool isShort() const { return filled_ <= kShortBatches; }
 
  private:
@@ -260,8 +251,8 @@ class BatchWork {
 // on by threads while this one reads: a long table's look-ups miss the caches, and neither the
 // columns nor the rules of different checks need anything from each other. Each check sees every
 // row in order, so the verdicts are those of one check over all the rules. `start` threads begin;
-// in a short table more, up to one a check, join when the reader would wait for them and once it
-// has read all, so that its work is spread. With one shard, or no thread to be had, this thread
+// once a short table is read, more join, up to one a check, so that what is left of its work is
+// spread. With one shard, or no thread to be had, this thread
 // does it all, batch after batch. The verdicts view `values`, which must outlive them. False when
 // the table cannot be read; an allocation that fails in a thread is thrown here.
 bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<ColumnRule>& rules,
@@ -298,7 +289,7 @@ bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<
       // Every thread is joined before anything is thrown on.
       std::exception_ptr fault;
       try {
-        work.read(table, addWorker);
+        work.read(table);
       } catch (...) {
         fault = std::current_exception();
       }
