@@ -48,7 +48,7 @@ TEST(ValidateRunTest, ThreadsChangeNoByte) {
     const Decomposition record = readInputText(input, &warnings);
     SCOPED_TRACE("seed " + std::to_string(seed));
     for (bool json : {false, true}) {
-      // One thread, three, and as many as the run picks (more joining while it reads).
+      // One thread, three, and as many as the run picks (more joining once a short table is read).
       const std::size_t threads[] = {1, 3, 0};
       std::string outputs[3];
       for (int i = 0; i < 3; ++i) {
