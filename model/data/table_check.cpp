@@ -18,15 +18,14 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 constexpr int kEmptySet = -1;
-// Rows are numbered as they come and checked this many at a time, so that the look-ups of the
-// whole batch overlap their cache misses.
+// Rows are numbered as they come and checked this many at a time: each set's look-ups go through
+// them in turn, the load of a look-up kAhead rows on issued, so that the cache misses overlap.
 constexpr std::size_t kBatch = 128;
-// How many rows ahead a look-up's load is issued.
 constexpr std::size_t kAhead = 32;
 
 // The blocks of one check's tables, carved out of chunks of memory it keeps: a table of a few
 // hundred KB that has its own mapping lies in small pages, and a check with dozens of them misses
-// the TLB on nearly every look-up; one that has a huge page of its own costs the kernel 2 MB of
+// the TLB more often than not; one that has a huge page of its own costs the kernel 2 MB of
 // zeroing. So, past a first chunk in small pages, chunks are huge pages shared by all the tables.
 // A freed block is kept for the next of its size (tables grow by doubling); the chunks go back
 // with the check. Blocks of a MB and more have mappings of their own, as LargeVector's.
@@ -285,8 +284,8 @@ class TupleNumbers {
 };
 
 // Where each column's value number sits in a packed tuple: as many bits as its numbers need so
-// far, columns in order, each within one 32-bit word. A near-key of a dozen columns of a few
-// dozen values each packs into two words, so its tuples are hashed, compared and kept as two
+// far and one more, columns in order, each within one 32-bit word. A near-key of a dozen columns
+// of sixteen values each packs into two words, so its tuples are hashed, compared and kept as two
 // numbers rather than a dozen.
 struct Packing {
   std::vector<std::uint8_t> bits;   // by column of the set
@@ -333,7 +332,9 @@ struct Packing {
 // or (three columns and more) the columns numbered together, packed.
 struct TupleSet {
   explicit TupleSet(Arena& arena)
-      : numbers(arena), parts(ArenaAllocator<int>(arena)), tuples(arena) {}
+      : numbers(arena),
+        parts(ArenaAllocator<std::pair<std::uint32_t, std::uint32_t>>(arena)),
+        tuples(arena) {}
 
   int prefix = kEmptySet;
   std::uint32_t last = 0;
