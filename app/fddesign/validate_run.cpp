@@ -252,9 +252,9 @@ class BatchWork {
 // columns nor the rules of different checks need anything from each other. Each check sees every
 // row in order, so the verdicts are those of one check over all the rules. `start` threads begin;
 // once a short table is read, more join, up to one a check, so that what is left of its work is
-// spread. With one shard, or no thread to be had, this thread
-// does it all, batch after batch. The verdicts view `values`, which must outlive them. False when
-// the table cannot be read; an allocation that fails in a thread is thrown here.
+// spread. With one shard, or no thread to be had, this thread does it all, batch after batch. The
+// verdicts view `values`, which must outlive them. False when the table cannot be read; an
+// allocation that fails in a thread is thrown here.
 bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<ColumnRule>& rules,
                   EmptyFields empty, std::size_t shards, std::size_t start,
                   std::vector<std::unique_ptr<TableCheck>>& checks, std::uint64_t& rows,
