@@ -148,10 +148,12 @@ TEST(TableCheckDifferentialTest, PackedTuplesSurviveGrowingValues) {
     const int rowCount = uniform(50, 500);
     // Per column: how many values a fresh field draws from; 0 is a new value each time.
     std::vector<int> distinct(columns);
-    for (int& d : distinct) d = std::vector<int>{0, 0, 2, 6, 90, 3000}[uniform(0, 5)];
+    const int counts[] = {0, 0, 2, 6, 90, 3000};
+    for (int& d : distinct) d = counts[uniform(0, 5)];
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < rowCount; ++r) {
-      const std::vector<std::string>* copied = r == 0 ? nullptr : &rows[uniform(0, r - 1)];
+      const std::vector<std::string>* copied =
+          r == 0 ? nullptr : &rows[static_cast<std::size_t>(uniform(0, r - 1))];
       std::vector<std::string> row(columns);
       for (std::uint32_t c = 0; c < columns; ++c) {
         if (copied != nullptr && uniform(0, 9) < 8) {
@@ -210,6 +212,7 @@ TEST(TableCheckDifferentialTest, PackedTuplesSurviveGrowingValues) {
 // a tuple first seen before the growth must still be found after it.
 TEST(TableCheckDifferentialTest, ManyDistinctTuplesKeepTheirGroups) {
   std::vector<std::vector<std::string>> rows;
+  rows.reserve(601);
   for (int i = 0; i < 600; ++i) {
     rows.push_back({std::to_string(i % 97), std::to_string(i % 89), std::to_string(i % 7),
                     std::to_string(i % 5)});
