@@ -4,9 +4,9 @@
 # libfccp's bare parsers where built. A SIZE that is a number is a generated table of that many
 # rows with its 20 dependencies (fdp_table_generate); a CSV file is that table with the first 20
 # minimal dependencies that BUILD's discover finds in it. With --base, BASE's validate is timed
-# too, on the same outputs. Runs are interleaved so that a busy moment of the machine hits all of
-# them. Prints one Markdown row per size: medians of wall time, the ratios to the floor and peak
-# RSS. Generated tables go to a scratch folder and are removed.
+# too, on the same outputs, the builds taking turns at running first. Runs are interleaved so that
+# a busy moment hits all of them. Prints one Markdown row per size: medians of wall time, the
+# ratios to the floor and peak RSS. Generated tables go to a scratch folder and are removed.
 set -euo pipefail
 runs=5 base=
 while [[ ${1:-} == --* ]]; do
@@ -57,9 +57,15 @@ for size in "$@"; do
   for ((i = 0; i < runs; i++)); do
     timed 0 "$build/bench/fdp_table_read" "$table"
     floor+=("$us") floor_kb=$kb
+    # The run right after the floor's is the slower one on the 10^6 and 10^7 tables, whichever
+    # build it is: the two builds take turns at it.
+    if [[ -n $base ]] && ((i % 2)); then
+      timed "$want" "$base/fddesign" validate "$table" "$deps"
+      old+=("$us") old_kb=$kb
+    fi
     timed "$want" "$build/fddesign" validate "$table" "$deps"
     validate+=("$us") validate_kb=$kb
-    if [[ -n $base ]]; then
+    if [[ -n $base ]] && ! ((i % 2)); then
       timed "$want" "$base/fddesign" validate "$table" "$deps"
       old+=("$us") old_kb=$kb
     fi

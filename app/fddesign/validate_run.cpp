@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
@@ -26,23 +27,43 @@ DesignRun tableFault(std::string_view path, const CsvError& error) {
 // Rows copied out of the reader, so that threads can number and check them while it reads on.
 struct RowBatch {
   static constexpr std::size_t kRows = 4096;
+  // The first batches are shorter, so that the threads start on a table while it is read: a
+  // table of a few thousand rows would otherwise be read whole before any check.
+  static constexpr std::size_t kFirstRows = 256;
+  static std::size_t rowsOf(std::size_t batch) {
+    return batch >= 4 ? kRows : std::min(kRows, kFirstRows << batch);
+  }
+  // Field ends are 32 bits, half the bytes to write and read again: a batch stops taking rows
+  // past a GB, so only a row of over 3 GB is too long for it.
+  static constexpr std::size_t kBytes = std::size_t{1} << 30;
   std::string bytes;
-  std::vector<std::size_t> ends;       // of each field in the bytes, by row, then column
+  std::vector<std::uint32_t> ends;     // of each field in the bytes, by row, then column
   std::vector<std::uint64_t> lines;    // by row
   std::vector<std::uint32_t> numbers;  // the fields' numbers, by row, then column
   std::vector<char> empty;             // likewise, whether a field is empty
 
-  // Fills the batch from the table; false when the table has no more rows.
-  bool fill(CsvTableReader& table) {
+  // Fills the batch with up to `most` rows of the table; false when the table has no more rows.
+  bool fill(CsvTableReader& table, std::size_t most = kRows) {
     bytes.clear();
     ends.clear();
     lines.clear();
+    // Room for the whole batch at once: growing it row by row costs page faults over again.
+    const std::size_t width = table.header().size();
+    ends.reserve(most * width);
+    lines.reserve(most);
+    numbers.reserve(most * width);
+    empty.reserve(most * width);
     CsvRow row;
     bool more = true;
-    while (lines.size() < kRows && (more = table.next(row))) {
-      std::size_t end = bytes.size();
+    while (lines.size() < most && bytes.size() < kBytes && (more = table.next(row))) {
+      if (row.bytes.size() > std::numeric_limits<std::uint32_t>::max() - bytes.size()) {
+        throw std::bad_alloc();
+      }
+      auto end = static_cast<std::uint32_t>(bytes.size());
       bytes += row.bytes;
-      for (std::string_view field : row.fields) ends.push_back(end += field.size());
+      for (std::string_view field : row.fields) {
+        ends.push_back(end += static_cast<std::uint32_t>(field.size()));
+      }
       lines.push_back(row.line);
     }
     numbers.resize(ends.size());
@@ -87,6 +108,7 @@ std::vector<std::uint32_t> usedColumns(std::size_t columns, const std::vector<Co
 class BatchWork {
  public:
   static constexpr std::size_t kSlots = 4;
+  static constexpr std::size_t kShortBatches = 16;
 
   BatchWork(TableValues& values, std::vector<std::uint32_t> used,
             std::vector<std::unique_ptr<TableCheck>>& checks)
@@ -114,7 +136,7 @@ class BatchWork {
         if (failed_) break;
         slot = &slots_[filled_ % kSlots];
       }
-      more = slot->batch.fill(table);
+      more = slot->batch.fill(table, RowBatch::rowsOf(filled_));
       if (slot->batch.lines.empty()) break;
       {
         const std::lock_guard lock(mutex_);
@@ -167,6 +189,9 @@ class BatchWork {
   }
 
   bool failed() const { return failed_; }
+  // Whether the table read is short: in a long one the reader is the bottleneck, and threads
+  // beyond the first few would only share its memory bandwidth. Reader's side.
+  bool isShort() const { return filled_ <= kShortBatches; }
 
  private:
   struct Slot {
@@ -223,14 +248,15 @@ class BatchWork {
 };
 
 // The rules split round robin over `shards` checks, all over one numbering of the values, worked
-// on by as many threads while this one reads: a long table's look-ups miss the caches, and
-// neither the columns nor the rules of different checks need anything from each other. Each
-// check sees every row in order, so the verdicts are those of one check over all the rules.
-// With one shard, or no thread to be had, this thread does it all, batch after batch. The
+// on by threads while this one reads: a long table's look-ups miss the caches, and neither the
+// columns nor the rules of different checks need anything from each other. Each check sees every
+// row in order, so the verdicts are those of one check over all the rules. `start` threads begin;
+// once a short table is read, more join, up to one a check, so that what is left of its work is
+// spread. With one shard, or no thread to be had, this thread does it all, batch after batch. The
 // verdicts view `values`, which must outlive them. False when the table cannot be read; an
 // allocation that fails in a thread is thrown here.
 bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<ColumnRule>& rules,
-                  EmptyFields empty, std::size_t shards,
+                  EmptyFields empty, std::size_t shards, std::size_t start,
                   std::vector<std::unique_ptr<TableCheck>>& checks, std::uint64_t& rows,
                   std::vector<RuleVerdict>& verdicts) {
   std::vector<std::uint32_t> used = usedColumns(values.columns(), rules);
@@ -243,10 +269,20 @@ bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<
   if (threaded) {
     BatchWork work(values, used, checks);
     std::vector<std::thread> workers;
-    try {
-      for (std::size_t s = 0; s < shards; ++s) workers.emplace_back([&work] { work.work(); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for: those there are do the work.
+    workers.reserve(shards);
+    std::size_t most = shards;
+    const auto addWorker = [&] {
+      if (workers.size() >= most) return false;
+      try {
+        workers.emplace_back([&work] { work.work(); });
+      } catch (const std::system_error&) {
+        // Fewer threads than asked for: those there are do the work.
+        most = workers.size();
+        return false;
+      }
+      return true;
+    };
+    while (workers.size() < start && addWorker()) {
     }
     threaded = !workers.empty();
     if (threaded) {
@@ -258,6 +294,10 @@ bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<
         fault = std::current_exception();
       }
       work.finish();
+      if (!fault && work.isShort()) {
+        while (addWorker()) {
+        }
+      }
       for (std::thread& worker : workers) worker.join();
       if (fault) std::rethrow_exception(fault);
       if (work.failed()) throw std::bad_alloc();
@@ -298,14 +338,20 @@ DesignRun runValidate(const DesignRequest& request, const Decomposition& record,
   answer.columns = table.header().size();
   answer.empty = request.empty;
 
+  // Four threads keep up with the reader on long tables; more would only share its memory
+  // bandwidth there, but they shorten a short table's work.
   std::size_t shards = request.threads;
-  if (shards == 0) shards = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::size_t start = shards;
+  if (shards == 0) {
+    shards = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    start = std::min<std::size_t>(shards, 4);
+  }
   shards = std::min(shards, rules.size());
   // The verdicts view the values.
   TableValues values(answer.columns);
   std::vector<std::unique_ptr<TableCheck>> checks;
-  if (!checkSharded(table, values, rules, request.empty, std::max<std::size_t>(shards, 1), checks,
-                    answer.rows, answer.verdicts)) {
+  if (!checkSharded(table, values, rules, request.empty, std::max<std::size_t>(shards, 1), start,
+                    checks, answer.rows, answer.verdicts)) {
     return tableFault(tablePath, *table.error());
   }
 

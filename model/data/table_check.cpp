@@ -1,7 +1,11 @@
 #include "model/data/table_check.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <utility>
@@ -14,14 +18,152 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 constexpr int kEmptySet = -1;
-// Rows are numbered as they come and checked this many at a time, so that the look-ups of the
-// whole batch overlap their cache misses.
-constexpr std::size_t kBatch = 32;
+// Rows are numbered as they come and checked this many at a time: each set's look-ups go through
+// them in turn, the load of a look-up kAhead rows on issued, so that the cache misses overlap.
+constexpr std::size_t kBatch = 128;
+constexpr std::size_t kAhead = 32;
+
+// The blocks of one check's tables, carved out of chunks of memory it keeps: a table of a few
+// hundred KB that has its own mapping lies in small pages, and a check with dozens of them misses
+// the TLB more often than not; one that has a huge page of its own costs the kernel 2 MB of
+// zeroing. So, past a first chunk in small pages, chunks are huge pages shared by all the tables.
+// A freed block is kept for the next of its size (tables grow by doubling); the chunks go back
+// with the check. Blocks of a MB and more have mappings of their own, as LargeVector's.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (const Chunk& chunk : chunks_) ::munmap(chunk.begin, chunk.bytes);
+  }
+
+  void* allocate(std::size_t bytes) {
+    if (bytes < kSmallest) return std::malloc(bytes);
+    if (bytes >= kLargest) return large_allocation::allocate(bytes);
+    const std::size_t size = sizeClass(bytes);
+    std::vector<char*>& free = free_[size];
+    if (free.empty()) carve(std::size_t{1} << size);
+    if (free.empty()) return nullptr;
+    char* block = free.back();
+    free.pop_back();
+    return block;
+  }
+  void release(void* block, std::size_t bytes) {
+    if (bytes < kSmallest) {
+      std::free(block);
+    } else if (bytes >= kLargest) {
+      large_allocation::release(block, bytes);
+    } else {
+      free_[sizeClass(bytes)].push_back(static_cast<char*>(block));
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSmallest = std::size_t{4} << 10;
+  static constexpr std::size_t kLargest = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstChunk = std::size_t{1} << 20;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  struct Chunk {
+    void* begin;
+    std::size_t bytes;
+  };
+
+  static std::size_t sizeClass(std::size_t bytes) { return std::bit_width(bytes - 1); }
+
+  // A block of `size` onto its free list, from what is left of the chunk or a new one; what is
+  // left of a chunk too short for it goes to the free lists in blocks of the sizes it holds.
+  void carve(std::size_t size) {
+    if (left_ < size) {
+      while (left_ >= kSmallest) {
+        const std::size_t piece = std::bit_floor(left_);
+        free_[sizeClass(piece)].push_back(next_);
+        next_ += piece;
+        left_ -= piece;
+      }
+      if (!newChunk()) return;
+    }
+    free_[sizeClass(size)].push_back(next_);
+    next_ += size;
+    left_ -= size;
+  }
+  bool newChunk() {
+    if (chunks_.empty()) {
+      void* block =
+          ::mmap(nullptr, kFirstChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) return false;
+      chunks_.push_back({block, kFirstChunk});
+      next_ = static_cast<char*>(block);
+      left_ = kFirstChunk;
+      return true;
+    }
+    // Twice the size, to cut a whole huge page out of it, aligned.
+    void* mapped =
+        ::mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return false;
+    char* raw = static_cast<char*>(mapped);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw);
+    char* aligned = raw + ((kHugePage - at % kHugePage) % kHugePage);
+    if (aligned != raw) ::munmap(raw, static_cast<std::size_t>(aligned - raw));
+    if (aligned + kHugePage != raw + 2 * kHugePage) {
+      ::munmap(aligned + kHugePage,
+               static_cast<std::size_t>(raw + 2 * kHugePage - (aligned + kHugePage)));
+    }
+#ifdef MADV_HUGEPAGE
+    ::madvise(aligned, kHugePage, MADV_HUGEPAGE);
+#endif
+    chunks_.push_back({aligned, kHugePage});
+    next_ = aligned;
+    left_ = kHugePage;
+    return true;
+  }
+
+  std::vector<char*> free_[32];  // by size class, log2 of the size
+  std::vector<Chunk> chunks_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+template <class T>
+class ArenaAllocator {
+ public:
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+
+  explicit ArenaAllocator(Arena& arena) : arena_(&arena) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) : arena_(&other.arena()) {}  // NOLINT: converting
+
+  T* allocate(std::size_t count) {
+    if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    void* block = arena_->allocate(count * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t count) noexcept {
+    arena_->release(block, count * sizeof(T));
+  }
+  Arena& arena() const { return *arena_; }
+
+  template <class U>
+  friend bool operator==(const ArenaAllocator& a, const ArenaAllocator<U>& b) {
+    return &a.arena() == &b.arena();
+  }
+
+ private:
+  Arena* arena_;
+};
+
+template <class T>
+using ArenaVector = std::vector<T, ArenaAllocator<T>>;
 
 // Numbers pairs of numbers densely: linear probing over a power-of-two array, half full at most.
 // Nearly every look-up of a long table finds its pair, so the probe is short.
 class PairNumbers {
  public:
+  explicit PairNumbers(Arena& arena) : slots_(ArenaAllocator<Slot>(arena)) {}
   /// Starts loading the pair's first slot, so that several tables' misses overlap.
   void prefetch(std::uint64_t pair) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[slotFor(pair)]);
@@ -50,7 +192,7 @@ class PairNumbers {
     return static_cast<std::size_t>((pair * 0x9e3779b97f4a7c15ULL) >> shift_);
   }
   void grow() {
-    LargeVector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    ArenaVector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2, Slot{}, slots_.get_allocator());
     old.swap(slots_);
     shift_ = 64;
     for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
@@ -59,17 +201,18 @@ class PairNumbers {
       if (s.number != kNone) numberOf(s.pair, s.number);
     }
   }
-  // In huge pages where the kernel offers them: look-ups land anywhere in a large table, and
-  // with small pages nearly each one also misses the TLB.
-  LargeVector<Slot> slots_;
+  ArenaVector<Slot> slots_;
   std::size_t size_ = 0;
   int shift_ = 64;
 };
 
-// Numbers tuples of three values and more densely by a hash of the whole tuple, kept beside
-// them: one look-up a row where a chain of prefixes would take one a column.
+// Numbers tuples of words densely by a hash of the whole tuple, kept beside them: one look-up a
+// row where a chain of prefixes would take one a column.
 class TupleNumbers {
  public:
+  explicit TupleNumbers(Arena& arena)
+      : slots_(ArenaAllocator<Slot>(arena)), values_(ArenaAllocator<std::uint32_t>(arena)) {}
+  Arena& arena() const { return slots_.get_allocator().arena(); }
   static std::uint64_t hashOf(const std::uint32_t* tuple, std::size_t width) {
     std::uint64_t h = width;
     for (std::size_t i = 0; i < width; ++i) {
@@ -83,7 +226,7 @@ class TupleNumbers {
   }
   /// The tuple's number, a new one when it is new.
   std::uint32_t numberOf(std::uint64_t hash, const std::uint32_t* tuple, std::size_t width) {
-    if (2 * (size_ + 1) > slots_.size()) grow(width);
+    if (2 * (size_ + 1) > slots_.size()) grow(width, slots_.empty() ? 64 : slots_.size() * 2);
     const std::size_t mask = slots_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash);
     for (std::size_t slot = slotFor(hash);; slot = (slot + 1) & mask) {
@@ -101,6 +244,14 @@ class TupleNumbers {
   const std::uint32_t* values(std::uint32_t number, std::size_t width) const {
     return &values_[number * width];
   }
+  std::size_t size() const { return size_; }
+  /// Makes room for `tuples` in all without growing.
+  void reserve(std::size_t tuples, std::size_t width) {
+    std::size_t slots = 64;
+    while (slots < 2 * (tuples + 1)) slots *= 2;
+    if (slots > slots_.size()) grow(width, slots);
+    values_.reserve(tuples * width);
+  }
 
  private:
   // Eight bytes, so that a near-key's table of a few thousand rows stays small: the low half of
@@ -114,8 +265,8 @@ class TupleNumbers {
   }
   // The slots keep only part of each hash: it is worked out again from the tuples, read in
   // order of their numbers rather than scattered as the old slots hold them.
-  void grow(std::size_t width) {
-    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, Slot{});
+  void grow(std::size_t width, std::size_t slots) {
+    slots_.assign(slots, Slot{});
     shift_ = 64;
     for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
     const std::size_t mask = slots_.size() - 1;
@@ -126,21 +277,102 @@ class TupleNumbers {
       slots_[slot] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(number)};
     }
   }
-  LargeVector<Slot> slots_;
-  LargeVector<std::uint32_t> values_;  // by number, then column
+  ArenaVector<Slot> slots_;
+  ArenaVector<std::uint32_t> values_;  // by number, then word
   std::size_t size_ = 0;
   int shift_ = 64;
 };
 
+// Where each column's value number sits in a packed tuple: as many bits as its numbers need so
+// far and one more, columns in order, each within one 32-bit word. A near-key of a dozen columns
+// of sixteen values each packs into two words, so its tuples are hashed, compared and kept as two
+// numbers rather than a dozen.
+struct Packing {
+  std::vector<std::uint8_t> bits;   // by column of the set
+  std::vector<std::uint8_t> word;   // by column of the set
+  std::vector<std::uint8_t> shift;  // by column of the set
+  std::size_t words = 0;
+
+  static std::uint32_t maskOf(std::uint8_t bits) {
+    return bits >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << bits) - 1;
+  }
+  void layOut() {
+    word.assign(bits.size(), 0);
+    shift.assign(bits.size(), 0);
+    std::size_t w = 0, used = 0;
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+      if (used + bits[i] > 32) ++w, used = 0;
+      word[i] = static_cast<std::uint8_t>(w);
+      shift[i] = static_cast<std::uint8_t>(used);
+      used += bits[i];
+    }
+    words = w + 1;
+  }
+  bool fits(std::size_t i, std::uint32_t number) const { return number <= maskOf(bits[i]); }
+  /// Packs `number(i)` for every column i of the set into `tuple`, its words in a register.
+  template <class Number>
+  void packAll(Number number, std::uint32_t* tuple) const {
+    std::uint32_t current = 0;
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+      if (word[i] != w) {
+        tuple[w++] = current;
+        current = 0;
+      }
+      current |= number(i) << shift[i];
+    }
+    tuple[w] = current;
+  }
+  std::uint32_t unpack(std::size_t i, const std::uint32_t* tuple) const {
+    return (tuple[word[i]] >> shift[i]) & maskOf(bits[i]);
+  }
+};
+
 // A set of columns in ascending order: one column, or a shorter set (its prefix) and one more,
-// or (three columns and more) the columns numbered together.
+// or (three columns and more) the columns numbered together, packed.
 struct TupleSet {
+  explicit TupleSet(Arena& arena)
+      : numbers(arena),
+        parts(ArenaAllocator<std::pair<std::uint32_t, std::uint32_t>>(arena)),
+        tuples(arena) {}
+
   int prefix = kEmptySet;
   std::uint32_t last = 0;
   PairNumbers numbers;  // (prefix tuple, last value) -> tuple, for two columns
-  LargeVector<std::pair<std::uint32_t, std::uint32_t>> parts;  // tuple -> that pair
+  ArenaVector<std::pair<std::uint32_t, std::uint32_t>> parts;  // tuple -> that pair
   std::vector<std::uint32_t> columns;  // of three columns and more, numbered by `tuples`
-  TupleNumbers tuples;
+  Packing packing;
+  TupleNumbers tuples;                // of packed tuples
+  std::vector<std::uint32_t> packed;  // the rows being checked, packed, by row then word
+
+  // Packs the columns' numbers of a batch's rows with room for at least twice as many values
+  // as `most` (a number by column of the table) needs, packing again the tuples kept: their
+  // numbers stay.
+  void makeRoom(const std::vector<std::uint32_t>& most) {
+    bool fits = true;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      fits = fits && packing.fits(i, most[columns[i]]);
+    if (fits) return;
+    const Packing old = packing;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (packing.fits(i, most[columns[i]])) continue;
+      packing.bits[i] =
+          static_cast<std::uint8_t>(std::min<unsigned>(std::bit_width(most[columns[i]]) + 1, 32));
+    }
+    packing.layOut();
+    packed.resize(kBatch * packing.words);
+    TupleNumbers repacked(tuples.arena());
+    repacked.reserve(tuples.size(), packing.words);
+    std::vector<std::uint32_t> tuple(packing.words);
+    for (std::size_t number = 0; number < tuples.size(); ++number) {
+      const std::uint32_t* held = tuples.values(static_cast<std::uint32_t>(number), old.words);
+      packing.packAll([&](std::size_t i) { return old.unpack(i, held); }, tuple.data());
+      [[maybe_unused]] const std::uint32_t same = repacked.numberOf(
+          TupleNumbers::hashOf(tuple.data(), tuple.size()), tuple.data(), tuple.size());
+      assert(same == number && "distinct tuples stay distinct");
+    }
+    tuples = std::move(repacked);
+  }
 };
 
 // A left-side tuple of one rule: its rows and the first row's right side. Sixteen bytes, read
@@ -153,10 +385,13 @@ struct Group {
 };
 
 struct RuleState {
+  explicit RuleState(Arena& arena)
+      : groups(ArenaAllocator<Group>(arena)), firstLines(ArenaAllocator<std::uint64_t>(arena)) {}
+
   int lhs = kEmptySet;
   int rhs = kEmptySet;
-  LargeVector<Group> groups;              // by left-side tuple
-  LargeVector<std::uint64_t> firstLines;  // by left-side tuple
+  ArenaVector<Group> groups;              // by left-side tuple
+  ArenaVector<std::uint64_t> firstLines;  // by left-side tuple
   bool failed = false;
   std::uint64_t secondLine = 0;
   std::uint32_t lhsTuple = 0;            // of the first disagreement
@@ -202,14 +437,15 @@ std::string_view TableValues::value(std::uint32_t column, std::uint32_t number) 
 struct TableCheck::State {
   State(const TableValues& values, std::vector<ColumnRule> rules, EmptyFields empty);
 
+  Arena arena;  // first, so that the tables go before it
   EmptyFields empty = EmptyFields::kEqual;
   std::vector<ColumnRule> rules;
   std::size_t width = 0;                   // the table's columns
   std::unique_ptr<TableValues> ownValues;  // when the rows come as fields
   const TableValues* values = nullptr;
-  std::vector<std::uint32_t> used;     // the columns rules use, ascending
-  std::vector<TupleSet> sets;          // every prefix before its longer sets
-  std::vector<std::size_t> levelEnds;  // sets of 1, 2, ... columns end here
+  std::vector<std::uint32_t> used;      // the columns rules use, ascending
+  std::vector<std::uint32_t> inPacked;  // the columns of sets of three and more, ascending
+  std::vector<TupleSet> sets;           // every prefix before its longer sets
   std::map<std::vector<std::uint32_t>, int> setOf;
   std::vector<RuleState> ruleStates;
   // Rows taken as fields but not yet checked, at most kBatch, numbered.
@@ -223,23 +459,28 @@ struct TableCheck::State {
   std::vector<std::uint32_t> tupleOf;  // by row, then set
   std::vector<char> hasEmpty;          // by row, then set, under kDistinct
   std::vector<std::uint64_t> hashes;   // by row, then set of three columns and more
-  std::vector<std::uint32_t> gathered;
+  std::vector<std::uint32_t> most;     // by column, the largest number of the rows being checked
 
   int setFor(const std::vector<std::uint32_t>& columns) {
     if (columns.empty()) return kEmptySet;
     if (const auto it = setOf.find(columns); it != setOf.end()) return it->second;
-    TupleSet set;
+    TupleSet set(arena);
     set.last = columns.back();
     if (columns.size() == 2) set.prefix = setFor({columns.front()});
-    if (columns.size() > 2) set.columns = columns;
+    if (columns.size() > 2) {
+      set.columns = columns;
+      set.packing.bits.assign(columns.size(), 0);
+      set.packing.layOut();
+      set.packed.resize(kBatch * set.packing.words);
+    }
     sets.push_back(std::move(set));
     const int index = static_cast<int>(sets.size() - 1);
     setOf.emplace(columns, index);
     return index;
   }
 
-  // Renumbers the sets shortest first, so that each length's look-ups can be issued together:
-  // a set's prefix is one column shorter, so it is numbered by then.
+  // Renumbers the sets shortest first: a set's prefix is one column shorter, so it is numbered
+  // by the time the set is.
   void orderByLength() {
     std::vector<std::size_t> length(sets.size());
     for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -267,21 +508,30 @@ struct TableCheck::State {
       if (rule.lhs != kEmptySet) rule.lhs = newIndex[static_cast<std::size_t>(rule.lhs)];
       if (rule.rhs != kEmptySet) rule.rhs = newIndex[static_cast<std::size_t>(rule.rhs)];
     }
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const std::size_t l = length[static_cast<std::size_t>(order[i])];
-      if (levelEnds.size() < l) levelEnds.resize(l, i);
-      levelEnds[l - 1] = i + 1;
-    }
   }
 
+  // Packs the sets of three columns and more roomy enough for the rows to come, once for a
+  // whole batch of rows: a packing that grows with each small batch would be redone often.
+  void makeRoom(const std::uint32_t* rowsNumbers, std::size_t rows) {
+    for (std::uint32_t c : inPacked) {
+      std::uint32_t largest = 0;
+      for (std::size_t row = 0; row < rows; ++row)
+        largest = std::max(largest, rowsNumbers[row * width + c]);
+      most[c] = largest;
+    }
+    for (TupleSet& set : sets) {
+      if (!set.columns.empty()) set.makeRoom(most);
+    }
+  }
   std::uint32_t value(std::size_t row, std::uint32_t column) const {
     return rowNumbers[row * width + column];
   }
-  // The row's values over the columns, in a scratch array valid until the next call.
-  const std::uint32_t* gather(std::size_t row, const std::vector<std::uint32_t>& columns) {
-    gathered.resize(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) gathered[i] = value(row, columns[i]);
-    return gathered.data();
+  // The row's values over the set's columns, packed into the set's words for the row.
+  const std::uint32_t* pack(std::size_t row, TupleSet& set) const {
+    std::uint32_t* tuple = &set.packed[row * set.packing.words];
+    const std::uint32_t* of = &rowNumbers[row * width];
+    set.packing.packAll([&](std::size_t i) { return of[set.columns[i]]; }, tuple);
+    return tuple;
   }
   char fieldEmpty(std::size_t row, std::uint32_t column) const {
     return empty == EmptyFields::kDistinct ? rowEmpty[row * width + column] : 0;
@@ -305,8 +555,8 @@ struct TableCheck::State {
     if (set == kEmptySet) return;
     const TupleSet& s = sets[static_cast<std::size_t>(set)];
     if (!s.columns.empty()) {
-      const std::uint32_t* held = s.tuples.values(tuple, s.columns.size());
-      out.insert(out.end(), held, held + s.columns.size());
+      const std::uint32_t* held = s.tuples.values(tuple, s.packing.words);
+      for (std::size_t i = 0; i < s.columns.size(); ++i) out.push_back(s.packing.unpack(i, held));
       return;
     }
     if (s.prefix == kEmptySet) {
@@ -328,7 +578,7 @@ TableCheck::State::State(const TableValues& table, std::vector<ColumnRule> given
         inUse[c] = 1;
       }
     }
-    RuleState state;
+    RuleState state(arena);
     state.lhs = setFor(rule.lhs);
     state.rhs = setFor(rule.rhs);
     ruleStates.push_back(std::move(state));
@@ -336,10 +586,15 @@ TableCheck::State::State(const TableValues& table, std::vector<ColumnRule> given
   for (std::uint32_t c = 0; c < width; ++c) {
     if (inUse[c] != 0) used.push_back(c);
   }
+  for (const TupleSet& set : sets)
+    inPacked.insert(inPacked.end(), set.columns.begin(), set.columns.end());
+  std::sort(inPacked.begin(), inPacked.end());
+  inPacked.erase(std::unique(inPacked.begin(), inPacked.end()), inPacked.end());
   orderByLength();
   tupleOf.assign(kBatch * sets.size(), 0);
   hasEmpty.assign(kBatch * sets.size(), 0);
   hashes.assign(kBatch * sets.size(), 0);
+  most.assign(width, 0);
   rules = std::move(given);
 }
 
@@ -375,6 +630,7 @@ void TableCheck::addNumberedRows(const std::uint32_t* numbers, const char* empty
   assert(state_->buffered == 0 && "rows come all as fields or all numbered");
   rows_ += lines.size();
   const std::size_t columns = state_->width;
+  state_->makeRoom(numbers, lines.size());
   for (std::size_t begin = 0; begin < lines.size(); begin += kBatch) {
     const std::size_t rows = std::min(kBatch, lines.size() - begin);
     check(numbers + begin * columns, empty + begin * columns, lines.data() + begin, rows);
@@ -385,98 +641,96 @@ void TableCheck::checkBuffered() {
   State& s = *state_;
   const std::size_t rows = s.buffered;
   s.buffered = 0;
+  s.makeRoom(s.numbers.data(), rows);
   if (rows != 0) check(s.numbers.data(), s.isEmpty.data(), s.lines.data(), rows);
 }
 
-// Each stage first issues the loads of the whole batch's look-ups, then does them in row order:
-// a long table's tuple and group tables are far larger than the caches.
+// Each set's look-ups, and then each rule's, go through the rows in order with the load of a
+// later row's slot already issued: a long table's tuple and group tables are far larger than the
+// caches, and a few loads ahead keep the misses overlapping without flooding the queue of them.
 void TableCheck::check(const std::uint32_t* numbers, const char* empty, const std::uint64_t* lines,
                        std::size_t rows) {
   State& s = *state_;
   s.rowNumbers = numbers;
   s.rowEmpty = empty;
-  std::size_t begin = 0;
-  for (std::size_t end : s.levelEnds) {
+  const auto inTurn = [rows](auto load, auto look) {
+    for (std::size_t row = 0; row < std::min(kAhead, rows); ++row) load(row);
     for (std::size_t row = 0; row < rows; ++row) {
-      for (std::size_t i = begin; i < end; ++i) {
-        const TupleSet& set = s.sets[i];
-        if (!set.columns.empty()) {
-          const std::uint64_t hash =
-              TupleNumbers::hashOf(s.gather(row, set.columns), set.columns.size());
-          s.hashAt(row, i) = hash;
-          set.tuples.prefetch(hash);
-          continue;
-        }
-        if (set.prefix == kEmptySet) continue;
-        const std::uint32_t prefix = s.tupleAt(row, static_cast<std::size_t>(set.prefix));
-        set.numbers.prefetch((std::uint64_t{prefix} << 32) | s.value(row, set.last));
-      }
+      if (row + kAhead < rows) load(row + kAhead);
+      look(row);
     }
-    for (std::size_t row = 0; row < rows; ++row) {
-      for (std::size_t i = begin; i < end; ++i) {
-        TupleSet& set = s.sets[i];
-        if (!set.columns.empty()) {
-          const std::uint32_t* tuple = s.gather(row, set.columns);
-          const std::size_t width = set.columns.size();
-          s.tupleAt(row, i) = set.tuples.numberOf(s.hashAt(row, i), tuple, width);
-          char anyEmpty = 0;
-          for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
-          s.emptyAt(row, i) = anyEmpty;
-          continue;
-        }
-        const std::uint32_t value = s.value(row, set.last);
-        if (set.prefix == kEmptySet) {
-          s.tupleAt(row, i) = value;
-          s.emptyAt(row, i) = s.fieldEmpty(row, set.last);
-          continue;
-        }
-        const auto p = static_cast<std::size_t>(set.prefix);
-        const std::uint32_t prefix = s.tupleAt(row, p);
-        const auto next = static_cast<std::uint32_t>(set.parts.size());
-        const std::uint32_t tuple =
-            set.numbers.numberOf((std::uint64_t{prefix} << 32) | value, next);
-        if (tuple == next) set.parts.emplace_back(prefix, value);
-        s.tupleAt(row, i) = tuple;
-        s.emptyAt(row, i) = static_cast<char>(s.emptyAt(row, p) | s.fieldEmpty(row, set.last));
+  };
+  // Sets of one column first, then the rest: a pair's prefix is a single column.
+  for (std::size_t i = 0; i < s.sets.size(); ++i) {
+    TupleSet& set = s.sets[i];
+    if (!set.columns.empty()) {
+      for (std::size_t row = 0; row < rows; ++row) {
+        s.hashAt(row, i) = TupleNumbers::hashOf(s.pack(row, set), set.packing.words);
       }
+      inTurn([&](std::size_t row) { set.tuples.prefetch(s.hashAt(row, i)); },
+             [&](std::size_t row) {
+               const std::uint32_t* tuple = &set.packed[row * set.packing.words];
+               s.tupleAt(row, i) = set.tuples.numberOf(s.hashAt(row, i), tuple, set.packing.words);
+               char anyEmpty = 0;
+               for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
+               s.emptyAt(row, i) = anyEmpty;
+             });
+      continue;
     }
-    begin = end;
+    if (set.prefix == kEmptySet) {
+      for (std::size_t row = 0; row < rows; ++row) {
+        s.tupleAt(row, i) = s.value(row, set.last);
+        s.emptyAt(row, i) = s.fieldEmpty(row, set.last);
+      }
+      continue;
+    }
+    const auto p = static_cast<std::size_t>(set.prefix);
+    const auto pair = [&](std::size_t row) {
+      return (std::uint64_t{s.tupleAt(row, p)} << 32) | s.value(row, set.last);
+    };
+    inTurn([&](std::size_t row) { set.numbers.prefetch(pair(row)); },
+           [&](std::size_t row) {
+             const auto next = static_cast<std::uint32_t>(set.parts.size());
+             const std::uint32_t tuple = set.numbers.numberOf(pair(row), next);
+             if (tuple == next) set.parts.emplace_back(s.tupleAt(row, p), s.value(row, set.last));
+             s.tupleAt(row, i) = tuple;
+             s.emptyAt(row, i) = static_cast<char>(s.emptyAt(row, p) | s.fieldEmpty(row, set.last));
+           });
   }
-  for (std::size_t row = 0; row < rows; ++row) {
-    for (RuleState& rule : s.ruleStates) {
-      const std::uint32_t lhs = s.tuple(row, rule.lhs);
-      if (lhs < rule.groups.size()) __builtin_prefetch(&rule.groups[lhs]);
-    }
-  }
-  for (std::size_t row = 0; row < rows; ++row) {
-    for (std::size_t r = 0; r < s.ruleStates.size(); ++r) {
-      RuleState& rule = s.ruleStates[r];
-      // An empty field on the left side agrees with no other row.
-      if (s.tupleHasEmpty(row, rule.lhs)) continue;
-      const std::uint32_t lhs = s.tuple(row, rule.lhs);
-      if (lhs >= rule.groups.size()) {
-        rule.groups.resize(std::size_t{lhs} + 1);
-        rule.firstLines.resize(std::size_t{lhs} + 1);
-      }
-      Group& group = rule.groups[lhs];
-      const std::uint32_t rhs = s.tuple(row, rule.rhs);
-      const bool rhsEmpty = s.tupleHasEmpty(row, rule.rhs);
-      if (group.rows++ == 0) {
-        rule.firstLines[lhs] = lines[row];
-        group.firstRhs = rhs;
-        group.firstHasEmpty = rhsEmpty;
-        continue;
-      }
-      if (group.disagrees || (rhs == group.firstRhs && !rhsEmpty && !group.firstHasEmpty)) {
-        continue;
-      }
-      group.disagrees = true;
-      if (rule.failed) continue;
-      rule.failed = true;
-      rule.secondLine = lines[row];
-      rule.lhsTuple = lhs;
-      for (std::uint32_t c : s.rules[r].rhs) rule.secondRhs.push_back(s.value(row, c));
-    }
+  for (std::size_t r = 0; r < s.ruleStates.size(); ++r) {
+    RuleState& rule = s.ruleStates[r];
+    inTurn(
+        [&](std::size_t row) {
+          const std::uint32_t lhs = s.tuple(row, rule.lhs);
+          if (lhs < rule.groups.size()) __builtin_prefetch(&rule.groups[lhs]);
+        },
+        [&](std::size_t row) {
+          // An empty field on the left side agrees with no other row.
+          if (s.tupleHasEmpty(row, rule.lhs)) return;
+          const std::uint32_t lhs = s.tuple(row, rule.lhs);
+          if (lhs >= rule.groups.size()) {
+            rule.groups.resize(std::size_t{lhs} + 1);
+            rule.firstLines.resize(std::size_t{lhs} + 1);
+          }
+          Group& group = rule.groups[lhs];
+          const std::uint32_t rhs = s.tuple(row, rule.rhs);
+          const bool rhsEmpty = s.tupleHasEmpty(row, rule.rhs);
+          if (group.rows++ == 0) {
+            rule.firstLines[lhs] = lines[row];
+            group.firstRhs = rhs;
+            group.firstHasEmpty = rhsEmpty;
+            return;
+          }
+          if (group.disagrees || (rhs == group.firstRhs && !rhsEmpty && !group.firstHasEmpty)) {
+            return;
+          }
+          group.disagrees = true;
+          if (rule.failed) return;
+          rule.failed = true;
+          rule.secondLine = lines[row];
+          rule.lhsTuple = lhs;
+          for (std::uint32_t c : s.rules[r].rhs) rule.secondRhs.push_back(s.value(row, c));
+        });
   }
 }
 

@@ -20,8 +20,11 @@ namespace {
 TEST(ValidateRunTest, ThreadsChangeNoByte) {
   for (std::uint32_t seed = 0; seed < 30; ++seed) {
     std::mt19937 random(seed);
-    const test_support::Table table = test_support::randomTable(
-        random, {.maxColumns = 4, .maxRows = 9000, .maxDistinct = 5, .oddValues = seed % 2 == 0});
+    const test_support::Table table =
+        test_support::randomTable(random, {.maxColumns = 4,
+                                           .maxRows = seed % 5 == 0 ? 40000 : 9000,
+                                           .maxDistinct = 5,
+                                           .oddValues = seed % 2 == 0});
     std::string csv;
     for (const std::vector<std::string>& row : table) {
       const std::vector<std::string_view> fields(row.begin(), row.end());
@@ -45,19 +48,22 @@ TEST(ValidateRunTest, ThreadsChangeNoByte) {
     const Decomposition record = readInputText(input, &warnings);
     SCOPED_TRACE("seed " + std::to_string(seed));
     for (bool json : {false, true}) {
-      std::string outputs[2];
-      for (int i = 0; i < 2; ++i) {
+      // One thread, three, and as many as the run picks (more joining once a short table is read).
+      const std::size_t threads[] = {1, 3, 0};
+      std::string outputs[3];
+      for (int i = 0; i < 3; ++i) {
         DesignRequest request;
         request.command = DesignCommand::kValidate;
         request.json = json;
         request.empty = seed % 3 == 0 ? EmptyFields::kDistinct : EmptyFields::kEqual;
-        request.threads = i == 0 ? 1 : 3;
+        request.threads = threads[i];
         CsvTableReader reader(test_support::memorySource(csv, 4093));
         const DesignRun run = runValidate(request, record, warnings, reader, "t.csv");
         ASSERT_NE(run.outcome, DesignRun::Outcome::kMisuse) << run.notes;
         outputs[i] = run.out;
       }
       EXPECT_EQ(outputs[0], outputs[1]);
+      EXPECT_EQ(outputs[0], outputs[2]);
     }
   }
 }

@@ -2,6 +2,7 @@
 // seeded tables, under both ways of comparing empty fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -23,6 +24,24 @@ std::vector<std::string_view> valuesOver(const std::vector<std::string>& row,
   for (std::uint32_t c : rule.lhs) values.push_back(row[c]);
   for (std::uint32_t c : rule.rhs) values.push_back(row[c]);
   return values;
+}
+
+// Each rule's verdict against the definition over every pair of rows, the header being line 1.
+void expectReferenceVerdicts(const std::vector<RuleVerdict>& verdicts,
+                             const std::vector<std::vector<std::string>>& rows,
+                             const std::vector<ColumnRule>& rules, EmptyFields empty) {
+  ASSERT_EQ(verdicts.size(), rules.size());
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    const reference::TableVerdict want = reference::referenceVerdict(
+        rows, rules[k].lhs, rules[k].rhs, empty == EmptyFields::kDistinct);
+    ASSERT_EQ(verdicts[k].holds, want.holds) << k;
+    EXPECT_EQ(verdicts[k].rowsInvolved, want.rowsInvolved) << k;
+    if (want.holds) continue;
+    EXPECT_EQ(verdicts[k].firstLine, want.first + 2) << k;
+    EXPECT_EQ(verdicts[k].secondLine, want.second + 2) << k;
+    EXPECT_EQ(verdicts[k].firstValues, valuesOver(rows[want.first], rules[k])) << k;
+    EXPECT_EQ(verdicts[k].secondValues, valuesOver(rows[want.second], rules[k])) << k;
+  }
 }
 
 void checkTable(std::uint32_t seed, const RandomTableShape& shape, EmptyFields empty) {
@@ -107,18 +126,82 @@ TEST(TableCheckDifferentialTest, WideLeftSides) {
           const std::vector<std::string_view> fields(rows[r].begin(), rows[r].end());
           check.addRow(fields, r + 2);
         }
-        const std::vector<RuleVerdict> verdicts = check.verdicts();
-        for (std::size_t k = 0; k < rules.size(); ++k) {
-          const reference::TableVerdict want = reference::referenceVerdict(
-              rows, rules[k].lhs, rules[k].rhs, empty == EmptyFields::kDistinct);
-          ASSERT_EQ(verdicts[k].holds, want.holds) << k;
-          EXPECT_EQ(verdicts[k].rowsInvolved, want.rowsInvolved) << k;
-          if (want.holds) continue;
-          EXPECT_EQ(verdicts[k].firstLine, want.first + 2) << k;
-          EXPECT_EQ(verdicts[k].secondLine, want.second + 2) << k;
-          EXPECT_EQ(verdicts[k].firstValues, valuesOver(rows[want.first], rules[k])) << k;
-          EXPECT_EQ(verdicts[k].secondValues, valuesOver(rows[want.second], rules[k])) << k;
+        expectReferenceVerdicts(check.verdicts(), rows, rules, empty);
+      }
+    }
+  }
+}
+
+// A left side of three columns and more is packed, each column in as many bits as its numbers
+// need so far, and packed again as they outgrow them. Seeded tables whose rows copy most of an
+// earlier row (so wide tuples come again, also after a repacking) while some columns gain new
+// values all along, fed through shared values in batches of every size and as single rows: the
+// verdicts, and the values the answers unpack from the tuples kept, against every pair of rows.
+TEST(TableCheckDifferentialTest, PackedTuplesSurviveGrowingValues) {
+  for (std::uint32_t seed = 60000; seed < 60060; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto uniform = [&](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const auto columns = static_cast<std::uint32_t>(uniform(4, 8));
+    const int rowCount = uniform(50, 500);
+    // Per column: how many values a fresh field draws from; 0 is a new value each time.
+    std::vector<int> distinct(columns);
+    const int counts[] = {0, 0, 2, 6, 90, 3000};
+    for (int& d : distinct) d = counts[uniform(0, 5)];
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < rowCount; ++r) {
+      const std::vector<std::string>* copied =
+          r == 0 ? nullptr : &rows[static_cast<std::size_t>(uniform(0, r - 1))];
+      std::vector<std::string> row(columns);
+      for (std::uint32_t c = 0; c < columns; ++c) {
+        if (copied != nullptr && uniform(0, 9) < 8) {
+          row[c] = (*copied)[c];
+        } else if (uniform(0, 29) == 0) {
+          row[c] = "";
+        } else {
+          row[c] = std::to_string(distinct[c] == 0 ? r : uniform(0, distinct[c] - 1));
         }
+      }
+      rows.push_back(std::move(row));
+    }
+    std::vector<ColumnRule> rules;
+    for (int k = 0; k < 4; ++k) {
+      ColumnRule rule;
+      while (rule.lhs.size() < 3 || rule.rhs.empty()) {
+        rule = {};
+        for (std::uint32_t c = 0; c < columns; ++c) {
+          (uniform(0, 3) != 0 ? rule.lhs : rule.rhs).push_back(c);
+        }
+      }
+      rules.push_back(rule);
+    }
+    for (const EmptyFields empty : {EmptyFields::kEqual, EmptyFields::kDistinct}) {
+      TableValues values(columns);
+      TableCheck numbered(values, rules, empty);
+      TableCheck single(columns, rules, empty);
+      for (std::size_t begin = 0; begin < rows.size();) {
+        const std::size_t count =
+            std::min<std::size_t>(rows.size() - begin, static_cast<std::size_t>(uniform(1, 200)));
+        std::vector<std::uint32_t> numbers(count * columns);
+        std::vector<char> isEmpty(count * columns);
+        std::vector<std::uint64_t> lines;
+        for (std::size_t r = begin; r < begin + count; ++r) lines.push_back(r + 2);
+        for (std::uint32_t c = 0; c < columns; ++c) {
+          std::vector<std::string_view> fields;
+          for (std::size_t r = begin; r < begin + count; ++r) fields.push_back(rows[r][c]);
+          values.numberColumn(c, fields, numbers.data(), isEmpty.data());
+        }
+        numbered.addNumberedRows(numbers.data(), isEmpty.data(), lines);
+        for (std::size_t r = begin; r < begin + count; ++r) {
+          const std::vector<std::string_view> fields(rows[r].begin(), rows[r].end());
+          single.addRow(fields, r + 2);
+        }
+        begin += count;
+      }
+      for (TableCheck* check : {&numbered, &single}) {
+        expectReferenceVerdicts(check->verdicts(), rows, rules, empty);
       }
     }
   }
@@ -129,6 +212,7 @@ TEST(TableCheckDifferentialTest, WideLeftSides) {
 // a tuple first seen before the growth must still be found after it.
 TEST(TableCheckDifferentialTest, ManyDistinctTuplesKeepTheirGroups) {
   std::vector<std::vector<std::string>> rows;
+  rows.reserve(601);
   for (int i = 0; i < 600; ++i) {
     rows.push_back({std::to_string(i % 97), std::to_string(i % 89), std::to_string(i % 7),
                     std::to_string(i % 5)});
