@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/closure/dependency_closure.h"
+#include "model/closure/watched_closure.h"
 #include "model/core/internal/compressed_index.h"
 #include "model/design/cover.h"
 #include "model/design/design_checks.h"
@@ -127,25 +128,42 @@ class Splitter {
 
   Splitter(const DependencyList& sorted, std::size_t attributeCount)
       : f_(sorted),
-        closure_(sorted, attributeCount),
+        closure_(
+            sorted, attributeCount, [](std::size_t) { return true; },
+            WatchedClosureBase::Options{.start = WatchedClosureBase::StartOrder::kRarestName}),
         local_(attributeCount, -1),
-        derivedByRule_(attributeCount, 0) {
-    byFirstLhs_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&sorted](auto emit) {
-      for (std::size_t d = 0; d < sorted.size(); ++d) {
-        if (!sorted.lhs(d).empty()) emit(sorted.lhs(d).front(), static_cast<std::uint32_t>(d));
-      }
-    });
+        derivedByRule_(attributeCount, 0),
+        firstAt_(attributeCount + 1, 0) {
+    // The order the rules are tried in: empty left sides, then by the first name of the left
+    // side; the rules of name a lie at [firstAt_[a], firstAt_[a + 1]).
     for (std::size_t d = 0; d < sorted.size(); ++d) {
       const auto lhs = sorted.lhs(d);
-      if (lhs.empty()) emptyLhs_.push_back(static_cast<std::uint32_t>(d));
+      if (lhs.empty()) order_.push_back(static_cast<std::uint32_t>(d));
       for (Rank a : sorted.rhs(d)) {
         if (!std::binary_search(lhs.begin(), lhs.end(), a)) derivedByRule_[a] = 1;
       }
     }
+    emptyCount_ = order_.size();
+    const auto byFirstLhs = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+      for (std::size_t d = 0; d < sorted.size(); ++d) {
+        if (!sorted.lhs(d).empty()) emit(sorted.lhs(d).front(), static_cast<std::uint32_t>(d));
+      }
+    });
+    for (std::size_t a = 0; a < attributeCount; ++a) {
+      firstAt_[a] = order_.size();
+      order_.insert(order_.end(), byFirstLhs[a].begin(), byFirstLhs[a].end());
+    }
+    firstAt_[attributeCount] = order_.size();
   }
 
-  /// On kSplit, `split` holds the schema's first violation in name order.
-  Verdict test(const RankSet& schema, WorkBudget& budget, SchemaSplit& split) {
+  /// Past every rule: a part of a schema whose rules all passed starts there.
+  std::size_t rulesEnd() const { return order_.size(); }
+
+  /// On kSplit, `split` holds the schema's first violation in name order and `resume` the place
+  /// in the order of rules where both parts go on: every rule before it holds in both, as it did
+  /// in the schema. `from` is the schema's own such place (0 for a schema of the start).
+  Verdict test(const RankSet& schema, std::size_t from, WorkBudget& budget, SchemaSplit& split,
+               std::size_t& resume) {
     assert(std::is_sorted(schema.begin(), schema.end()) && "a schema is ascending");
     struct Places {
       std::vector<std::int32_t>& local;
@@ -162,33 +180,42 @@ class Splitter {
     if (std::none_of(schema.begin(), schema.end(), [this](Rank a) { return derivedByRule_[a]; })) {
       return Verdict::kHolds;
     }
-    const Verdict byRules = testRules(budget, split);
+    const Verdict byRules = testRules(from, budget, split, resume);
     if (byRules != Verdict::kHolds) return byRules;
+    resume = rulesEnd();
     return testPairs(budget, split);
   }
 
  private:
   bool charge(WorkBudget& budget, std::uint64_t extra = 0) {
-    budget.spend(closure_.work() - charged_ + extra);
-    charged_ = closure_.work();
+    budget.spend(work_ + extra);
+    work_ = 0;
     return !budget.exhausted();
+  }
+
+  // The closure of x until every name of `wanted` joined (to its end when there is none); each
+  // rule looked at and each member is a step.
+  void compute(std::span<const Rank> x, std::span<const Rank> wanted) {
+    closure_.compute(x, wanted, WatchedClosureBase::kNoBudget, [](std::uint32_t) { return true; });
+    work_ += WatchedClosureBase::kNoBudget - closure_.budgetLeft() + closure_.members().size();
   }
 
   // The closure of x, stopping once it holds the whole schema; the count of its names reached.
   std::size_t close(std::span<const Rank> x) {
-    std::size_t inside = 0;
-    const std::size_t size = schema_->size();
-    closure_.compute(x, [&](Rank a) { return local_[a] >= 0 && ++inside == size; });
-    return inside;
+    compute(x, *schema_);
+    return static_cast<std::size_t>(std::count_if(closure_.members().begin(),
+                                                  closure_.members().end(),
+                                                  [this](Rank a) { return local_[a] >= 0; }));
   }
 
   void makeSplit(RankSet lhs, SchemaSplit& split) {
     const RankSet& schema = *schema_;
     close(lhs);
     RankSet rhs;
-    for (Rank a : schema) {
-      if (closure_.contains(a) && !std::binary_search(lhs.begin(), lhs.end(), a)) rhs.push_back(a);
+    for (Rank a : closure_.members()) {
+      if (local_[a] >= 0 && !std::binary_search(lhs.begin(), lhs.end(), a)) rhs.push_back(a);
     }
+    std::sort(rhs.begin(), rhs.end());
     assert(!rhs.empty() && rhs.size() + lhs.size() < schema.size() && "a split violates BCNF");
     split.schema = schema;
     std::set_union(lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
@@ -200,8 +227,8 @@ class Splitter {
   }
 
   // The dependencies of F inside the schema, left sides in name order: one whose left side is
-  // no superkey is the split a student finds first.
-  Verdict testRules(WorkBudget& budget, SchemaSplit& split) {
+  // no superkey is the split a student finds first. Those before `from` are known to hold.
+  Verdict testRules(std::size_t from, WorkBudget& budget, SchemaSplit& split, std::size_t& resume) {
     const RankSet& schema = *schema_;
     std::span<const Rank> tested;
     bool any = false;
@@ -221,12 +248,22 @@ class Splitter {
       makeSplit(RankSet(lhs.begin(), lhs.end()), split);
       return Verdict::kSplit;
     };
-    for (std::uint32_t d : emptyLhs_) {
-      if (const auto verdict = consider(d)) return *verdict;
+    const auto tryAt = [&](std::size_t at) {
+      resume = at + 1;
+      return consider(order_[at]);
+    };
+    for (std::size_t at = from; at < emptyCount_; ++at) {
+      if (const auto verdict = tryAt(at)) return *verdict;
     }
-    for (Rank a : schema) {
-      for (std::uint32_t d : byFirstLhs_[a]) {
-        if (const auto verdict = consider(d)) return *verdict;
+    if (from >= rulesEnd()) return Verdict::kHolds;
+    // The first name whose rules are not all known to hold.
+    const auto first = static_cast<Rank>(
+        std::upper_bound(firstAt_.begin(), firstAt_.end(), std::max(from, emptyCount_)) -
+        firstAt_.begin() - 1);
+    for (auto name = std::lower_bound(schema.begin(), schema.end(), first); name != schema.end();
+         ++name) {
+      for (std::size_t at = std::max(from, firstAt_[*name]); at < firstAt_[*name + 1]; ++at) {
+        if (const auto verdict = tryAt(at)) return *verdict;
       }
     }
     return Verdict::kHolds;
@@ -248,13 +285,18 @@ class Splitter {
       for (Rank b : schema) {
         if (b != a) rest.push_back(b);
       }
-      closure_.compute(rest, [a](Rank b) { return b == a; });
+      compute(rest, alone);
       if (closure_.contains(a)) derivable.push_back(a);
       if (!charge(budget)) return Verdict::kBudget;
     }
     if (derivable.empty()) return Verdict::kHolds;
+    const auto reach = [this](std::span<const Rank> others, Rank y, Rank z) {
+      const Rank pair[] = {y, z};
+      compute(others, pair);
+      return PairReach{closure_.contains(y), closure_.contains(z)};
+    };
     const PairTest pairs =
-        boyceCoddPairTest(schema, derivable, pairReach(closure_), [&] { return !charge(budget); });
+        boyceCoddPairTest(schema, derivable, reach, [&] { return !charge(budget); });
     switch (pairs.verdict) {
       case PairVerdict::kNoPair:
         return Verdict::kHolds;
@@ -276,7 +318,8 @@ class Splitter {
   // order; what is left derives it and is no superkey still.
   RankSet leftSideFor(RankSet x, Rank target, WorkBudget& budget) {
     const auto reaches = [&](const RankSet& without) {
-      closure_.compute(without, [target](Rank a) { return a == target; });
+      const Rank wanted[] = {target};
+      compute(without, wanted);
       return closure_.contains(target);
     };
     return shrinkWhile(std::move(x), {}, reaches, [&] { return !charge(budget); });
@@ -340,12 +383,15 @@ class Splitter {
   }
 
   const DependencyList& f_;
-  DependencyClosure closure_;
-  std::uint64_t charged_ = 0;
-  std::vector<std::int32_t> local_;  // per attribute: its place in the schema tested, or -1
-  std::vector<char> derivedByRule_;  // on a right side, off that dependency's left side
-  CompressedIndex<std::uint32_t> byFirstLhs_;
-  std::vector<std::uint32_t> emptyLhs_;
+  // Each rule waits on its rarest name: a name on many left sides (B on every Ai,B->Ci) wakes
+  // none of them.
+  WatchedClosure<DependencyList> closure_;
+  std::uint64_t work_ = 0;            // steps not yet charged
+  std::vector<std::int32_t> local_;   // per attribute: its place in the schema tested, or -1
+  std::vector<char> derivedByRule_;   // on a right side, off that dependency's left side
+  std::vector<std::uint32_t> order_;  // the rules in the order they are tried
+  std::size_t emptyCount_ = 0;        // rules with an empty left side, first in order_
+  std::vector<std::size_t> firstAt_;  // per name: where its rules start in order_
   const RankSet* schema_ = nullptr;
 };
 
@@ -373,13 +419,17 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
   WorkBudget work{budget, 0};
   Synthesis result;
   std::vector<RankSet> pieces;
-  // Depth first, so that each schema's parts take its place in the order.
-  std::vector<RankSet> pending(start.rbegin(), start.rend());
+  // Depth first, so that each schema's parts take its place in the order; each with the place in
+  // the order of rules its test starts from.
+  std::vector<std::pair<RankSet, std::size_t>> pending;
+  for (auto schema = start.rbegin(); schema != start.rend(); ++schema)
+    pending.emplace_back(*schema, 0);
   while (!pending.empty()) {
-    RankSet schema = std::move(pending.back());
+    auto [schema, from] = std::move(pending.back());
     pending.pop_back();
     SchemaSplit split;
-    const Splitter::Verdict verdict = splitter.test(schema, work, split);
+    std::size_t resume = 0;
+    const Splitter::Verdict verdict = splitter.test(schema, from, work, split, resume);
     switch (verdict) {
       case Splitter::Verdict::kHolds:
         pieces.push_back(std::move(schema));
@@ -387,8 +437,8 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
       case Splitter::Verdict::kSplit:
         assert(split.withRhs.size() < schema.size() && split.withoutRhs.size() < schema.size() &&
                "each part of a split is smaller");
-        pending.push_back(split.withoutRhs);
-        pending.push_back(split.withRhs);
+        pending.emplace_back(split.withoutRhs, resume);
+        pending.emplace_back(split.withRhs, resume);
         result.splits.push_back(std::move(split));
         break;
       case Splitter::Verdict::kBudget:
