@@ -31,6 +31,12 @@ std::vector<RankSet> withoutContained(const std::vector<RankSet>& schemas,
   const auto insideOf = [&schemas](std::size_t i, std::size_t j) {
     if (i == j || schemas[j].size() < schemas[i].size()) return false;
     if (schemas[j].size() == schemas[i].size()) return j < i && schemas[j] == schemas[i];
+    // A few names looked up in a long schema (the parts of a deep split beside its last one).
+    if (schemas[i].size() * 16 < schemas[j].size()) {
+      return std::all_of(schemas[i].begin(), schemas[i].end(), [&](Rank a) {
+        return std::binary_search(schemas[j].begin(), schemas[j].end(), a);
+      });
+    }
     return isSubset(schemas[i], schemas[j]);
   };
   std::vector<RankSet> kept;
@@ -159,7 +165,8 @@ class Splitter {
   /// Past every rule: a part of a schema whose rules all passed starts there.
   std::size_t rulesEnd() const { return order_.size(); }
 
-  /// On kSplit, `split` holds the schema's first violation in name order and `resume` the place
+  /// On kSplit, `split` holds the schema's first violation in name order (all but the schema
+  /// itself) and `resume` the place
   /// in the order of rules where both parts go on: every rule before it holds in both, as it did
   /// in the schema. `from` is the schema's own such place (0 for a schema of the start).
   Verdict test(const RankSet& schema, std::size_t from, WorkBudget& budget, SchemaSplit& split,
@@ -217,7 +224,6 @@ class Splitter {
     }
     std::sort(rhs.begin(), rhs.end());
     assert(!rhs.empty() && rhs.size() + lhs.size() < schema.size() && "a split violates BCNF");
-    split.schema = schema;
     std::set_union(lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
                    std::back_inserter(split.withRhs));
     std::set_difference(schema.begin(), schema.end(), rhs.begin(), rhs.end(),
@@ -439,6 +445,7 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
                "each part of a split is smaller");
         pending.emplace_back(split.withoutRhs, resume);
         pending.emplace_back(split.withRhs, resume);
+        split.schema = std::move(schema);
         result.splits.push_back(std::move(split));
         break;
       case Splitter::Verdict::kBudget:
