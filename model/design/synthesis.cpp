@@ -408,9 +408,13 @@ bool fewerLost(const Synthesis& a, const Synthesis& b) {
 
 }  // namespace
 
-Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
-                           const std::vector<RankSet>& start, std::uint64_t budget,
-                           std::vector<ContainedSchema>* dropped) {
+namespace {
+
+// splitToBoyceCodd; without `recordSplits` the splits are made but not kept (each holds a copy of
+// the schema it split: over a deep split of U, memory that grows with the square of U).
+Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
+                     const std::vector<RankSet>& start, std::uint64_t budget,
+                     std::vector<ContainedSchema>* dropped, bool recordSplits) {
   assert(f.namesBelow(attributeCount) && "F's names lie in U");
   assert(std::all_of(start.begin(), start.end(),
                      [attributeCount](const RankSet& s) {
@@ -424,6 +428,7 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
   Splitter splitter(sorted, attributeCount);
   WorkBudget work{budget, 0};
   Synthesis result;
+  std::size_t splitCount = 0;
   std::vector<RankSet> pieces;
   // Depth first, so that each schema's parts take its place in the order; each with the place in
   // the order of rules its test starts from.
@@ -445,8 +450,11 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
                "each part of a split is smaller");
         pending.emplace_back(split.withoutRhs, resume);
         pending.emplace_back(split.withRhs, resume);
-        split.schema = std::move(schema);
-        result.splits.push_back(std::move(split));
+        if (recordSplits) {
+          split.schema = std::move(schema);
+          result.splits.push_back(std::move(split));
+        }
+        ++splitCount;
         break;
       case Splitter::Verdict::kBudget:
       case Splitter::Verdict::kTooWide: {
@@ -461,7 +469,16 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
   }
   result.schemas = withoutContained(pieces, attributeCount, dropped);
   assert((start.empty() || !result.schemas.empty()) && "the splits keep every name");
+  result.splitCount = splitCount;
   return result;
+}
+
+}  // namespace
+
+Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
+                           const std::vector<RankSet>& start, std::uint64_t budget,
+                           std::vector<ContainedSchema>* dropped) {
+  return splitParts(f, attributeCount, start, budget, dropped, true);
 }
 
 Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCount,
@@ -475,14 +492,22 @@ Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCoun
   fromThird.lost = lostDependencies(f, attributeCount, fromThird.schemas);
   // Every 3NF schema in BCNF: the 3NF synthesis itself, which loses nothing, is the answer.
   if (fromThird.splits.empty()) return fromThird;
+  // U's splits are kept only when U wins: made again then, the same way.
   const std::vector<RankSet> universe{everyRank(attributeCount)};
-  Synthesis fromU =
-      splitToBoyceCodd(f, attributeCount, universe, budget, steps ? &uDropped : nullptr);
+  Synthesis fromU = splitParts(f, attributeCount, universe, budget, nullptr, false);
   if (steps != nullptr) steps->triedU = true;
   if (!fromU.decided) return fromThird;
   fromU.lost = lostDependencies(f, attributeCount, fromU.schemas);
   fromU.fromThirdNormalForm = false;
   const bool uWins = fewerLost(fromU, fromThird);
+  if (uWins) {
+    std::vector<std::size_t> lost = std::move(fromU.lost);
+    fromU = splitToBoyceCodd(f, attributeCount, universe, budget, steps ? &uDropped : nullptr);
+    assert(fromU.decided && fromU.splits.size() == fromU.splitCount &&
+           "the same splits within the same budget");
+    fromU.lost = std::move(lost);
+    fromU.fromThirdNormalForm = false;
+  }
   if (steps != nullptr) {
     steps->uDecided = true;
     steps->lostFromThird = fromThird.lost.size();
