@@ -648,15 +648,18 @@ TEST(DesignDifferentialTest, NormalFormsMatchTheDefinitions) {
   EXPECT_GT(shortcutDecided, 100);
 }
 
+// The i-th name of a chain: c1, c2, ...
+std::string pathName(int i) {
+  std::string text = "c";
+  return text.append(std::to_string(i));
+}
+
 // Long acyclic paths, each step in a schema of its own or windows over them: a chain of up to 30
 // names with skips ahead and back, one- and two-name left sides, sources feeding its start and a
 // grid's right and down steps, so that the reach between a schema's names is settled by the
 // graphs, by a search, or left to the closure.
 std::string acyclicPathsInput(std::mt19937& random) {
-  const auto name = [](int i) {
-    std::string text = "c";
-    return text.append(std::to_string(i));
-  };
+  const auto name = pathName;
   const int n = 6 + static_cast<int>(random() % 25);
   std::string schemas, dependencies;
   const auto add = [&](const std::string& lhs, int rhs) {
@@ -702,18 +705,11 @@ std::string acyclicPathsInput(std::mt19937& random) {
   return schemas + "\n" + dependencies;
 }
 
-// The projection's shortcut past closures (which names of a schema each one reaches, by the
-// graphs of F and a search cut short at any cap) keeps the projection of the definition and the
-// very list of the walk without it; the forms on these shapes match the definitions, with the
-// projection and without it.
 // Windows over a chain with steps back through two-name left sides, ci,ci+2->ci+1, beside the
 // one-name steps ci->ci+1 that give the same names (or, now and then, without some of them), and
 // two-name steps ahead, ci,ci+1->ci+2: cycles that close only through pairs.
 std::string backStepsInput(std::mt19937& random) {
-  const auto name = [](int i) {
-    std::string text = "c";
-    return text.append(std::to_string(i));
-  };
+  const auto name = pathName;
   const int n = 6 + static_cast<int>(random() % 15);
   std::string schemas, dependencies;
   for (int i = 1; i < n; ++i) {
@@ -732,6 +728,10 @@ std::string backStepsInput(std::mt19937& random) {
   return schemas + "\n" + dependencies;
 }
 
+// The projection's shortcut past closures (which names of a schema each one reaches, by the
+// graphs of F and a search cut short at any cap) keeps the projection of the definition and the
+// very list of the walk without it; the forms on these shapes match the definitions, with the
+// projection and without it.
 TEST(DesignDifferentialTest, ProjectionAlongLongPathsMatchesTheDefinition) {
   std::mt19937 random(43), backRandom(44);
   int settledByGraphs = 0;
