@@ -132,11 +132,9 @@ class Splitter {
  public:
   enum class Verdict { kHolds, kSplit, kBudget, kTooWide };
 
-  Splitter(const DependencyList& sorted, std::size_t attributeCount)
+  Splitter(const DependencyList& sorted, std::size_t attributeCount, std::size_t hubLeftSides)
       : f_(sorted),
-        closure_(
-            sorted, attributeCount, [](std::size_t) { return true; },
-            WatchedClosureBase::Options{.start = WatchedClosureBase::StartOrder::kRarestName}),
+        counted_(sorted, attributeCount),
         local_(attributeCount, -1),
         derivedByRule_(attributeCount, 0),
         firstAt_(attributeCount + 1, 0) {
@@ -160,6 +158,16 @@ class Splitter {
       order_.insert(order_.end(), byFirstLhs[a].begin(), byFirstLhs[a].end());
     }
     firstAt_[attributeCount] = order_.size();
+    std::vector<std::size_t> leftSides(attributeCount, 0);
+    for (std::size_t d = 0; d < sorted.size(); ++d) {
+      for (Rank a : sorted.lhs(d)) {
+        if (++leftSides[a] >= hubLeftSides && !watched_) {
+          watched_.emplace(
+              sorted, attributeCount, [](std::size_t) { return true; },
+              WatchedClosureBase::Options{.start = WatchedClosureBase::StartOrder::kRarestName});
+        }
+      }
+    }
   }
 
   /// Past every rule: a part of a schema whose rules all passed starts there.
@@ -200,26 +208,43 @@ class Splitter {
     return !budget.exhausted();
   }
 
-  // The closure of x until every name of `wanted` joined (to its end when there is none); each
-  // rule looked at and each member is a step.
+  // The closure of x until every name of `wanted` (the schema, or a name or two) joined. Where
+  // it waits, each rule looked at and each member is a step.
   void compute(std::span<const Rank> x, std::span<const Rank> wanted) {
-    closure_.compute(x, wanted, WatchedClosureBase::kNoBudget, [](std::uint32_t) { return true; });
-    work_ += WatchedClosureBase::kNoBudget - closure_.budgetLeft() + closure_.members().size();
+    if (watched_) {
+      watched_->compute(x, wanted, WatchedClosureBase::kNoBudget,
+                        [](std::uint32_t) { return true; });
+      work_ += WatchedClosureBase::kNoBudget - watched_->budgetLeft() + watched_->members().size();
+      return;
+    }
+    const std::uint64_t before = counted_.work();
+    const bool whole = wanted.data() == schema_->data();
+    std::size_t joined = 0;
+    counted_.compute(x, [&](Rank a) {
+      const bool looked =
+          whole ? local_[a] >= 0 : std::find(wanted.begin(), wanted.end(), a) != wanted.end();
+      return looked && ++joined == wanted.size();
+    });
+    work_ += counted_.work() - before;
+  }
+  bool contains(Rank a) const { return watched_ ? watched_->contains(a) : counted_.contains(a); }
+  std::span<const Rank> members() const {
+    return watched_ ? watched_->members() : counted_.members();
   }
 
   // The closure of x, stopping once it holds the whole schema; the count of its names reached.
   std::size_t close(std::span<const Rank> x) {
     compute(x, *schema_);
-    return static_cast<std::size_t>(std::count_if(closure_.members().begin(),
-                                                  closure_.members().end(),
-                                                  [this](Rank a) { return local_[a] >= 0; }));
+    const std::span<const Rank> reached = members();
+    return static_cast<std::size_t>(
+        std::count_if(reached.begin(), reached.end(), [this](Rank a) { return local_[a] >= 0; }));
   }
 
   void makeSplit(RankSet lhs, SchemaSplit& split) {
     const RankSet& schema = *schema_;
     close(lhs);
     RankSet rhs;
-    for (Rank a : closure_.members()) {
+    for (Rank a : members()) {
       if (local_[a] >= 0 && !std::binary_search(lhs.begin(), lhs.end(), a)) rhs.push_back(a);
     }
     std::sort(rhs.begin(), rhs.end());
@@ -292,14 +317,14 @@ class Splitter {
         if (b != a) rest.push_back(b);
       }
       compute(rest, alone);
-      if (closure_.contains(a)) derivable.push_back(a);
+      if (contains(a)) derivable.push_back(a);
       if (!charge(budget)) return Verdict::kBudget;
     }
     if (derivable.empty()) return Verdict::kHolds;
     const auto reach = [this](std::span<const Rank> others, Rank y, Rank z) {
       const Rank pair[] = {y, z};
       compute(others, pair);
-      return PairReach{closure_.contains(y), closure_.contains(z)};
+      return PairReach{contains(y), contains(z)};
     };
     const PairTest pairs =
         boyceCoddPairTest(schema, derivable, reach, [&] { return !charge(budget); });
@@ -326,7 +351,7 @@ class Splitter {
     const auto reaches = [&](const RankSet& without) {
       const Rank wanted[] = {target};
       compute(without, wanted);
-      return closure_.contains(target);
+      return contains(target);
     };
     return shrinkWhile(std::move(x), {}, reaches, [&] { return !charge(budget); });
   }
@@ -345,7 +370,7 @@ class Splitter {
       if (!splitter_.charge(budget_, 1)) return std::nullopt;
       Set set;
       for (std::size_t i = 0; i < schema.size(); ++i) {
-        if (splitter_.closure_.contains(schema[i])) set |= Set::single(i);
+        if (splitter_.contains(schema[i])) set |= Set::single(i);
       }
       return set;
     }
@@ -389,9 +414,10 @@ class Splitter {
   }
 
   const DependencyList& f_;
-  // Each rule waits on its rarest name: a name on many left sides (B on every Ai,B->Ci) wakes
-  // none of them.
-  WatchedClosure<DependencyList> closure_;
+  // Counting closures walk every rule a name is on; where a name is on hubLeftSides left sides
+  // (B on every Ai,B->Ci) each rule waits on its rarest name instead, so that one wakes none.
+  DependencyClosure counted_;
+  std::optional<WatchedClosure<DependencyList>> watched_;
   std::uint64_t work_ = 0;            // steps not yet charged
   std::vector<std::int32_t> local_;   // per attribute: its place in the schema tested, or -1
   std::vector<char> derivedByRule_;   // on a right side, off that dependency's left side
@@ -414,7 +440,8 @@ namespace {
 // the schema it split: over a deep split of U, memory that grows with the square of U).
 Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
                      const std::vector<RankSet>& start, std::uint64_t budget,
-                     std::vector<ContainedSchema>* dropped, bool recordSplits) {
+                     std::vector<ContainedSchema>* dropped, bool recordSplits,
+                     std::size_t hubLeftSides) {
   assert(f.namesBelow(attributeCount) && "F's names lie in U");
   assert(std::all_of(start.begin(), start.end(),
                      [attributeCount](const RankSet& s) {
@@ -425,7 +452,7 @@ Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
   // Sorted, the dependencies give the same violations for the lines in any order.
   DependencyList sorted = f;
   sortDependencies(sorted);
-  Splitter splitter(sorted, attributeCount);
+  Splitter splitter(sorted, attributeCount, hubLeftSides);
   WorkBudget work{budget, 0};
   Synthesis result;
   std::size_t splitCount = 0;
@@ -477,8 +504,8 @@ Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
 
 Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
                            const std::vector<RankSet>& start, std::uint64_t budget,
-                           std::vector<ContainedSchema>* dropped) {
-  return splitParts(f, attributeCount, start, budget, dropped, true);
+                           std::vector<ContainedSchema>* dropped, std::size_t hubLeftSides) {
+  return splitParts(f, attributeCount, start, budget, dropped, true, hubLeftSides);
 }
 
 Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCount,
@@ -494,7 +521,7 @@ Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCoun
   if (fromThird.splits.empty()) return fromThird;
   // U's splits are kept only when U wins: made again then, the same way.
   const std::vector<RankSet> universe{everyRank(attributeCount)};
-  Synthesis fromU = splitParts(f, attributeCount, universe, budget, nullptr, false);
+  Synthesis fromU = splitParts(f, attributeCount, universe, budget, nullptr, false, kHubLeftSides);
   if (steps != nullptr) steps->triedU = true;
   if (!fromU.decided) return fromThird;
   fromU.lost = lostDependencies(f, attributeCount, fromU.schemas);

@@ -1046,6 +1046,14 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSpli
     const Synthesis fromThird = splitToBoyceCodd(f, n, third.schemas, kDefaultBudget);
     ASSERT_TRUE(fromThird.decided);
     expectRealSplits(fromThird);
+    // Closures in which each rule waits on its rarest name find the same splits, from the 3NF
+    // schemas and from U.
+    const Synthesis waiting = splitToBoyceCodd(f, n, third.schemas, kDefaultBudget, nullptr, 1);
+    ASSERT_TRUE(waiting.decided);
+    expectRealSplits(waiting);
+    EXPECT_EQ(waiting.schemas, fromThird.schemas);
+    const Synthesis fromUWaiting = splitToBoyceCodd(f, n, {p.universe}, kDefaultBudget, nullptr, 1);
+    if (fromUWaiting.decided) expectRealSplits(fromUWaiting);
     bool allInForm = true;
     for (const RankSet& schema : third.schemas) {
       if (p.reference.normalForm(bitsOf(schema)) != 4) {
