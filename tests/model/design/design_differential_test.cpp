@@ -1051,6 +1051,9 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSpli
     const Synthesis waiting = splitToBoyceCodd(f, n, third.schemas, kDefaultBudget, nullptr, 1);
     ASSERT_TRUE(waiting.decided);
     expectRealSplits(waiting);
+    for (const RankSet& schema : waiting.schemas) {
+      EXPECT_EQ(p.reference.normalForm(bitsOf(schema)), 4);
+    }
     EXPECT_EQ(waiting.schemas, fromThird.schemas);
     const Synthesis fromUWaiting = splitToBoyceCodd(f, n, {p.universe}, kDefaultBudget, nullptr, 1);
     if (fromUWaiting.decided) expectRealSplits(fromUWaiting);
