@@ -174,9 +174,9 @@ class Splitter {
   std::size_t rulesEnd() const { return order_.size(); }
 
   /// On kSplit, `split` holds the schema's first violation in name order (all but the schema
-  /// itself) and `resume` the place
-  /// in the order of rules where both parts go on: every rule before it holds in both, as it did
-  /// in the schema. `from` is the schema's own such place (0 for a schema of the start).
+  /// itself) and `resume` the place in the order of rules where both parts go on: every rule
+  /// before it holds in both, as it did in the schema. `from` is the schema's own such place (0
+  /// for a schema of the start).
   Verdict test(const RankSet& schema, std::size_t from, WorkBudget& budget, SchemaSplit& split,
                std::size_t& resume) {
     assert(std::is_sorted(schema.begin(), schema.end()) && "a schema is ascending");
