@@ -179,14 +179,17 @@ void SchemaAnalyzer::prepareInner(std::span<const Rank> schema, std::uint64_t& w
     }
   }
   if (entering.empty()) return;
-  const std::uint64_t before = closure_.work();
+  // On wide inputs the closure of the schema ends in the landmark, which it takes whole.
+  const std::uint64_t before = landmark_.work();
   std::size_t joined = 0;
-  closure_.compute(schema, [&](Rank b) { return needed_.contains(b) && ++joined == neededCount; });
-  work += closure_.work() - before;
+  landmark_.compute(
+      schema, [&](Rank b) { return needed_.contains(b) && ++joined == neededCount; },
+      [] { return false; });
+  work += landmark_.work() - before;
   for (std::uint32_t d : entering) {
     const auto lhs = f_.lhs(d);
     if (!std::all_of(lhs.begin(), lhs.end(),
-                     [&](Rank b) { return inSchema(b) || closure_.contains(b); })) {
+                     [&](Rank b) { return inSchema(b) || landmark_.contains(b); })) {
       continue;
     }
     const std::uint64_t left = placesOf(lhs);
@@ -199,7 +202,11 @@ void SchemaAnalyzer::prepareInner(std::span<const Rank> schema, std::uint64_t& w
 // every such rule that can fire at all gives nothing new, the inner closure is the closure there.
 std::optional<std::uint64_t> SchemaAnalyzer::innerClosure(std::span<const Rank> schema,
                                                           std::uint64_t x, std::uint64_t& work) {
-  if (!innerKnown_) prepareInner(schema, work);
+  if (!innerKnown_) {
+    // Built once one of the schema's closures has walked further than building it would cost.
+    if (!innerWanted_) return std::nullopt;
+    prepareInner(schema, work);
+  }
   std::uint64_t closed = x;
   for (bool grew = true; grew;) {
     grew = false;
@@ -240,6 +247,7 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
     }
   }
   std::size_t inside = 0;
+  const std::uint64_t before = landmark_.work();
   landmark_.compute(
       x,
       [&](Rank a) {
@@ -251,6 +259,7 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
             schema.begin(), schema.end(), [this](Rank a) { return landmark_.contains(a); }));
         return inside == schema.size();
       });
+  noteWalk(landmark_.work() - before);
   return inside >= schema.size();
 }
 
@@ -355,6 +364,7 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
 
  private:
   std::optional<Set> finish(std::uint64_t before) {
+    if (analyzer_ != nullptr) analyzer_->noteWalk(engine_.work() - before);
     holds_ = !paused_;
     held_ = set_;
     // A closure the graphs settled costs a step per name, as the closure's start would.
@@ -513,7 +523,11 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   }
   // Closures inside the schema, where F reaches outside it.
   innerAllowed_ = reachKnown_ && !holdsEveryNameOfF(schema.size());
-  innerKnown_ = false;
+  innerKnown_ = innerWanted_ = false;
+  innerThreshold_ = 0;
+  if (innerAllowed_) {
+    for (Rank a : schema) innerThreshold_ += 2 * (byFirstLhs_[a].size() + giving_[a].size() + 1);
+  }
   struct Forget {
     bool& known;
     bool& inner;

@@ -149,6 +149,9 @@ class SchemaAnalyzer {
   };
   bool innerAllowed_ = false;  // for the schema analysed
   bool innerKnown_ = false;    // built for the schema analysed
+  bool innerWanted_ = false;   // a closure of it walked further than innerThreshold_
+  std::uint64_t innerThreshold_ = 0;
+  void noteWalk(std::uint64_t steps) { innerWanted_ = innerWanted_ || steps > innerThreshold_; }
   std::vector<PlaceRule> inner_, entering_;
   StampedSet ruleSeen_;
   StampedSet needed_;
