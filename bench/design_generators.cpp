@@ -340,6 +340,31 @@ std::string coverLayersInput(int n) {
   return schemas + "\n" + dependencies;
 }
 
+std::string coverDeepDerivedInput(int n) {
+  std::string names = "B", dependencies;
+  for (int i = 1; i <= n; ++i) {
+    const std::string a = named("A", i), c = named("C", i), d = named("D", i);
+    names.append(",").append(a).append(",").append(c).append(",").append(d);
+    dependencies.append(a).append(",B->").append(d).append("\n");
+    dependencies.append(d).append("->").append(c).append("\n");
+    dependencies.append(c).append("->B\n");
+  }
+  return names + "\n\n" + dependencies;
+}
+
+std::string nfPairChainInput(int windows) {
+  constexpr int kWidth = 48, kStep = kWidth / 2;
+  const int names = windows * kStep + kStep;
+  std::string dependencies;
+  for (int i = 1; i + 2 <= names; ++i) {
+    dependencies.append(chainName(i)).append(",").append(chainName(i + 1)).append("->");
+    dependencies.append(chainName(i + 2)).append("\n");
+    dependencies.append(chainName(i)).append(",").append(chainName(i + 2)).append("->");
+    dependencies.append(chainName(i + 1)).append("\n");
+  }
+  return windowSchemas(windows, kWidth, kStep) + "\n" + dependencies;
+}
+
 std::string designFamilyInput(const std::string& family, int size) {
   if (family == "pairs") return pairsInput(size);
   if (family == "matching") return matchingInput(size);
@@ -364,6 +389,8 @@ std::string designFamilyInput(const std::string& family, int size) {
   if (family == "cv-deep-split") return coverDeepSplitInput(size);
   if (family == "cv-layers") return coverLayersInput(std::max(size, 1));
   if (family == "cv-grid-gated") return coverGatedGridInput(std::max(size, 2));
+  if (family == "cv-deep-derived") return coverDeepDerivedInput(size);
+  if (family == "nf-pair-chain") return nfPairChainInput(std::max(size, 1));
   return familyInput(family, size, false, 1);
 }
 

@@ -91,11 +91,21 @@ std::string coverLayersInput(int n);
 /// which never hold Z.
 std::string coverGatedGridInput(int n);
 
+/// One schema B, A1, C1, D1, ..., An, Cn, Dn with Ai,B->Di, Di->Ci and Ci->B: the deep split of
+/// cv-deep-split through derived names, whose 3NF schemas break BCNF only by Di->B, which no
+/// dependency states: each is split by the pair test.
+std::string coverDeepDerivedInput(int n);
+
+/// nf-pair-chain: windows of 48 names every 24 of a chain stepped only through pairs,
+/// ci,ci+1->ci+2, with ci,ci+2->ci+1 back: no one-name step settles any name, and every name of
+/// the chain lies on a cycle through two-name left sides.
+std::string nfPairChainInput(int windows);
+
 /// "pairs", "matching", "scaled-wide", "universal" (n entities of 62 names beside the id and the
 /// code: 5 give 320 names and 32 keys), "chain", "chain-windows", "unrelated", the nf- shapes and
 /// the cover families "cv-pairs", "cv-lost-chain", "cv-grid", "cv-redundant", "cv-extraneous",
-/// "cv-deep-split", "cv-layers" and "cv-grid-gated" above by size, then every shared family; empty
-/// for an unknown one.
+/// "cv-deep-split", "cv-layers", "cv-grid-gated" and "cv-deep-derived" above by size, and
+/// "nf-pair-chain", then every shared family; empty for an unknown one.
 std::string designFamilyInput(const std::string& family, int size);
 
 }  // namespace fdp::bench

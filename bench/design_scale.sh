@@ -5,8 +5,9 @@
 # the two builds side by side through bench/ab.sh, beside fdpreserv on the same file. One
 # Markdown row per family, size and command: both medians, new/base, the new build's growth from
 # the size before (each size is about 4x the input of the one before) and its ratio to fdpreserv.
-# Only runs that decide are timed: synthesize --bcnf runs out of its budget on the pairs and past
-# 1600 on the deep splits.
+# Only runs that decide in both builds are timed: synthesize --bcnf runs out of its budget on the
+# pairs, and in the build before the deep splits were made incremental, past 1600 on cv-deep-split
+# and past 400 on cv-deep-derived.
 set -euo pipefail
 
 runs=3 only=
@@ -14,13 +15,13 @@ while (($#)); do
   case $1 in
     --runs) runs=$2; shift ;;
     --only) only=$2; shift ;;
-    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
   shift
 done
-(($# == 2)) || { sed -n '2,9p' "$0" >&2; exit 2; }
+(($# == 2)) || { sed -n '2,10p' "$0" >&2; exit 2; }
 base=$1 new=$2
 here=$(dirname "$0")
 work=$(mktemp -d)
@@ -38,6 +39,7 @@ families=(
   "scaled-wide:6250 25000 100000:keys|cover|synthesize --3nf"
   "cv-layers:100 400 1600:cover|synthesize --3nf"
   "cv-grid-gated:40 80 160:cover|synthesize --3nf"
+  "cv-deep-derived:25 100 400:synthesize --bcnf"
 )
 
 # The medians in ms of one ab.sh row: A and B.

@@ -110,9 +110,19 @@ SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCou
       reach_(f, attributeCount),
       landmark_(f, attributeCount),
       local_(attributeCount, -1),
-      onLhs_(attributeCount, 0) {
+      onLhs_(attributeCount, 0),
+      ruleSeen_(f.size()),
+      needed_(attributeCount) {
   assert(f.namesBelow(attributeCount) && "F's names lie in U");
   setComponentLandmark(landmark_, f, attributeCount);
+  giving_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&f](auto emit) {
+    for (std::size_t d = 0; d < f.size(); ++d) {
+      const auto lhs = f.lhs(d);
+      for (Rank a : f.rhs(d)) {
+        if (!std::binary_search(lhs.begin(), lhs.end(), a)) emit(a, static_cast<std::uint32_t>(d));
+      }
+    }
+  });
   byFirstLhs_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&f](auto emit) {
     for (std::size_t d = 0; d < f.size(); ++d) {
       if (!f.lhs(d).empty()) emit(f.lhs(d).front(), static_cast<std::uint32_t>(d));
@@ -129,14 +139,101 @@ SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCou
   }
 }
 
+void SchemaAnalyzer::prepareInner(std::span<const Rank> schema, std::uint64_t& work) {
+  innerKnown_ = true;
+  inner_.clear();
+  entering_.clear();
+  const auto placesOf = [this](std::span<const Rank> names) {
+    std::uint64_t places = 0;
+    for (Rank a : names) {
+      if (local_[a] >= 0) places |= std::uint64_t{1} << local_[a];
+    }
+    return places;
+  };
+  const auto inSchema = [this](Rank a) { return local_[a] >= 0; };
+  for (Rank a : schema) {
+    for (std::uint32_t d : byFirstLhs_[a]) {
+      ++work;
+      const auto lhs = f_.lhs(d);
+      if (!std::all_of(lhs.begin(), lhs.end(), inSchema)) continue;
+      const std::uint64_t left = placesOf(lhs), right = placesOf(f_.rhs(d)) & ~left;
+      if (right != 0) inner_.push_back({left, right});
+    }
+  }
+  // The rules deriving a name of the schema from a left side partly outside it, and the names
+  // outside it they need: such a rule fires only once those are in the closure of the schema.
+  ruleSeen_.clear();
+  needed_.clear();
+  std::vector<std::uint32_t> entering;
+  std::size_t neededCount = 0;
+  for (Rank a : schema) {
+    for (std::uint32_t d : giving_[a]) {
+      ++work;
+      if (!ruleSeen_.insert(d)) continue;
+      const auto lhs = f_.lhs(d);
+      if (std::all_of(lhs.begin(), lhs.end(), inSchema)) continue;
+      entering.push_back(d);
+      for (Rank b : lhs) {
+        if (!inSchema(b) && needed_.insert(b)) ++neededCount;
+      }
+    }
+  }
+  if (entering.empty()) return;
+  // On wide inputs the closure of the schema ends in the landmark, which it takes whole.
+  const std::uint64_t before = landmark_.work();
+  std::size_t joined = 0;
+  landmark_.compute(
+      schema, [&](Rank b) { return needed_.contains(b) && ++joined == neededCount; },
+      [] { return false; });
+  work += landmark_.work() - before;
+  for (std::uint32_t d : entering) {
+    const auto lhs = f_.lhs(d);
+    if (!std::all_of(lhs.begin(), lhs.end(),
+                     [&](Rank b) { return inSchema(b) || landmark_.contains(b); })) {
+      continue;
+    }
+    const std::uint64_t left = placesOf(lhs);
+    entering_.push_back({left, placesOf(f_.rhs(d)) & ~left});
+  }
+}
+
+// The first name of the schema to join the closure of x from outside the inner one would need a
+// rule from a left side partly outside it, firing with its names in the schema already in: where
+// every such rule that can fire at all gives nothing new, the inner closure is the closure there.
+std::optional<std::uint64_t> SchemaAnalyzer::innerClosure(std::span<const Rank> schema,
+                                                          std::uint64_t x, std::uint64_t& work) {
+  if (!innerKnown_) {
+    // Built once one of the schema's closures has walked further than building it would cost.
+    if (!innerWanted_) return std::nullopt;
+    prepareInner(schema, work);
+  }
+  std::uint64_t closed = x;
+  for (bool grew = true; grew;) {
+    grew = false;
+    work += inner_.size();
+    for (const PlaceRule& r : inner_) {
+      if ((r.lhs & ~closed) == 0 && (r.rhs & ~closed) != 0) {
+        closed |= r.rhs;
+        grew = true;
+      }
+    }
+  }
+  work += entering_.size();
+  for (const PlaceRule& r : entering_) {
+    if ((r.lhs & ~closed) == 0 && (r.rhs & ~closed) != 0) return std::nullopt;
+  }
+  return closed;
+}
+
 bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const Rank> schema) {
   if (reachKnown_) {
     // The graphs of F settle most tests without a closure.
-    std::uint64_t known = 0, possible = 0;
+    std::uint64_t known = 0, possible = 0, places = 0;
     for (Rank a : x) {
       assert(local_[a] >= 0 && "a set inside the schema");
       known |= surely_[static_cast<std::size_t>(local_[a])];
       possible |= maybe_[static_cast<std::size_t>(local_[a])];
+      places |= std::uint64_t{1} << local_[a];
     }
     // A settled test costs a step per name, as the closure's start would.
     const std::uint64_t all = (std::uint64_t{1} << schema.size()) - 1;
@@ -144,8 +241,13 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
       settledWork_ += x.size() + 1;
       return known == all;
     }
+    // Then a closure inside the schema may.
+    if (innerAllowed_) {
+      if (const auto inside = innerClosure(schema, places, settledWork_)) return *inside == all;
+    }
   }
   std::size_t inside = 0;
+  const std::uint64_t before = landmark_.work();
   landmark_.compute(
       x,
       [&](Rank a) {
@@ -157,6 +259,7 @@ bool SchemaAnalyzer::isSuperkeyUnderF(std::span<const Rank> x, std::span<const R
             schema.begin(), schema.end(), [this](Rank a) { return landmark_.contains(a); }));
         return inside == schema.size();
       });
+  noteWalk(landmark_.work() - before);
   return inside >= schema.size();
 }
 
@@ -215,12 +318,26 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
   }
 
  public:
+  /// Closures the graphs leave open go inside the schema first, where `analyzer` can tell.
+  void closeInside(SchemaAnalyzer* analyzer) { analyzer_ = analyzer; }
+
   std::optional<Set> close(const Set& x) override {
     const Set known = settle(x);
     const std::uint64_t before = engine_.work();
     set_ = Set{};
     paused_ = false;
-    if (!open_.empty()) {
+    std::optional<std::uint64_t> inside;
+    if (!open_.empty() && analyzer_ != nullptr) {
+      std::uint64_t places = 0;
+      x.forEach([&places](std::size_t i) { places |= std::uint64_t{1} << i; });
+      inside = analyzer_->innerClosure(schema_, places, settled_);
+    }
+    if (inside) {
+      paused_ = true;  // the engine holds no closure of x
+      for (std::uint64_t rest = *inside; rest != 0; rest &= rest - 1) {
+        set_ |= Set::single(static_cast<std::size_t>(std::countr_zero(rest)));
+      }
+    } else if (!open_.empty()) {
       ranks_.clear();
       x.forEach([this](std::size_t i) { ranks_.push_back(schema_[i]); });
       engine_.compute(ranks_, join(), joinLandmark());
@@ -247,6 +364,7 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
 
  private:
   std::optional<Set> finish(std::uint64_t before) {
+    if (analyzer_ != nullptr) analyzer_->noteWalk(engine_.work() - before);
     holds_ = !paused_;
     held_ = set_;
     // A closure the graphs settled costs a step per name, as the closure's start would.
@@ -257,6 +375,7 @@ class SchemaAnalyzer::Closer final : public SchemaClosure<Words> {
   }
 
   LandmarkClosure& engine_;
+  SchemaAnalyzer* analyzer_ = nullptr;
   const std::vector<std::int32_t>& local_;
   std::span<const Rank> schema_;
   WorkBudget& budget_;
@@ -402,10 +521,18 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
     maybe_.resize(schema.size());
     reach_.reachWithin(schema, surely_, maybe_);
   }
+  // Closures inside the schema, where F reaches outside it.
+  innerAllowed_ = reachKnown_ && !holdsEveryNameOfF(schema.size());
+  innerKnown_ = innerWanted_ = false;
+  innerThreshold_ = 0;
+  if (innerAllowed_) {
+    for (Rank a : schema) innerThreshold_ += 2 * (byFirstLhs_[a].size() + giving_[a].size() + 1);
+  }
   struct Forget {
     bool& known;
-    ~Forget() { known = false; }
-  } forget{reachKnown_};
+    bool& inner;
+    ~Forget() { known = inner = false; }
+  } forget{reachKnown_, innerAllowed_};
   const std::uint64_t startWork = shortcutWork();
   const auto spent = [&] { return budget.used + (shortcutWork() - startWork) > budget.limit; };
   // One key under F: the schema less every name it does not need.
@@ -609,6 +736,7 @@ bool SchemaAnalyzer::analyzeByKeys(SchemaAnalysis& result, Breaks& breaks, WorkB
     }
   }
   Closer<Words> closer(landmark_, local_, schema, budget, std::move(surely), std::move(maybe));
+  if (innerAllowed_) closer.closeInside(this);
   const SchemaKeySearch<Words> search = findSchemaKeys(schema.size(), closer, budget);
   if (!search.keys.empty()) {
     result.keys.keys.clear();

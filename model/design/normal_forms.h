@@ -12,6 +12,7 @@
 #include "model/closure/dependency_closure.h"
 #include "model/core/dependency_list.h"
 #include "model/core/internal/compressed_index.h"
+#include "model/core/internal/stamped_set.h"
 #include "model/design/keys.h"
 #include "model/design/projection.h"
 #include "model/design/schema_keys.h"
@@ -112,6 +113,9 @@ class SchemaAnalyzer {
   bool analyzeWideByKeys(SchemaAnalysis& result, Breaks& breaks, WorkBudget& budget);
   bool holdsEveryNameOfF(std::size_t schemaSize) const;
   bool isSuperkeyUnderF(std::span<const Rank> x, std::span<const Rank> schema);
+  std::optional<std::uint64_t> innerClosure(std::span<const Rank> schema, std::uint64_t x,
+                                            std::uint64_t& work);
+  void prepareInner(std::span<const Rank> schema, std::uint64_t& work);
   template <std::size_t Words>
   class Closer;
 
@@ -132,7 +136,25 @@ class SchemaAnalyzer {
   CompressedIndex<std::uint32_t> byFirstLhs_;  // per attribute: rules whose left side starts there
   std::vector<std::uint32_t> emptyLhs_;
   std::vector<char> onLhs_;
-  RankSet namesOfF_;  // every name on a side of F, ascending
+  RankSet namesOfF_;                       // every name on a side of F, ascending
+  CompressedIndex<std::uint32_t> giving_;  // per attribute: the rules that derive it
+
+  // For the schema analysed without its projection, when it has under 64 names and F has names
+  // outside it: the rules whose left side lies in it, as places (left side, right side in it),
+  // and those from a left side partly outside it that can fire in the closure of the schema.
+  // Where none of the latter adds a name past the closure under the former, that is the closure
+  // in the schema: no walk outside it is needed.
+  struct PlaceRule {
+    std::uint64_t lhs = 0, rhs = 0;
+  };
+  bool innerAllowed_ = false;  // for the schema analysed
+  bool innerKnown_ = false;    // built for the schema analysed
+  bool innerWanted_ = false;   // a closure of it walked further than innerThreshold_
+  std::uint64_t innerThreshold_ = 0;
+  void noteWalk(std::uint64_t steps) { innerWanted_ = innerWanted_ || steps > innerThreshold_; }
+  std::vector<PlaceRule> inner_, entering_;
+  StampedSet ruleSeen_;
+  StampedSet needed_;
 };
 
 const char* normalFormName(NormalForm form);  // "1NF", "2NF", "3NF", "BCNF"

@@ -14,6 +14,10 @@ namespace {
 using Mask = std::uint64_t;
 static_assert(kMaxProjectedNames < 64, "a subset is one word");
 
+// The one-name steps of a name looked through for a rule's right side: more would make building
+// the graphs grow with the square of a hub's steps.
+constexpr std::size_t kStepLookup = 16;
+
 struct MaskRule {
   Mask lhs, rhs;
 };
@@ -46,16 +50,29 @@ SchemaReach::SchemaReach(const DependencyList& f, std::size_t attributeCount)
   const auto rule = [attributeCount](std::size_t d) {
     return static_cast<std::uint32_t>(attributeCount + d);
   };
-  every_.edges = CompressedIndex<std::uint32_t>::build(attributeCount + f.size(), [&](auto emit) {
-    for (std::size_t d = 0; d < f.size(); ++d) {
-      for (Rank a : f.lhs(d)) emit(a, rule(d));
-      for (Rank a : f.rhs(d)) emit(rule(d), a);
-    }
-  });
   oneName_.edges = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
     for (std::size_t d = 0; d < f.size(); ++d) {
       if (f.lhs(d).size() != 1) continue;
       for (Rank a : f.rhs(d)) emit(f.lhs(d).front(), a);
+    }
+  });
+  // A name that a one-name step from a name of the left side gives is in every closure that
+  // fires the rule before the rule adds it: the rule's edge to it only makes the graph coarser
+  // (ci,ci+2->ci+1 beside ci->ci+1 would put the whole chain on one cycle).
+  every_.edges = CompressedIndex<std::uint32_t>::build(attributeCount + f.size(), [&](auto emit) {
+    for (std::size_t d = 0; d < f.size(); ++d) {
+      seen_.clear();
+      if (f.lhs(d).size() >= 2) {
+        for (Rank l : f.lhs(d)) {
+          const auto steps = oneName_.edges[l];
+          if (steps.size() > kStepLookup) continue;
+          for (std::uint32_t a : steps) seen_.insert(a);
+        }
+      }
+      for (Rank a : f.lhs(d)) emit(a, rule(d));
+      for (Rank a : f.rhs(d)) {
+        if (!seen_.contains(a)) emit(rule(d), a);
+      }
     }
   });
   every_.component = strongComponents(every_.edges);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/closure/dependency_closure.h"
+#include "model/closure/watched_closure.h"
 #include "model/core/internal/compressed_index.h"
 #include "model/design/cover.h"
 #include "model/design/design_checks.h"
@@ -30,6 +31,12 @@ std::vector<RankSet> withoutContained(const std::vector<RankSet>& schemas,
   const auto insideOf = [&schemas](std::size_t i, std::size_t j) {
     if (i == j || schemas[j].size() < schemas[i].size()) return false;
     if (schemas[j].size() == schemas[i].size()) return j < i && schemas[j] == schemas[i];
+    // A few names looked up in a long schema (the parts of a deep split beside its last one).
+    if (schemas[i].size() * 16 < schemas[j].size()) {
+      return std::all_of(schemas[i].begin(), schemas[i].end(), [&](Rank a) {
+        return std::binary_search(schemas[j].begin(), schemas[j].end(), a);
+      });
+    }
     return isSubset(schemas[i], schemas[j]);
   };
   std::vector<RankSet> kept;
@@ -125,27 +132,53 @@ class Splitter {
  public:
   enum class Verdict { kHolds, kSplit, kBudget, kTooWide };
 
-  Splitter(const DependencyList& sorted, std::size_t attributeCount)
+  Splitter(const DependencyList& sorted, std::size_t attributeCount, std::size_t hubLeftSides)
       : f_(sorted),
-        closure_(sorted, attributeCount),
+        counted_(sorted, attributeCount),
         local_(attributeCount, -1),
-        derivedByRule_(attributeCount, 0) {
-    byFirstLhs_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&sorted](auto emit) {
-      for (std::size_t d = 0; d < sorted.size(); ++d) {
-        if (!sorted.lhs(d).empty()) emit(sorted.lhs(d).front(), static_cast<std::uint32_t>(d));
-      }
-    });
+        derivedByRule_(attributeCount, 0),
+        firstAt_(attributeCount + 1, 0) {
+    // The order the rules are tried in: empty left sides, then by the first name of the left
+    // side; the rules of name a lie at [firstAt_[a], firstAt_[a + 1]).
     for (std::size_t d = 0; d < sorted.size(); ++d) {
       const auto lhs = sorted.lhs(d);
-      if (lhs.empty()) emptyLhs_.push_back(static_cast<std::uint32_t>(d));
+      if (lhs.empty()) order_.push_back(static_cast<std::uint32_t>(d));
       for (Rank a : sorted.rhs(d)) {
         if (!std::binary_search(lhs.begin(), lhs.end(), a)) derivedByRule_[a] = 1;
       }
     }
+    emptyCount_ = order_.size();
+    const auto byFirstLhs = CompressedIndex<std::uint32_t>::build(attributeCount, [&](auto emit) {
+      for (std::size_t d = 0; d < sorted.size(); ++d) {
+        if (!sorted.lhs(d).empty()) emit(sorted.lhs(d).front(), static_cast<std::uint32_t>(d));
+      }
+    });
+    for (std::size_t a = 0; a < attributeCount; ++a) {
+      firstAt_[a] = order_.size();
+      order_.insert(order_.end(), byFirstLhs[a].begin(), byFirstLhs[a].end());
+    }
+    firstAt_[attributeCount] = order_.size();
+    std::vector<std::size_t> leftSides(attributeCount, 0);
+    for (std::size_t d = 0; d < sorted.size(); ++d) {
+      for (Rank a : sorted.lhs(d)) {
+        if (++leftSides[a] >= hubLeftSides && !watched_) {
+          watched_.emplace(
+              sorted, attributeCount, [](std::size_t) { return true; },
+              WatchedClosureBase::Options{.start = WatchedClosureBase::StartOrder::kRarestName});
+        }
+      }
+    }
   }
 
-  /// On kSplit, `split` holds the schema's first violation in name order.
-  Verdict test(const RankSet& schema, WorkBudget& budget, SchemaSplit& split) {
+  /// Past every rule: a part of a schema whose rules all passed starts there.
+  std::size_t rulesEnd() const { return order_.size(); }
+
+  /// On kSplit, `split` holds the schema's first violation in name order (all but the schema
+  /// itself) and `resume` the place in the order of rules where both parts go on: every rule
+  /// before it holds in both, as it did in the schema. `from` is the schema's own such place (0
+  /// for a schema of the start).
+  Verdict test(const RankSet& schema, std::size_t from, WorkBudget& budget, SchemaSplit& split,
+               std::size_t& resume) {
     assert(std::is_sorted(schema.begin(), schema.end()) && "a schema is ascending");
     struct Places {
       std::vector<std::int32_t>& local;
@@ -162,35 +195,60 @@ class Splitter {
     if (std::none_of(schema.begin(), schema.end(), [this](Rank a) { return derivedByRule_[a]; })) {
       return Verdict::kHolds;
     }
-    const Verdict byRules = testRules(budget, split);
+    const Verdict byRules = testRules(from, budget, split, resume);
     if (byRules != Verdict::kHolds) return byRules;
+    resume = rulesEnd();
     return testPairs(budget, split);
   }
 
  private:
   bool charge(WorkBudget& budget, std::uint64_t extra = 0) {
-    budget.spend(closure_.work() - charged_ + extra);
-    charged_ = closure_.work();
+    budget.spend(work_ + extra);
+    work_ = 0;
     return !budget.exhausted();
+  }
+
+  // The closure of x until every name of `wanted` (the schema, or a name or two) joined. Where
+  // it waits, each rule looked at and each member is a step.
+  void compute(std::span<const Rank> x, std::span<const Rank> wanted) {
+    if (watched_) {
+      watched_->compute(x, wanted, WatchedClosureBase::kNoBudget,
+                        [](std::uint32_t) { return true; });
+      work_ += WatchedClosureBase::kNoBudget - watched_->budgetLeft() + watched_->members().size();
+      return;
+    }
+    const std::uint64_t before = counted_.work();
+    const bool whole = wanted.data() == schema_->data();
+    std::size_t joined = 0;
+    counted_.compute(x, [&](Rank a) {
+      const bool looked =
+          whole ? local_[a] >= 0 : std::find(wanted.begin(), wanted.end(), a) != wanted.end();
+      return looked && ++joined == wanted.size();
+    });
+    work_ += counted_.work() - before;
+  }
+  bool contains(Rank a) const { return watched_ ? watched_->contains(a) : counted_.contains(a); }
+  std::span<const Rank> members() const {
+    return watched_ ? watched_->members() : counted_.members();
   }
 
   // The closure of x, stopping once it holds the whole schema; the count of its names reached.
   std::size_t close(std::span<const Rank> x) {
-    std::size_t inside = 0;
-    const std::size_t size = schema_->size();
-    closure_.compute(x, [&](Rank a) { return local_[a] >= 0 && ++inside == size; });
-    return inside;
+    compute(x, *schema_);
+    const std::span<const Rank> reached = members();
+    return static_cast<std::size_t>(
+        std::count_if(reached.begin(), reached.end(), [this](Rank a) { return local_[a] >= 0; }));
   }
 
   void makeSplit(RankSet lhs, SchemaSplit& split) {
     const RankSet& schema = *schema_;
     close(lhs);
     RankSet rhs;
-    for (Rank a : schema) {
-      if (closure_.contains(a) && !std::binary_search(lhs.begin(), lhs.end(), a)) rhs.push_back(a);
+    for (Rank a : members()) {
+      if (local_[a] >= 0 && !std::binary_search(lhs.begin(), lhs.end(), a)) rhs.push_back(a);
     }
+    std::sort(rhs.begin(), rhs.end());
     assert(!rhs.empty() && rhs.size() + lhs.size() < schema.size() && "a split violates BCNF");
-    split.schema = schema;
     std::set_union(lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
                    std::back_inserter(split.withRhs));
     std::set_difference(schema.begin(), schema.end(), rhs.begin(), rhs.end(),
@@ -200,8 +258,8 @@ class Splitter {
   }
 
   // The dependencies of F inside the schema, left sides in name order: one whose left side is
-  // no superkey is the split a student finds first.
-  Verdict testRules(WorkBudget& budget, SchemaSplit& split) {
+  // no superkey is the split a student finds first. Those before `from` are known to hold.
+  Verdict testRules(std::size_t from, WorkBudget& budget, SchemaSplit& split, std::size_t& resume) {
     const RankSet& schema = *schema_;
     std::span<const Rank> tested;
     bool any = false;
@@ -221,12 +279,22 @@ class Splitter {
       makeSplit(RankSet(lhs.begin(), lhs.end()), split);
       return Verdict::kSplit;
     };
-    for (std::uint32_t d : emptyLhs_) {
-      if (const auto verdict = consider(d)) return *verdict;
+    const auto tryAt = [&](std::size_t at) {
+      resume = at + 1;
+      return consider(order_[at]);
+    };
+    for (std::size_t at = from; at < emptyCount_; ++at) {
+      if (const auto verdict = tryAt(at)) return *verdict;
     }
-    for (Rank a : schema) {
-      for (std::uint32_t d : byFirstLhs_[a]) {
-        if (const auto verdict = consider(d)) return *verdict;
+    if (from >= rulesEnd()) return Verdict::kHolds;
+    // The first name whose rules are not all known to hold.
+    const auto first = static_cast<Rank>(
+        std::upper_bound(firstAt_.begin(), firstAt_.end(), std::max(from, emptyCount_)) -
+        firstAt_.begin() - 1);
+    for (auto name = std::lower_bound(schema.begin(), schema.end(), first); name != schema.end();
+         ++name) {
+      for (std::size_t at = std::max(from, firstAt_[*name]); at < firstAt_[*name + 1]; ++at) {
+        if (const auto verdict = tryAt(at)) return *verdict;
       }
     }
     return Verdict::kHolds;
@@ -248,13 +316,18 @@ class Splitter {
       for (Rank b : schema) {
         if (b != a) rest.push_back(b);
       }
-      closure_.compute(rest, [a](Rank b) { return b == a; });
-      if (closure_.contains(a)) derivable.push_back(a);
+      compute(rest, alone);
+      if (contains(a)) derivable.push_back(a);
       if (!charge(budget)) return Verdict::kBudget;
     }
     if (derivable.empty()) return Verdict::kHolds;
+    const auto reach = [this](std::span<const Rank> others, Rank y, Rank z) {
+      const Rank pair[] = {y, z};
+      compute(others, pair);
+      return PairReach{contains(y), contains(z)};
+    };
     const PairTest pairs =
-        boyceCoddPairTest(schema, derivable, pairReach(closure_), [&] { return !charge(budget); });
+        boyceCoddPairTest(schema, derivable, reach, [&] { return !charge(budget); });
     switch (pairs.verdict) {
       case PairVerdict::kNoPair:
         return Verdict::kHolds;
@@ -276,8 +349,9 @@ class Splitter {
   // order; what is left derives it and is no superkey still.
   RankSet leftSideFor(RankSet x, Rank target, WorkBudget& budget) {
     const auto reaches = [&](const RankSet& without) {
-      closure_.compute(without, [target](Rank a) { return a == target; });
-      return closure_.contains(target);
+      const Rank wanted[] = {target};
+      compute(without, wanted);
+      return contains(target);
     };
     return shrinkWhile(std::move(x), {}, reaches, [&] { return !charge(budget); });
   }
@@ -296,7 +370,7 @@ class Splitter {
       if (!splitter_.charge(budget_, 1)) return std::nullopt;
       Set set;
       for (std::size_t i = 0; i < schema.size(); ++i) {
-        if (splitter_.closure_.contains(schema[i])) set |= Set::single(i);
+        if (splitter_.contains(schema[i])) set |= Set::single(i);
       }
       return set;
     }
@@ -340,12 +414,16 @@ class Splitter {
   }
 
   const DependencyList& f_;
-  DependencyClosure closure_;
-  std::uint64_t charged_ = 0;
-  std::vector<std::int32_t> local_;  // per attribute: its place in the schema tested, or -1
-  std::vector<char> derivedByRule_;  // on a right side, off that dependency's left side
-  CompressedIndex<std::uint32_t> byFirstLhs_;
-  std::vector<std::uint32_t> emptyLhs_;
+  // Counting closures walk every rule a name is on; where a name is on hubLeftSides left sides
+  // (B on every Ai,B->Ci) each rule waits on its rarest name instead, so that one wakes none.
+  DependencyClosure counted_;
+  std::optional<WatchedClosure<DependencyList>> watched_;
+  std::uint64_t work_ = 0;            // steps not yet charged
+  std::vector<std::int32_t> local_;   // per attribute: its place in the schema tested, or -1
+  std::vector<char> derivedByRule_;   // on a right side, off that dependency's left side
+  std::vector<std::uint32_t> order_;  // the rules in the order they are tried
+  std::size_t emptyCount_ = 0;        // rules with an empty left side, first in order_
+  std::vector<std::size_t> firstAt_;  // per name: where its rules start in order_
   const RankSet* schema_ = nullptr;
 };
 
@@ -356,9 +434,14 @@ bool fewerLost(const Synthesis& a, const Synthesis& b) {
 
 }  // namespace
 
-Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
-                           const std::vector<RankSet>& start, std::uint64_t budget,
-                           std::vector<ContainedSchema>* dropped) {
+namespace {
+
+// splitToBoyceCodd; without `recordSplits` the splits are made but not kept (each holds a copy of
+// the schema it split: over a deep split of U, memory that grows with the square of U).
+Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
+                     const std::vector<RankSet>& start, std::uint64_t budget,
+                     std::vector<ContainedSchema>* dropped, bool recordSplits,
+                     std::size_t hubLeftSides) {
   assert(f.namesBelow(attributeCount) && "F's names lie in U");
   assert(std::all_of(start.begin(), start.end(),
                      [attributeCount](const RankSet& s) {
@@ -369,17 +452,22 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
   // Sorted, the dependencies give the same violations for the lines in any order.
   DependencyList sorted = f;
   sortDependencies(sorted);
-  Splitter splitter(sorted, attributeCount);
+  Splitter splitter(sorted, attributeCount, hubLeftSides);
   WorkBudget work{budget, 0};
   Synthesis result;
+  std::size_t splitCount = 0;
   std::vector<RankSet> pieces;
-  // Depth first, so that each schema's parts take its place in the order.
-  std::vector<RankSet> pending(start.rbegin(), start.rend());
+  // Depth first, so that each schema's parts take its place in the order; each with the place in
+  // the order of rules its test starts from.
+  std::vector<std::pair<RankSet, std::size_t>> pending;
+  for (auto schema = start.rbegin(); schema != start.rend(); ++schema)
+    pending.emplace_back(*schema, 0);
   while (!pending.empty()) {
-    RankSet schema = std::move(pending.back());
+    auto [schema, from] = std::move(pending.back());
     pending.pop_back();
     SchemaSplit split;
-    const Splitter::Verdict verdict = splitter.test(schema, work, split);
+    std::size_t resume = 0;
+    const Splitter::Verdict verdict = splitter.test(schema, from, work, split, resume);
     switch (verdict) {
       case Splitter::Verdict::kHolds:
         pieces.push_back(std::move(schema));
@@ -387,9 +475,13 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
       case Splitter::Verdict::kSplit:
         assert(split.withRhs.size() < schema.size() && split.withoutRhs.size() < schema.size() &&
                "each part of a split is smaller");
-        pending.push_back(split.withoutRhs);
-        pending.push_back(split.withRhs);
-        result.splits.push_back(std::move(split));
+        pending.emplace_back(split.withoutRhs, resume);
+        pending.emplace_back(split.withRhs, resume);
+        if (recordSplits) {
+          split.schema = std::move(schema);
+          result.splits.push_back(std::move(split));
+        }
+        ++splitCount;
         break;
       case Splitter::Verdict::kBudget:
       case Splitter::Verdict::kTooWide: {
@@ -404,7 +496,16 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
   }
   result.schemas = withoutContained(pieces, attributeCount, dropped);
   assert((start.empty() || !result.schemas.empty()) && "the splits keep every name");
+  result.splitCount = splitCount;
   return result;
+}
+
+}  // namespace
+
+Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
+                           const std::vector<RankSet>& start, std::uint64_t budget,
+                           std::vector<ContainedSchema>* dropped, std::size_t hubLeftSides) {
+  return splitParts(f, attributeCount, start, budget, dropped, true, hubLeftSides);
 }
 
 Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCount,
@@ -418,14 +519,22 @@ Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCoun
   fromThird.lost = lostDependencies(f, attributeCount, fromThird.schemas);
   // Every 3NF schema in BCNF: the 3NF synthesis itself, which loses nothing, is the answer.
   if (fromThird.splits.empty()) return fromThird;
+  // U's splits are kept only when U wins: made again then, the same way.
   const std::vector<RankSet> universe{everyRank(attributeCount)};
-  Synthesis fromU =
-      splitToBoyceCodd(f, attributeCount, universe, budget, steps ? &uDropped : nullptr);
+  Synthesis fromU = splitParts(f, attributeCount, universe, budget, nullptr, false, kHubLeftSides);
   if (steps != nullptr) steps->triedU = true;
   if (!fromU.decided) return fromThird;
   fromU.lost = lostDependencies(f, attributeCount, fromU.schemas);
   fromU.fromThirdNormalForm = false;
   const bool uWins = fewerLost(fromU, fromThird);
+  if (uWins) {
+    std::vector<std::size_t> lost = std::move(fromU.lost);
+    fromU = splitToBoyceCodd(f, attributeCount, universe, budget, steps ? &uDropped : nullptr);
+    assert(fromU.decided && fromU.splits.size() == fromU.splitCount &&
+           "the same splits within the same budget");
+    fromU.lost = std::move(lost);
+    fromU.fromThirdNormalForm = false;
+  }
   if (steps != nullptr) {
     steps->uDecided = true;
     steps->lostFromThird = fromThird.lost.size();

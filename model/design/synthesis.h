@@ -24,6 +24,10 @@ struct SchemaSplit {
   RankSet withoutRhs;
 };
 
+/// Left sides a name is on (B on every Ai,B->Ci) before the BCNF split's closures stop counting
+/// the rules of each name they reach.
+inline constexpr std::size_t kHubLeftSides = 64;
+
 /// Why a BCNF synthesis was left open.
 enum class SynthesisStop {
   kBudget,   // the work budget ran out testing `stoppedAt` for BCNF
@@ -39,6 +43,8 @@ struct Synthesis {
   std::vector<RankSet> schemas;
   /// BCNF: every split made, in order, each schema's before the splits of its parts.
   std::vector<SchemaSplit> splits;
+  /// BCNF: how many splits were made (all of them in `splits` where they were kept).
+  std::size_t splitCount = 0;
   /// BCNF: the indices of the dependencies the schemas do not preserve, ascending.
   std::vector<std::size_t> lost;
   /// BCNF: whether the splits started from the 3NF schemas (else from U).
@@ -89,9 +95,12 @@ Synthesis synthesizeThirdNormalForm(const DependencyList& f, std::size_t attribu
 /// non-superkeys. Every closure is charged to `budget`; once it runs out, or a schema's test is
 /// left open, the answer is not decided and names that schema. `lost` is left empty. With
 /// `dropped`, the schemas dropped last are recorded there.
+/// Its closures count the rules each name is on, unless some name is on `hubLeftSides` left
+/// sides: then each rule waits on its rarest name (lower, it lets tests run that on small inputs).
 Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
                            const std::vector<RankSet>& start, std::uint64_t budget,
-                           std::vector<ContainedSchema>* dropped = nullptr);
+                           std::vector<ContainedSchema>* dropped = nullptr,
+                           std::size_t hubLeftSides = kHubLeftSides);
 
 /// Splits the 3NF schemas; when every one is in BCNF they are the answer (they lose nothing).
 /// Otherwise splits U itself too, and keeps the result that loses fewer dependencies of f, then

@@ -112,6 +112,25 @@ int DesignReference::normalForm(Bits relation) const {
   return boyceCodd ? 4 : third ? 3 : second ? 2 : 1;
 }
 
+std::optional<Bits> DesignReference::firstViolatingLeftSide(Bits relation) const {
+  // Names in name order are bits from the lowest up. Below the lowest name in only one of the
+  // lists they agree; past it, the list holding it comes first unless the other one ends there.
+  const auto before = [](Bits a, Bits b) {
+    const Bits differ = a ^ b;
+    if (differ == 0) return false;
+    const Bits lowest = differ & (~differ + 1);
+    if ((a & lowest) != 0) return (b & ~(lowest - 1)) != 0;
+    return (a & ~(lowest - 1)) == 0;
+  };
+  std::optional<Bits> first;
+  for (const BitRule& d : dependencies) {
+    if ((d.lhs & ~relation) != 0 || (d.rhs & relation & ~d.lhs) == 0) continue;
+    if ((closure(d.lhs) & relation) == relation) continue;
+    if (!first || before(d.lhs, *first)) first = d.lhs;
+  }
+  return first;
+}
+
 bool DesignReference::lossless(const std::vector<Bits>& parts) const {
   // table[row][column]: 0 the distinguished symbol, otherwise 1 + the row it started in.
   const std::size_t width = universe.size();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct DesignReference {
   std::vector<BitRule> projection(Bits relation) const;
   /// The highest of 1 (1NF) to 4 (BCNF) that `relation` satisfies under the projected closure.
   int normalForm(Bits relation) const;
+  /// The left side a student splits `relation` on first, when a dependency of F shows it is not
+  /// in BCNF: of the dependencies inside it that give one of its names outside their left side
+  /// and whose left side is no superkey of it, the lowest left side, read as a list of names in
+  /// name order; 0 when there is none (the relation may still break BCNF by a derived one).
+  std::optional<Bits> firstViolatingLeftSide(Bits relation) const;
   /// The chase over U with one row per schema.
   bool lossless(const std::vector<Bits>& schemas) const;
   /// The closed sets that are not the intersection of the closed sets strictly above them (U,

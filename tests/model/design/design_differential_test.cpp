@@ -731,15 +731,18 @@ TEST(DesignDifferentialTest, NormalFormsMatchTheDefinitions) {
   EXPECT_GT(shortcutDecided, 100);
 }
 
+// The i-th name of a chain: c1, c2, ...
+std::string pathName(int i) {
+  std::string text = "c";
+  return text.append(std::to_string(i));
+}
+
 // Long acyclic paths, each step in a schema of its own or windows over them: a chain of up to 30
 // names with skips ahead and back, one- and two-name left sides, sources feeding its start and a
 // grid's right and down steps, so that the reach between a schema's names is settled by the
 // graphs, by a search, or left to the closure.
 std::string acyclicPathsInput(std::mt19937& random) {
-  const auto name = [](int i) {
-    std::string text = "c";
-    return text.append(std::to_string(i));
-  };
+  const auto name = pathName;
   const int n = 6 + static_cast<int>(random() % 25);
   std::string schemas, dependencies;
   const auto add = [&](const std::string& lhs, int rhs) {
@@ -785,15 +788,38 @@ std::string acyclicPathsInput(std::mt19937& random) {
   return schemas + "\n" + dependencies;
 }
 
+// Windows over a chain with steps back through two-name left sides, ci,ci+2->ci+1, beside the
+// one-name steps ci->ci+1 that give the same names (or, now and then, without some of them), and
+// two-name steps ahead, ci,ci+1->ci+2: cycles that close only through pairs.
+std::string backStepsInput(std::mt19937& random) {
+  const auto name = pathName;
+  const int n = 6 + static_cast<int>(random() % 15);
+  std::string schemas, dependencies;
+  for (int i = 1; i < n; ++i) {
+    if (random() % 8 != 0) dependencies += name(i) + "->" + name(i + 1) + "\n";
+    if (i + 2 <= n && random() % 3 != 0) {
+      dependencies += name(i) + "," + name(i + 2) + "->" + name(i + 1) + "\n";
+    }
+    if (i + 2 <= n && random() % 6 == 0) {
+      dependencies += name(i) + "," + name(i + 1) + "->" + name(i + 2) + "\n";
+    }
+  }
+  const int width = 3 + static_cast<int>(random() % 6);
+  for (int i = 1; i + width - 1 <= n; i += std::max(1, width / 2)) {
+    for (int j = i; j < i + width; ++j) schemas += name(j) + (j + 1 < i + width ? "," : "\n");
+  }
+  return schemas + "\n" + dependencies;
+}
+
 // The projection's shortcut past closures (which names of a schema each one reaches, by the
 // graphs of F and a search cut short at any cap) keeps the projection of the definition and the
 // very list of the walk without it; the forms on these shapes match the definitions, with the
 // projection and without it.
 TEST(DesignDifferentialTest, ProjectionAlongLongPathsMatchesTheDefinition) {
-  std::mt19937 random(43);
+  std::mt19937 random(43), backRandom(44);
   int settledByGraphs = 0;
-  for (int i = 0; i < 600; ++i) {
-    const std::string input = acyclicPathsInput(random);
+  for (int i = 0; i < 900; ++i) {
+    const std::string input = i < 600 ? acyclicPathsInput(random) : backStepsInput(backRandom);
     SCOPED_TRACE(testing::PrintToString(input));
     const Prepared p = prepare(input);
     const std::size_t n = p.universe.size();
@@ -844,7 +870,7 @@ TEST(DesignDifferentialTest, ProjectionAlongLongPathsMatchesTheDefinition) {
       for (const Violation& v : byKeys.violations) expectRealViolation(p.reference, r, v);
     }
   }
-  EXPECT_GT(settledByGraphs, 500);
+  EXPECT_GT(settledByGraphs, 750);
 }
 
 // Past the schema key search's width only the shortcuts and, where the schema holds every name
@@ -1023,10 +1049,43 @@ std::size_t slowLostCount(const Prepared& p, const std::vector<RankSet>& schemas
                     [&slow](const auto& d) { return !slow.preserves(d); }));
 }
 
+// One relation under Ai,B->Ci and Ci->B for i up to 2..6 and a few dependencies more among its
+// names: every 3NF schema breaks BCNF and the relation splits one violation at a time, many
+// splits deep, each part going on from the rules its schema had already passed.
+std::string deepSplitInput(std::mt19937& random) {
+  const int n = 2 + static_cast<int>(random() % 5);
+  std::vector<std::string> names{"B"};
+  std::string dependencies;
+  for (int i = 1; i <= n; ++i) {
+    std::string a = "A", c = "C";
+    a.append(std::to_string(i));
+    c.append(std::to_string(i));
+    dependencies.append(a).append(",B->").append(c).append("\n");
+    dependencies.append(c).append("->B\n");
+    names.push_back(std::move(a));
+    names.push_back(std::move(c));
+  }
+  const auto any = [&]() -> const std::string& { return names[random() % names.size()]; };
+  for (int extra = static_cast<int>(random() % 4); extra > 0; --extra) {
+    std::string lhs = any();
+    if (random() % 2 == 0) lhs.append(",").append(any());
+    const std::string& rhs = any();
+    if (lhs.find(rhs) == std::string::npos)
+      dependencies.append(lhs).append("->").append(rhs) += '\n';
+  }
+  std::string schema;
+  for (const std::string& name : names) schema.append(schema.empty() ? "" : ",").append(name);
+  return schema.append("\n\n").append(dependencies);
+}
+
 TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSplittingAll) {
-  int splitsSeen = 0, fromU = 0, keptWhole = 0, fewerLost = 0, moreLost = 0, runs = 0;
+  int splitsSeen = 0, splitsByRule = 0, fromU = 0, keptWhole = 0, fewerLost = 0, moreLost = 0,
+      runs = 0;
   std::size_t lostNow = 0, lostBefore = 0;
-  for (const std::string& input : inputs(21, 4000)) {
+  std::vector<std::string> texts = inputs(21, 4000);
+  std::mt19937 deep(24);
+  for (int i = 0; i < 400; ++i) texts.push_back(deepSplitInput(deep));
+  for (const std::string& input : texts) {
     SCOPED_TRACE(testing::PrintToString(input));
     const Prepared p = prepare(input);
     if (p.universe.empty()) continue;
@@ -1044,7 +1103,7 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSpli
 
     // Each split is a violation by the definitions: its left side is no superkey of the schema
     // and its right side is the rest of the left side's closure there.
-    const auto expectRealSplits = [&p, &splitsSeen](const Synthesis& s) {
+    const auto expectRealSplits = [&p, &splitsSeen, &splitsByRule](const Synthesis& s) {
       for (const SchemaSplit& split : s.splits) {
         const Bits schema = bitsOf(split.schema), lhs = bitsOf(split.lhs);
         const Bits closure = p.reference.closure(lhs) & schema;
@@ -1055,6 +1114,11 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSpli
         EXPECT_EQ(bitsOf(split.withRhs), lhs | bitsOf(split.rhs));
         EXPECT_EQ(bitsOf(split.withoutRhs), schema & ~bitsOf(split.rhs));
         EXPECT_LT(p.reference.normalForm(schema), 4);
+        // Where a dependency of F breaks the schema, the first one in name order splits it.
+        if (const auto first = p.reference.firstViolatingLeftSide(schema)) {
+          EXPECT_EQ(lhs, *first);
+          ++splitsByRule;
+        }
         ++splitsSeen;
       }
     };
@@ -1065,6 +1129,17 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSpli
     const Synthesis fromThird = splitToBoyceCodd(f, n, third.schemas, kDefaultBudget);
     ASSERT_TRUE(fromThird.decided);
     expectRealSplits(fromThird);
+    // Closures in which each rule waits on its rarest name find the same splits, from the 3NF
+    // schemas and from U.
+    const Synthesis waiting = splitToBoyceCodd(f, n, third.schemas, kDefaultBudget, nullptr, 1);
+    ASSERT_TRUE(waiting.decided);
+    expectRealSplits(waiting);
+    for (const RankSet& schema : waiting.schemas) {
+      EXPECT_EQ(p.reference.normalForm(bitsOf(schema)), 4);
+    }
+    EXPECT_EQ(waiting.schemas, fromThird.schemas);
+    const Synthesis fromUWaiting = splitToBoyceCodd(f, n, {p.universe}, kDefaultBudget, nullptr, 1);
+    if (fromUWaiting.decided) expectRealSplits(fromUWaiting);
     bool allInForm = true;
     for (const RankSet& schema : third.schemas) {
       if (p.reference.normalForm(bitsOf(schema)) != 4) {
@@ -1091,6 +1166,7 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSpli
     }
   }
   EXPECT_GT(splitsSeen, 500);
+  EXPECT_GT(splitsByRule, 300);
   EXPECT_GT(keptWhole, 1000);
   EXPECT_GT(fromU, 10);
   // Splitting only on violations can lose more than a split on a superkey that the old way
