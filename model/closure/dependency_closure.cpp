@@ -9,14 +9,13 @@ namespace fdp {
 
 DependencyClosure::DependencyClosure(const DependencyList& rules, std::size_t attributeCount)
     : missing_(rules.size()), members_(attributeCount), order_(attributeCount + 1) {
-  need_.reserve(rules.size());
-  rhsBegin_.reserve(rules.size() + 1);
-  rhsBegin_.push_back(0);
+  rule_.reserve(rules.size());
   for (std::size_t d = 0; d < rules.size(); ++d) {
-    need_.push_back(static_cast<std::uint32_t>(rules.lhs(d).size()));
     const auto rhs = rules.rhs(d);
+    const auto begin = static_cast<std::uint32_t>(rhsData_.size());
     rhsData_.insert(rhsData_.end(), rhs.begin(), rhs.end());
-    rhsBegin_.push_back(static_cast<std::uint32_t>(rhsData_.size()));
+    rule_.push_back({static_cast<std::uint32_t>(rules.lhs(d).size()), begin,
+                     static_cast<std::uint32_t>(rhsData_.size())});
   }
   uses_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&rules](auto emit) {
     for (std::size_t d = 0; d < rules.size(); ++d) {

@@ -43,8 +43,9 @@ class DependencyClosure {
 
   /// A switched-off dependency never fires; all start switched on.
   void setEnabled(std::size_t rule, bool enabled) {
-    assert(rule < need_.size() && "no such dependency");
-    need_[rule] = enabled ? need_[rule] & ~kOff : need_[rule] | kOff;
+    assert(rule < rule_.size() && "no such dependency");
+    std::uint32_t& need = rule_[rule].need;
+    need = enabled ? need & ~kOff : need | kOff;
   }
 
   /// A dependency that fired and the members it added: members()[begin, end).
@@ -66,15 +67,18 @@ class DependencyClosure {
   template <class Stop>
   bool enter(std::span<const Rank> attributes, Stop stop, std::size_t rule);
 
-  std::span<const Rank> rhsOf(std::uint32_t rule) const {
-    return {rhsData_.data() + rhsBegin_[rule], rhsBegin_[rule + 1] - rhsBegin_[rule]};
-  }
-
-  // Per rule: its left side's size, with kOff set while it is switched off; and its right side,
-  // copied side by side so that the walk reads each in one place.
+  // Per rule, in one place so that the walk reads it at once: its left side's size, with kOff
+  // set while it is switched off, and where its right side lies in rhsData_.
   static constexpr std::uint32_t kOff = std::uint32_t{1} << 31;
-  std::vector<std::uint32_t> need_;
-  std::vector<std::uint32_t> rhsBegin_;
+  struct Rule {
+    std::uint32_t need = 0;
+    std::uint32_t rhsBegin = 0;
+    std::uint32_t rhsEnd = 0;
+  };
+  std::span<const Rank> rhsOf(const Rule& rule) const {
+    return {rhsData_.data() + rule.rhsBegin, rule.rhsEnd - rule.rhsBegin};
+  }
+  std::vector<Rule> rule_;
   std::vector<Rank> rhsData_;
   CompressedIndex<std::uint32_t> uses_;   // per attribute: the rules whose left side holds it
   std::vector<std::uint32_t> freeRules_;  // rules with an empty left side
@@ -120,7 +124,8 @@ void DependencyClosure::run(Stop stop) {
     const Rank a = order_[next_++];
     for (std::uint32_t d : uses_[a]) {
       ++work_;
-      const std::uint32_t need = need_[d];
+      const Rule& rule = rule_[d];
+      const std::uint32_t need = rule.need;
       if (need & kOff) continue;
       // Each member is walked once, so a one-name left side is complete when its name is.
       if (need != 1) {
@@ -128,7 +133,7 @@ void DependencyClosure::run(Stop stop) {
         assert(left != 0 && "a rule counts each left-side member once");
         if (--left != 0) continue;
       }
-      if (enter(rhsOf(d), stop, d)) return;
+      if (enter(rhsOf(rule), stop, d)) return;
     }
   }
 }
@@ -143,7 +148,7 @@ void DependencyClosure::compute(std::span<const Rank> start, Stop stop) {
   stopped_ = false;
   const auto never = [](Rank) { return false; };
   for (std::uint32_t d : freeRules_) {
-    if (!(need_[d] & kOff)) enter(rhsOf(d), never, d);
+    if (!(rule_[d].need & kOff)) enter(rhsOf(rule_[d]), never, d);
   }
   enter(start, never, static_cast<std::size_t>(-1));
   for (Rank a : members()) stopped_ = stop(a) || stopped_;
