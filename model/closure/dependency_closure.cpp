@@ -8,7 +8,15 @@
 namespace fdp {
 
 DependencyClosure::DependencyClosure(const DependencyList& rules, std::size_t attributeCount)
-    : rules_(rules), enabled_(rules.size(), 1), missing_(rules.size()), members_(attributeCount) {
+    : missing_(rules.size()), members_(attributeCount), order_(attributeCount + 1) {
+  rule_.reserve(rules.size());
+  for (std::size_t d = 0; d < rules.size(); ++d) {
+    const auto rhs = rules.rhs(d);
+    const auto begin = static_cast<std::uint32_t>(rhsData_.size());
+    rhsData_.insert(rhsData_.end(), rhs.begin(), rhs.end());
+    rule_.push_back({static_cast<std::uint32_t>(rules.lhs(d).size()), begin,
+                     static_cast<std::uint32_t>(rhsData_.size())});
+  }
   uses_ = CompressedIndex<std::uint32_t>::build(attributeCount, [&rules](auto emit) {
     for (std::size_t d = 0; d < rules.size(); ++d) {
       for (Rank a : rules.lhs(d)) emit(a, static_cast<std::uint32_t>(d));

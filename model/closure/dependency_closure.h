@@ -16,7 +16,8 @@
 
 namespace fdp {
 
-/// The list must outlive the engine and stay unchanged. A new closure costs nothing to start.
+/// The engine keeps its own copy of what it reads of the list. A new closure costs nothing to
+/// start.
 class DependencyClosure {
  public:
   DependencyClosure(const DependencyList& rules, std::size_t attributeCount);
@@ -38,12 +39,13 @@ class DependencyClosure {
 
   bool contains(Rank attribute) const { return members_.contains(attribute); }
   /// The members in the order they joined.
-  std::span<const Rank> members() const { return order_; }
+  std::span<const Rank> members() const { return {order_.data(), joined_}; }
 
   /// A switched-off dependency never fires; all start switched on.
   void setEnabled(std::size_t rule, bool enabled) {
-    assert(rule < enabled_.size() && "no such dependency");
-    enabled_[rule] = enabled ? 1 : 0;
+    assert(rule < rule_.size() && "no such dependency");
+    std::uint32_t& need = rule_[rule].need;
+    need = enabled ? need & ~kOff : need | kOff;
   }
 
   /// A dependency that fired and the members it added: members()[begin, end).
@@ -65,14 +67,28 @@ class DependencyClosure {
   template <class Stop>
   bool enter(std::span<const Rank> attributes, Stop stop, std::size_t rule);
 
-  const DependencyList& rules_;
+  // Per rule, in one place so that the walk reads it at once: its left side's size, with kOff
+  // set while it is switched off, and where its right side lies in rhsData_.
+  static constexpr std::uint32_t kOff = std::uint32_t{1} << 31;
+  struct Rule {
+    std::uint32_t need = 0;
+    std::uint32_t rhsBegin = 0;
+    std::uint32_t rhsEnd = 0;
+  };
+  std::span<const Rank> rhsOf(const Rule& rule) const {
+    return {rhsData_.data() + rule.rhsBegin, rule.rhsEnd - rule.rhsBegin};
+  }
+  std::vector<Rule> rule_;
+  std::vector<Rank> rhsData_;
   CompressedIndex<std::uint32_t> uses_;   // per attribute: the rules whose left side holds it
   std::vector<std::uint32_t> freeRules_;  // rules with an empty left side
-  std::vector<char> enabled_;
   StampedValues<std::uint32_t> missing_;  // per rule: left-side attributes not yet reached
   StampedSet members_;
+  // Room for every attribute and one more, so that a name is written before the test: members_
+  // decides whether the count joined_ moves past it.
   std::vector<Rank> order_;
-  std::size_t next_ = 0;  // order_[next_..] still have their rules to count
+  std::size_t joined_ = 0;
+  std::size_t next_ = 0;  // order_[next_..joined_) still have their rules to count
   std::vector<Firing> firings_;
   bool recording_ = false;
   bool stopped_ = false;
@@ -81,17 +97,22 @@ class DependencyClosure {
 
 template <class Stop>
 bool DependencyClosure::enter(std::span<const Rank> attributes, Stop stop, std::size_t rule) {
-  const std::size_t begin = order_.size();
+  const std::size_t begin = joined_;
   work_ += attributes.size();
+  Rank* const order = order_.data();
+  std::size_t joined = joined_;
   for (Rank a : attributes) {
     assert(a < members_.size() && "attribute outside the engine's range");
-    if (members_.insert(a)) order_.push_back(a);
+    // Whether a name is new follows no pattern on many inputs: no branch to guess.
+    order[joined] = a;
+    joined += members_.add(a);
   }
-  if (recording_ && rule != static_cast<std::size_t>(-1) && order_.size() != begin) {
-    firings_.push_back({rule, begin, order_.size()});
+  joined_ = joined;
+  if (recording_ && rule != static_cast<std::size_t>(-1) && joined != begin) {
+    firings_.push_back({rule, begin, joined});
   }
-  for (std::size_t i = begin; i < order_.size(); ++i) {
-    if (stop(order_[i])) stopped_ = true;
+  for (std::size_t i = begin; i < joined; ++i) {
+    if (stop(order[i])) stopped_ = true;
   }
   return stopped_;
 }
@@ -99,15 +120,20 @@ bool DependencyClosure::enter(std::span<const Rank> attributes, Stop stop, std::
 template <class Stop>
 void DependencyClosure::run(Stop stop) {
   stopped_ = false;
-  while (next_ < order_.size()) {
+  while (next_ < joined_) {
     const Rank a = order_[next_++];
     for (std::uint32_t d : uses_[a]) {
       ++work_;
-      if (!enabled_[d]) continue;
-      std::uint32_t& left = missing_.at(d, static_cast<std::uint32_t>(rules_.lhs(d).size()));
-      assert(left != 0 && "a rule counts each left-side member once");
-      if (--left != 0) continue;
-      if (enter(rules_.rhs(d), stop, d)) return;
+      const Rule& rule = rule_[d];
+      const std::uint32_t need = rule.need;
+      if (need & kOff) continue;
+      // Each member is walked once, so a one-name left side is complete when its name is.
+      if (need != 1) {
+        std::uint32_t& left = missing_.at(d, need);
+        assert(left != 0 && "a rule counts each left-side member once");
+        if (--left != 0) continue;
+      }
+      if (enter(rhsOf(rule), stop, d)) return;
     }
   }
 }
@@ -116,16 +142,16 @@ template <class Stop>
 void DependencyClosure::compute(std::span<const Rank> start, Stop stop) {
   members_.clear();
   missing_.clear();
-  order_.clear();
+  joined_ = 0;
   firings_.clear();
   next_ = 0;
   stopped_ = false;
   const auto never = [](Rank) { return false; };
   for (std::uint32_t d : freeRules_) {
-    if (enabled_[d]) enter(rules_.rhs(d), never, d);
+    if (!(rule_[d].need & kOff)) enter(rhsOf(rule_[d]), never, d);
   }
   enter(start, never, static_cast<std::size_t>(-1));
-  for (Rank a : order_) stopped_ = stop(a) || stopped_;
+  for (Rank a : members()) stopped_ = stop(a) || stopped_;
   if (!stopped_) run(stop);
 }
 

@@ -85,6 +85,14 @@ class StampedSet {
     stamps_[i] = generation_;
     return true;
   }
+  /// insert() without a branch, for callers whose numbers are new or old at random: 1 when `i`
+  /// was not in the set before, else 0.
+  std::size_t add(std::size_t i) {
+    assert(i < stamps_.size() && "a number below the set's size");
+    const std::size_t fresh = stamps_[i] != generation_ ? 1 : 0;
+    stamps_[i] = generation_;
+    return fresh;
+  }
   void erase(std::size_t i) {
     assert(i < stamps_.size() && "a number below the set's size");
     if (stamps_[i] == generation_) stamps_[i] = generation_ - 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,28 @@ TEST(StampedSetTest, ClearEmptiesAndInsertReportsNovelty) {
   set.insert(3);
   set.clear();
   for (std::size_t i = 0; i < set.size(); ++i) EXPECT_FALSE(set.contains(i)) << i;
+}
+
+TEST(StampedSetTest, AddCountsExactlyTheNumbersNewToTheSet) {
+  // Repeats, an erase and a clear between runs, checked against a std::set.
+  const std::vector<std::vector<std::size_t>> runs = {{0, 2, 2, 5, 0}, {5, 2, 1}, {}, {3, 1, 3}};
+  StampedSet set(6);
+  std::set<std::size_t> reference;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (r == 2) {
+      set.clear();
+      reference.clear();
+    }
+    if (r == 1) {
+      set.erase(2);
+      reference.erase(2);
+    }
+    for (std::size_t i : runs[r]) {
+      EXPECT_EQ(set.add(i), reference.insert(i).second ? 1u : 0u) << "run " << r << ", " << i;
+    }
+    for (std::size_t i = 0; i < set.size(); ++i)
+      EXPECT_EQ(set.contains(i), reference.count(i) == 1) << i;
+  }
 }
 
 TEST(StampedValuesTest, StaleEntriesReadAsDefault) {
