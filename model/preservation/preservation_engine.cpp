@@ -38,6 +38,7 @@ void PreservationEngine::prepareGrowth() {
   stepClosure_.emplace(record_);
   memo_.resize(record_.names().size());
   remembered_.resize(record_.names().size());
+  lastGrowth_.resize(record_.names().size());
   targetSet_.resize(record_.names().size());
   pending_.resize(record_.schemaCount());
   queue_.resize(record_.schemaCount());
@@ -102,6 +103,10 @@ void PreservationEngine::addToZ(AttributeId attribute) {
   if (useRemembered_ && !rememberedFired_ && remembered_.startSet.contains(attribute) &&
       ++rememberedHits_ == remembered_.start.size()) {
     fireRemembered();
+  }
+  if (useLast_ && !lastFired_ && lastGrowth_.startSet.contains(attribute) &&
+      ++lastHits_ == lastGrowth_.start.size()) {
+    fireLastGrowth();
   }
 }
 
@@ -308,6 +313,9 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   useRemembered_ = steps == nullptr && !remembered_.start.empty();
   rememberedHits_ = 0;
   rememberedFired_ = false;
+  useLast_ = deciding_ && !lastGrowth_.start.empty();
+  lastHits_ = 0;
+  lastFired_ = false;
   target_ = target;
   targetSize_ = target.size();
   missing_ = target.size();
@@ -340,6 +348,27 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
     rememberedMembers_.assign(z_->members().begin(), z_->members().end());
     remembered_.setStart(start);
   }
+  if (deciding_) keepLastGrowth(start);
+}
+
+void PreservationEngine::fireLastGrowth() {
+  lastFired_ = true;
+  std::size_t held = 0;
+  for (AttributeId t : target_) held += !inZ(t) && lastGrowth_.members.contains(t) ? 1 : 0;
+  // Only an answer counts: adding every member would cost the whole earlier growth again.
+  if (held == missing_) {
+    for (AttributeId t : target_) addToZ(t);
+  }
+}
+
+void PreservationEngine::keepLastGrowth(std::span<const AttributeId> start) {
+  if (lastFired_ && targetReached()) {
+    // Z holds the kept start, so the kept members lie in this start's final Z too.
+    if (start.size() <= lastGrowth_.start.size()) lastGrowth_.setStart(start);
+    return;
+  }
+  lastGrowth_.setMembers(z_->members());
+  lastGrowth_.setStart(start);
 }
 
 void PreservationEngine::fireRemembered() {
@@ -605,6 +634,7 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
     return std::tie(x.lhsSize, x.rank, x.first) < std::tie(y.lhsSize, y.rank, y.first);
   });
   std::vector<AttributeId> target;
+  deciding_ = true;
   for (const Run& run : runs) {
     stepSet_.clear();
     target.clear();
@@ -621,8 +651,9 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
       verdict_[open[i]] = preserved ? Verdict::kPreserved : Verdict::kLost;
       all = all && preserved;
     }
-    if (!all && stopAtLost) return false;
+    if (!all && stopAtLost) break;
   }
+  deciding_ = false;
   return all;
 }
 
