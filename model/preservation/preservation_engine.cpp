@@ -543,29 +543,29 @@ bool PreservationEngine::gainable(AttributeId attribute) {
   }
   if (gainable_[attribute] != Gain::kUnknown) return gainable_[attribute] == Gain::kYes;
   if (gainBudget_ == 0) return true;
+  const auto schemas = schemasOf(attribute);
+  const bool gain = std::any_of(schemas.begin(), schemas.end(),
+                                [&](std::uint32_t s) { return gainsIn(attribute, s); });
+  gainable_[attribute] = gain ? Gain::kYes : Gain::kNo;
+  return gain;
+}
+
+bool PreservationEngine::gainsIn(AttributeId attribute, std::uint32_t schema) {
+  if (gainBudget_ == 0) return true;
   prepareGrowth();
-  std::vector<AttributeId> others;
-  Gain gain = Gain::kNo;
-  for (std::uint32_t s : schemasOf(attribute)) {
-    others.clear();
-    for (AttributeId b : record_.schemaIds(s)) {
-      if (b != attribute) others.push_back(b);
-    }
-    bool found = false;
-    std::size_t walked = others.size();
-    leftClosure_->computeUntil(others, [&](AttributeId b) {
-      found = b == attribute;
-      return found || ++walked > gainBudget_;
-    });
-    // Out of budget: not known to be out of reach.
-    gainBudget_ -= std::min(walked, gainBudget_);
-    if (found || gainBudget_ == 0) {
-      gain = Gain::kYes;
-      break;
-    }
+  from_.clear();
+  for (AttributeId b : record_.schemaIds(schema)) {
+    if (b != attribute) from_.push_back(b);
   }
-  gainable_[attribute] = gain;
-  return gain == Gain::kYes;
+  bool found = false;
+  std::size_t walked = from_.size();
+  leftClosure_->computeUntil(from_, [&](AttributeId b) {
+    found = b == attribute;
+    return found || ++walked > gainBudget_;
+  });
+  // Out of budget: not known to be out of reach.
+  gainBudget_ -= std::min(walked, gainBudget_);
+  return found || gainBudget_ == 0;
 }
 
 bool PreservationEngine::rightSideGainable(std::size_t index) {
@@ -574,6 +574,76 @@ bool PreservationEngine::rightSideGainable(std::size_t index) {
     if (std::find(lhs.begin(), lhs.end(), a) == lhs.end() && !gainable(a)) return false;
   }
   return true;
+}
+
+std::vector<std::uint32_t> PreservationEngine::loseUnfed(std::vector<std::uint32_t> open) {
+  // A step gains a right-side name a only in a schema R where a lies in the closure of R without
+  // a, and only from a name of R that Z holds. Z lies in the closure of the left side, whose
+  // names all lead there through the dependencies, from the left side or from what follows from
+  // nothing. So when no name of the left side leads to a name of such an R, a is never gained.
+  // One backward walk per right-side name; all of them share the budget of gainable.
+  prepareGrowth();
+  if (!z_->freeRules().empty()) return open;
+  const std::size_t names = record_.names().size();
+  struct Asked {
+    AttributeId name;
+    std::uint32_t dependency;
+    bool operator<(const Asked& other) const {
+      return std::tie(name, dependency) < std::tie(other.name, other.dependency);
+    }
+  };
+  std::vector<Asked> asked;
+  for (std::uint32_t d : open) {
+    const auto lhs = record_.lhsIds(d);
+    for (AttributeId a : record_.rhsIds(d)) {
+      if (std::find(lhs.begin(), lhs.end(), a) == lhs.end()) asked.push_back({a, d});
+    }
+  }
+  std::sort(asked.begin(), asked.end());
+  const auto givers = CompressedIndex<std::uint32_t>::build(names, [this](auto emit) {
+    for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+      for (AttributeId b : record_.rhsIds(d)) emit(b, static_cast<std::uint32_t>(d));
+    }
+  });
+  StampedSet leads(names);  // names that lead to a name of a schema that gains a
+  std::vector<AttributeId> queue;
+  std::vector<bool> lost(record_.dependencyCount(), false);
+  for (std::size_t first = 0, last = 0; first < asked.size() && gainBudget_ != 0; first = last) {
+    const AttributeId a = asked[first].name;
+    while (last < asked.size() && asked[last].name == a) ++last;
+    leads.clear();
+    queue.clear();
+    for (std::uint32_t s : schemasOf(a)) {
+      if (!gainsIn(a, s)) continue;
+      for (AttributeId b : record_.schemaIds(s)) {
+        if (b != a && leads.insert(b)) queue.push_back(b);
+      }
+    }
+    for (std::size_t next = 0; next < queue.size() && gainBudget_ != 0; ++next) {
+      for (std::uint32_t d : givers[queue[next]]) {
+        for (AttributeId b : record_.lhsIds(d)) {
+          if (leads.insert(b)) queue.push_back(b);
+        }
+        gainBudget_ -= std::min(record_.lhsIds(d).size() + 1, gainBudget_);
+      }
+    }
+    if (gainBudget_ == 0) break;
+    for (std::size_t k = first; k < last; ++k) {
+      const auto lhs = record_.lhsIds(asked[k].dependency);
+      if (std::none_of(lhs.begin(), lhs.end(), [&](AttributeId b) { return leads.contains(b); })) {
+        lost[asked[k].dependency] = true;
+      }
+    }
+  }
+  std::vector<std::uint32_t> rest;
+  for (std::uint32_t d : open) {
+    if (lost[d]) {
+      verdict_[d] = Verdict::kLost;
+    } else {
+      rest.push_back(d);
+    }
+  }
+  return rest;
 }
 
 bool PreservationEngine::decideAll(bool stopAtLost) {
@@ -608,7 +678,9 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
         rest.push_back(d);
       }
     }
-    open = std::move(rest);
+    const std::size_t gainable = rest.size();
+    open = loseUnfed(std::move(rest));
+    if (open.size() != gainable) all = false;
   }
   if (open.empty()) return all;
   // Dependencies with equal left sides share one growth, grown towards all their right sides.

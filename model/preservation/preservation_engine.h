@@ -79,6 +79,12 @@ class PreservationEngine {
   bool gainable(AttributeId attribute);
   /// Whether every right-side name outside the left side of dependency `index` is gainable.
   bool rightSideGainable(std::size_t index);
+  /// Whether the step in `schema` from all its other names gains the attribute; spends the walk
+  /// on gainBudget_, and is true when that ran out.
+  bool gainsIn(AttributeId attribute, std::uint32_t schema);
+  /// Decides lost the dependencies of `open` with a right-side name that no step their growth
+  /// can take gains; returns the rest.
+  std::vector<std::uint32_t> loseUnfed(std::vector<std::uint32_t> open);
   bool insideOneSchema(std::size_t index);
   void prepareGrowth();
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
