@@ -362,7 +362,7 @@ std::string lostChainInput(int n, bool lost) {
   return joined(std::move(schemas), lost, dependencies, named("C", 1));
 }
 
-std::string chainStepsInput(int n, int k, bool lost) {
+std::string chainStepsInput(int n, int k, bool extraNames, bool lost) {
   std::vector<int> window;
   std::string schemas, dependencies, queries;
   const auto windowAt = [&window, k](int i) {
@@ -381,6 +381,7 @@ std::string chainStepsInput(int n, int k, bool lost) {
   const int h = std::max(n / 2, k);
   for (int i = 1; i + h <= n; ++i) {
     windowAt(i);
+    if (extraNames) queries += named("D", i) + ",";
     appendList(window, queries);
     queries += "->" + attribute(i + h) + "\n";
   }
@@ -467,9 +468,10 @@ std::string familyInput(const std::string& family, int size, bool lost, std::uin
   }
   if (family == "wide") return wideInput(seed, lost);
   if (family == "textbook") return textbookInput();
-  if (family == "chain3") return chainStepsInput(std::max(size, 6), 3, lost);
-  if (family == "chain4") return chainStepsInput(std::max(size, 8), 4, lost);
-  if (family == "chain8") return chainStepsInput(std::max(size, 16), 8, lost);
+  if (family == "chain3") return chainStepsInput(std::max(size, 6), 3, false, lost);
+  if (family == "chain4") return chainStepsInput(std::max(size, 8), 4, false, lost);
+  if (family == "chain8") return chainStepsInput(std::max(size, 16), 8, false, lost);
+  if (family == "chain3d") return chainStepsInput(std::max(size, 6), 3, true, lost);
   if (family == "chainmix") return chainMixInput(std::max(size, 8), seed, lost);
   if (family == "lostgain") return lostGainInput(size, lost);
   return {};

@@ -108,9 +108,10 @@ std::string manyPreservedInput(int n, bool lost);
 std::string lostChainInput(int n, bool lost);
 
 /// A chain of k-name steps: schemas {Ai,...,Ai+k} and Ai,...,Ai+k-1->Ai+k for i <= n-k, then
-/// the half-length queries Ai,...,Ai+k-1->Ai+h for h = max(n/2, k), i <= n-h. Each query is
-/// preserved only along h-k+1 schemas. k >= 1, n >= 2k.
-std::string chainStepsInput(int n, int k, bool lost);
+/// the half-length queries Ai,...,Ai+k-1->Ai+h for h = max(n/2, k), i <= n-h, each with a name
+/// Di of no schema first on its left side when `extraNames`. Each query is preserved only along
+/// h-k+1 schemas. k >= 1, n >= 2k.
+std::string chainStepsInput(int n, int k, bool extraNames, bool lost);
 
 /// A seeded chain whose steps need the last one, two or three names: schema {Aj-m,...,Aj} and
 /// Aj-m,...,Aj-1->Aj for each j = 2..n, m drawn from 1..min(3, j-1); then the half-length
@@ -135,7 +136,8 @@ std::string linkedCyclesInput(int n);
 /// "cycleskip", "hubback", "fan", "skip2", "window", "chainhalf", "chainfar", "grid" with size as
 /// its cell count, "dag", "chainhub", "sources", "manypreserved", "lostchain", "embedded" with size
 /// as its dependency count, "wide" ignoring size, "textbook" ignoring size and lost, "chain3",
-/// "chain4", "chain8", "chainmix", "lostgain"); empty for an unknown family.
+/// "chain4", "chain8", "chain3d" (chain3 with the names Di), "chainmix", "lostgain"); empty for an
+/// unknown family.
 std::string familyInput(const std::string& family, int size, bool lost, std::uint32_t seed);
 
 }  // namespace fdp::bench

@@ -362,13 +362,19 @@ void PreservationEngine::fireLastGrowth() {
 }
 
 void PreservationEngine::keepLastGrowth(std::span<const AttributeId> start) {
+  // A name of no schema never enters a step, so the names of schemas that the growth reached are
+  // reached from the rest of its start too; a target of no schema is lost at once.
+  window_.clear();
+  for (AttributeId a : start) {
+    if (!schemasOf(a).empty()) window_.push_back(a);
+  }
   if (lastFired_ && targetReached()) {
     // Z holds the kept start, so the kept members lie in this start's final Z too.
-    if (start.size() <= lastGrowth_.start.size()) lastGrowth_.setStart(start);
+    if (window_.size() <= lastGrowth_.start.size()) lastGrowth_.setStart(window_);
     return;
   }
   lastGrowth_.setMembers(z_->members());
-  lastGrowth_.setStart(start);
+  lastGrowth_.setStart(window_);
 }
 
 void PreservationEngine::fireRemembered() {
@@ -521,10 +527,15 @@ std::vector<std::uint64_t> PreservationEngine::leftSideRanks() const {
   const std::vector<std::uint32_t> component = strongComponents(graph, &discovery);
   // Downstream components first; inside one, the names the search met last first, as they lie
   // deeper on the paths from the others.
+  // A name of no schema starts no step: where the rest of the left side lies places it.
   std::vector<std::uint64_t> rank(record_.dependencyCount(), 0);
   for (std::size_t d = 0; d < rank.size(); ++d) {
+    const auto lhs = record_.lhsIds(d);
+    const bool placed = std::any_of(lhs.begin(), lhs.end(),
+                                    [this](AttributeId a) { return !schemasOf(a).empty(); });
     std::uint32_t upstream = 0, deepest = 0;
-    for (AttributeId a : record_.lhsIds(d)) {
+    for (AttributeId a : lhs) {
+      if (placed && schemasOf(a).empty()) continue;
       upstream = std::max(upstream, component[a]);
       deepest = std::max(deepest, discovery[a]);
     }

@@ -160,7 +160,8 @@ class PreservationEngine {
   // reaches its start and asks only for them. Along a path asked downstream first, the growth from
   // one window reaches the next window's start within a step or two.
   KeptClosure lastGrowth_;
-  bool deciding_ = false;  // the growths decide dependencies; reach() keeps to the rest
+  bool deciding_ = false;            // the growths decide dependencies; reach() keeps to the rest
+  std::vector<AttributeId> window_;  // the names of schemas of one growth's start
 
   // Scratch state of one growth.
   std::span<const AttributeId> start_;

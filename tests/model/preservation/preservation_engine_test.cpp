@@ -277,9 +277,10 @@ TEST(PreservationEngineTest, ManyLostDependenciesAlongPathsAgreeWithTheReference
 
 // Chains whose steps need the last one to four names, the window sliding by one: schema
 // {Aj-m,...,Aj} and Aj-m,...,Aj-1->Aj, some of them held by no schema, made a step through a name
-// of a schema of their own, or dropped; then queries from windows of one to five names (a name
-// outside every schema beside some) to a later name, to an earlier one or to Z, which no step
-// gains. Growths from neighbouring windows then answer each other, before and after the target.
+// of a schema of their own, or dropped; then queries from windows of one to five names (one of
+// D0..D3, which no schema holds, beside some) to a later name, to an earlier one or to Z, which no
+// step gains. Growths from neighbouring windows then answer each other, before and after the
+// target.
 std::string windowChainInput(std::mt19937& random) {
   const auto draw = [&random](int bound) {
     return static_cast<int>(random() % static_cast<std::uint32_t>(bound));
@@ -325,7 +326,10 @@ std::string windowChainInput(std::mt19937& random) {
     const int w = 1 + draw(std::min(5, n - 1));
     const int last = w - 1 + draw(n - w);
     const int kind = draw(8);
-    if (kind == 0) dependencies += "D,";
+    if (kind == 0) {
+      name(dependencies, "D", draw(4));
+      dependencies += ',';
+    }
     list(dependencies, last - w + 1, last);
     dependencies += "->";
     if (kind == 1) {
