@@ -217,29 +217,32 @@ std::span<const AttributeId> StepReach::nodeNames(std::uint32_t node,
 
 void StepReach::addWindowEdges(std::vector<Edge>& edges) {
   const std::size_t names = record_.names().size();
-  // The windows: left sides of three names or more, each once, with their dependencies.
-  struct Side {
-    std::vector<AttributeId> names;
-    std::uint32_t dependency;
-    bool operator<(const Side& other) const {
-      return std::tie(names, dependency) < std::tie(other.names, other.dependency);
-    }
-  };
-  std::vector<Side> sides;
+  // The windows: left sides of three names or more, each once, with their dependencies. Left
+  // sides keep one order of their names, so equal ones are equal lists.
+  std::vector<std::uint32_t> sides;
   for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
     const auto lhs = record_.lhsIds(d);
-    if (lhs.size() < 3 || lhs.size() > kWindow) continue;
-    sides.push_back({{lhs.begin(), lhs.end()}, static_cast<std::uint32_t>(d)});
-    std::sort(sides.back().names.begin(), sides.back().names.end());
+    // A name of no schema is never gained, and a window holding it gains nothing.
+    if (lhs.size() < 3 || lhs.size() > kWindow ||
+        std::any_of(lhs.begin(), lhs.end(),
+                    [this](AttributeId a) { return schemasOf_[a].empty(); })) {
+      continue;
+    }
+    sides.push_back(static_cast<std::uint32_t>(d));
   }
-  std::sort(sides.begin(), sides.end());
+  const auto sideLess = [this](std::uint32_t x, std::uint32_t y) {
+    const auto lx = record_.lhsIds(x), ly = record_.lhsIds(y);
+    return std::lexicographical_compare(lx.begin(), lx.end(), ly.begin(), ly.end());
+  };
+  std::stable_sort(sides.begin(), sides.end(), sideLess);
   windowNames_.clear();
   windowBegin_.assign(1, 0);
-  std::vector<std::uint32_t> sideBegin{0};  // per window, its first side
+  std::vector<std::uint32_t> sideBegin;  // per window, its first side
   for (std::size_t i = 0; i < sides.size(); ++i) {
-    if (i != 0 && sides[i].names == sides[i - 1].names) continue;
-    if (i != 0) sideBegin.push_back(static_cast<std::uint32_t>(i));
-    windowNames_.insert(windowNames_.end(), sides[i].names.begin(), sides[i].names.end());
+    if (i != 0 && !sideLess(sides[i - 1], sides[i])) continue;
+    sideBegin.push_back(static_cast<std::uint32_t>(i));
+    const auto lhs = record_.lhsIds(sides[i]);
+    windowNames_.insert(windowNames_.end(), lhs.begin(), lhs.end());
     windowBegin_.push_back(static_cast<std::uint32_t>(windowNames_.size()));
   }
   sideBegin.push_back(static_cast<std::uint32_t>(sides.size()));
@@ -276,7 +279,7 @@ void StepReach::addWindowEdges(std::vector<Edge>& edges) {
     taken.clear();
     for (AttributeId a : w) taken.insert(a);
     for (std::size_t i = sideBegin[k]; i < sideBegin[k + 1]; ++i) {
-      for (AttributeId c : record_.rhsIds(sides[i].dependency)) {
+      for (AttributeId c : record_.rhsIds(sides[i])) {
         if (!taken.contains(c) && heldWith(w, c)) {
           taken.insert(c);
           edges.push_back({windowNode(k), c});
@@ -318,29 +321,29 @@ void StepReach::addWindowEdges(std::vector<Edge>& edges) {
       emit(pairs_[k].second, static_cast<std::uint32_t>(k));
     }
   });
-  std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
-    return std::tie(x.from, x.to) < std::tie(y.from, y.to);
-  });
+  // Each node's edges so far lie together, as each node's walk added them at once; the edges
+  // added here come after them.
   StampedSet in(names);  // the names of the node and what it gains
   StampedSet led(names + pairs_.size() + windowCount());
+  std::vector<AttributeId> gained;
   const std::size_t count = edges.size();
   for (std::size_t first = 0, last = 0; first < count; first = last) {
     const std::uint32_t from = edges[first].from;
     while (last < count && edges[last].from == from) ++last;
+    gained.clear();
+    for (std::size_t e = first; e < last; ++e) {
+      if (edges[e].to < names) gained.push_back(edges[e].to);
+    }
     in.clear();
     led.clear();
     AttributeId pair[2];
     for (AttributeId a : nodeNames(from, pair)) in.insert(a);
     for (AttributeId f : free_) in.insert(f);
-    for (std::size_t e = first; e < last; ++e) {
-      if (edges[e].to < names) in.insert(edges[e].to);
-    }
+    for (AttributeId c : gained) in.insert(c);
     const auto inside = [&](std::span<const AttributeId> node) {
-      return std::all_of(node.begin(), node.end(), [&](AttributeId a) { return in.contains(a); });
+      return std::all_of(node.begin(), node.end(), [&](AttributeId x) { return in.contains(x); });
     };
-    for (std::size_t e = first; e < last; ++e) {
-      const AttributeId c = edges[e].to;
-      if (c >= names) continue;
+    for (AttributeId c : gained) {
       if (pairsOf[c].size() <= kSearch) {
         for (std::uint32_t k : pairsOf[c]) {
           const auto node = static_cast<std::uint32_t>(names + k);
