@@ -411,6 +411,21 @@ std::string chainMixInput(int n, std::uint32_t seed, bool lost) {
   return joined(std::move(schemas), lost, dependencies, attribute(1));
 }
 
+std::string sourcesStepsInput(int n, bool lost) {
+  std::string schemas, dependencies, queries;
+  const auto c = [](int i) { return named("C", i); };
+  for (int i = 1; i + 3 <= n; ++i) {
+    schemas += c(i) + "," + c(i + 1) + "," + c(i + 2) + "," + c(i + 3) + "\n";
+    dependencies += c(i) + "," + c(i + 1) + "," + c(i + 2) + "->" + c(i + 3) + "\n";
+  }
+  for (int j = 0; j < n; ++j) {
+    schemas += named("X", j) + ",C1,C2,C3\n";
+    dependencies += named("X", j) + "->C1,C2,C3\n";
+    queries += named("X", j) + "->" + c(n) + "\n";
+  }
+  return joined(std::move(schemas), lost, dependencies + queries, c(1));
+}
+
 std::string lostGainInput(int n, bool lost) {
   std::string schemas, dependencies;
   appendChain(n, schemas, dependencies);
@@ -474,6 +489,7 @@ std::string familyInput(const std::string& family, int size, bool lost, std::uin
   if (family == "chain3d") return chainStepsInput(std::max(size, 6), 3, true, lost);
   if (family == "chainmix") return chainMixInput(std::max(size, 8), seed, lost);
   if (family == "lostgain") return lostGainInput(size, lost);
+  if (family == "sources3") return sourcesStepsInput(std::max(size, 4), lost);
   return {};
 }
 

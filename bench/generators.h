@@ -119,6 +119,11 @@ std::string chainStepsInput(int n, int k, bool extraNames, bool lost);
 /// every window a later step needs. n >= 8.
 std::string chainMixInput(int n, std::uint32_t seed, bool lost);
 
+/// A chain of three-name steps reached from many sources: schemas {Ci,...,Ci+3} with
+/// Ci,Ci+1,Ci+2->Ci+3 for i <= n-3, schemas {Xj,C1,C2,C3} with Xj->C1,C2,C3 for j < n, then the
+/// queries Xj->Cn. n >= 4.
+std::string sourcesStepsInput(int n, bool lost);
+
 /// A chain with many lost queries whose right side a schema step does gain: schemas {Ci,Ci+1}
 /// with Ci->Ci+1 for i < n, {X,Y} and {W1,W2,Y,U,V} with W1,W2->Y, then Ci,X->Y for i <= n: lost
 /// whatever `lost` says, as nothing reaches W1 or W2 from Ci,X.
@@ -136,7 +141,8 @@ std::string linkedCyclesInput(int n);
 /// "cycleskip", "hubback", "fan", "skip2", "window", "chainhalf", "chainfar", "grid" with size as
 /// its cell count, "dag", "chainhub", "sources", "manypreserved", "lostchain", "embedded" with size
 /// as its dependency count, "wide" ignoring size, "textbook" ignoring size and lost, "chain3",
-/// "chain4", "chain8", "chain3d" (chain3 with the names Di), "chainmix", "lostgain"); empty for an
+/// "chain4", "chain8", "chain3d" (chain3 with the names Di), "chainmix", "lostgain",
+/// "sources3"); empty for an
 /// unknown family.
 std::string familyInput(const std::string& family, int size, bool lost, std::uint32_t seed);
 

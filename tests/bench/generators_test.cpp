@@ -67,6 +67,7 @@ TEST(GeneratorsTest, EachFamilyIsPreservedAndItsLostVariantIsNot) {
       {"chain4 12", [](bool lost) { return chainStepsInput(12, 4, false, lost); }},
       {"chain8 20", [](bool lost) { return chainStepsInput(20, 8, false, lost); }},
       {"chain3d 10", [](bool lost) { return chainStepsInput(10, 3, true, lost); }},
+      {"sources3 9", [](bool lost) { return sourcesStepsInput(9, lost); }},
       {"chainmix 30 seed 1", [](bool lost) { return chainMixInput(30, 1, lost); }},
       {"chainmix 30 seed 2", [](bool lost) { return chainMixInput(30, 2, lost); }},
       {"embedded seed 1", [](bool lost) { return embeddedInput(smallEmbedded(1), lost); }},
@@ -181,6 +182,10 @@ TEST(GeneratorsTest, FamiliesMatchTheirDefinitions) {
        "A1,A2\nA1,A2,A3\nA3,A4\nA2,A3,A4,A5\nA4,A5,A6\nA5,A6,A7\nA5,A6,A7,A8\n\nA1->A2\n"
        "A1,A2->A3\nA3->A4\nA2,A3,A4->A5\nA4,A5->A6\nA5,A6->A7\nA5,A6,A7->A8\nA1,A2,A3->A7\n"
        "A2,A3,A4->A8\n"},
+      {"sources3 4", sourcesStepsInput(4, false),
+       "C1,C2,C3,C4\nX0,C1,C2,C3\nX1,C1,C2,C3\nX2,C1,C2,C3\nX3,C1,C2,C3\n\nC1,C2,C3->C4\n"
+       "X0->C1,C2,C3\nX1->C1,C2,C3\nX2->C1,C2,C3\nX3->C1,C2,C3\nX0->C4\nX1->C4\nX2->C4\n"
+       "X3->C4\n"},
       {"lostgain 2", lostGainInput(2, false),
        "C1,C2\nX,Y\nW1,W2,Y,U,V\n\nC1->C2\nW1,W2->Y\nC1,X->Y\nC2,X->Y\n"},
   };
@@ -236,6 +241,7 @@ TEST(GeneratorsTest, FamiliesByName) {
   EXPECT_EQ(familyInput("chain3d", 9, false, 1), chainStepsInput(9, 3, true, false));
   EXPECT_EQ(familyInput("chainmix", 20, false, 3), chainMixInput(20, 3, false));
   EXPECT_EQ(familyInput("lostgain", 6, true, 1), lostGainInput(6, true));
+  EXPECT_EQ(familyInput("sources3", 6, false, 1), sourcesStepsInput(6, false));
   EXPECT_NE(dagInput(30, 1, false), dagInput(30, 2, false));
   EXPECT_NE(chainMixInput(30, 1, false), chainMixInput(30, 2, false));
   EXPECT_EQ(familyInput("chain", 5, false, 1), "");
