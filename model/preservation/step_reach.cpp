@@ -315,6 +315,8 @@ void StepReach::addWindowEdges(std::vector<Edge>& edges) {
     });
   }
   // Every node that gains names leads on to the pairs and windows inside its names and those.
+  // Without windows the pairs lead on to pairs by themselves, and nothing is left to add.
+  if (windowCount() == 0) return;
   const auto pairsOf = CompressedIndex<std::uint32_t>::build(names, [this](auto emit) {
     for (std::size_t k = 0; k < pairs_.size(); ++k) {
       emit(pairs_[k].first, static_cast<std::uint32_t>(k));
