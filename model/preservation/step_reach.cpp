@@ -219,13 +219,29 @@ void StepReach::addWindowEdges(std::vector<Edge>& edges) {
   const std::size_t names = record_.names().size();
   // The windows: left sides of three names or more, each once, with their dependencies. Left
   // sides keep one order of their names, so equal ones are equal lists.
+  // A small schema holding the window and c, searched from the name of the two held by fewest.
+  const auto heldWith = [&](std::span<const AttributeId> w, AttributeId c) {
+    AttributeId rarest = c;
+    for (AttributeId a : w) {
+      if (schemasOf_[a].size() < schemasOf_[rarest].size()) rarest = a;
+    }
+    if (schemasOf_[rarest].size() > kSearch) return false;
+    return std::any_of(schemasOf_[rarest].begin(), schemasOf_[rarest].end(), [&](std::uint32_t s) {
+      return record_.schemaIds(s).size() <= kWindowSchema && holds(schemasOf_[c], s) &&
+             std::all_of(w.begin(), w.end(),
+                         [&](AttributeId a) { return holds(schemasOf_[a], s); });
+    });
+  };
+  // Only a step's own left side is a window: a dependency that a small schema holds with one of
+  // its right-side names. A question's left side starts from the windows inside it.
   std::vector<std::uint32_t> sides;
   for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
     const auto lhs = record_.lhsIds(d);
-    // A name of no schema is never gained, and a window holding it gains nothing.
+    const auto rhs = record_.rhsIds(d);
     if (lhs.size() < 3 || lhs.size() > kWindow ||
-        std::any_of(lhs.begin(), lhs.end(),
-                    [this](AttributeId a) { return schemasOf_[a].empty(); })) {
+        std::none_of(rhs.begin(), rhs.end(), [&](AttributeId c) {
+          return std::find(lhs.begin(), lhs.end(), c) == lhs.end() && heldWith(lhs, c);
+        })) {
       continue;
     }
     sides.push_back(static_cast<std::uint32_t>(d));
@@ -255,19 +271,6 @@ void StepReach::addWindowEdges(std::vector<Edge>& edges) {
   });
   const auto windowNode = [&](std::size_t k) {
     return static_cast<std::uint32_t>(names + pairs_.size() + k);
-  };
-  // A small schema holding the window and c, searched from the name of the two held by fewest.
-  const auto heldWith = [&](std::span<const AttributeId> w, AttributeId c) {
-    AttributeId rarest = c;
-    for (AttributeId a : w) {
-      if (schemasOf_[a].size() < schemasOf_[rarest].size()) rarest = a;
-    }
-    if (schemasOf_[rarest].size() > kSearch) return false;
-    return std::any_of(schemasOf_[rarest].begin(), schemasOf_[rarest].end(), [&](std::uint32_t s) {
-      return record_.schemaIds(s).size() <= kWindowSchema && holds(schemasOf_[c], s) &&
-             std::all_of(w.begin(), w.end(),
-                         [&](AttributeId a) { return holds(schemasOf_[a], s); });
-    });
   };
   // What each window gains: first what its own dependencies give, then the names of the small
   // schemas holding it that a short walk of its closure meets.
