@@ -23,6 +23,10 @@ CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record);
 /// Two names of a small schema (three or four names) form a pair node too: once both are in Z,
 /// their schemas gain what the pair's closure holds of them, and the pair leads on to the pairs
 /// it forms with what it gained, so chains of two-name steps (Ai,Ai+1->Ai+2) are walked as well.
+/// The left side of three to eight names of a dependency that a small schema holds with one of its
+/// right-side names is a window node, which gains like a pair; once there are windows, every node
+/// leads on to the pairs and windows inside its names and its gains, so chains of k-name steps
+/// (Ai,...,Ai+k-1->Ai+k) are paths of windows.
 /// The questions are all known first, so they walk the graph together. Its strongly connected
 /// components are cut into paths (a component that is another's only successor and has no other
 /// predecessor follows it; a leaf, with one predecessor and no successor, takes that one's
