@@ -1,7 +1,8 @@
 // fdp_generate FAMILY N [--lost] [--seed S]: writes a generated input file to standard output.
 // FAMILY is cycle, hub, hubq, shared2, chainend, cycleskip, hubback, fan, skip2, window, chainhalf,
 // chainfar, chainpair, grid (N cells), dag, chainhub, sources, manypreserved, lostchain, embedded
-// (N dependencies), wide or textbook (N ignored).
+// (N dependencies), wide, textbook (N ignored), chain3, chain4, chain8, chain3d, chainmix,
+// lostgain or sources3.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,8 +16,8 @@ int usage() {
   std::fputs(
       "usage: fdp_generate cycle|hub|hubq|shared2|chainend|cycleskip|hubback|fan|skip2|window|"
       "chainhalf|chainfar|chainpair|grid|dag|chainhub|sources|manypreserved|lostchain|embedded|"
-      "wide|"
-      "textbook N [--lost] [--seed S]\n",
+      "wide|textbook|chain3|chain4|chain8|chain3d|chainmix|lostgain|sources3 N [--lost] [--seed "
+      "S]\n",
       stderr);
   return 2;
 }

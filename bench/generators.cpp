@@ -362,6 +362,79 @@ std::string lostChainInput(int n, bool lost) {
   return joined(std::move(schemas), lost, dependencies, named("C", 1));
 }
 
+std::string chainStepsInput(int n, int k, bool extraNames, bool lost) {
+  std::vector<int> window;
+  std::string schemas, dependencies, queries;
+  const auto windowAt = [&window, k](int i) {
+    window.clear();
+    for (int j = 0; j < k; ++j) window.push_back(i + j);
+  };
+  for (int i = 1; i + k <= n; ++i) {
+    windowAt(i);
+    window.push_back(i + k);
+    appendList(window, schemas);
+    schemas += '\n';
+    window.pop_back();
+    appendList(window, dependencies);
+    dependencies += "->" + attribute(i + k) + "\n";
+  }
+  const int h = std::max(n / 2, k);
+  for (int i = 1; i + h <= n; ++i) {
+    windowAt(i);
+    if (extraNames) queries += named("D", i) + ",";
+    appendList(window, queries);
+    queries += "->" + attribute(i + h) + "\n";
+  }
+  return joined(std::move(schemas), lost, dependencies + queries, attribute(1));
+}
+
+std::string chainMixInput(int n, std::uint32_t seed, bool lost) {
+  std::mt19937 random(seed);
+  std::vector<int> names;
+  std::string schemas, dependencies;
+  for (int j = 2; j <= n; ++j) {
+    const int m = 1 + draw(random, std::min(3, j - 1));
+    names.clear();
+    for (int i = j - m; i < j; ++i) names.push_back(i);
+    appendList(names, dependencies);
+    dependencies += "->" + attribute(j) + "\n";
+    names.push_back(j);
+    appendList(names, schemas);
+    schemas += '\n';
+  }
+  const int h = n / 2;
+  for (int j = 4; j - 1 + h <= n; ++j) {
+    names = {j - 3, j - 2, j - 1};
+    appendList(names, dependencies);
+    dependencies += "->" + attribute(j - 1 + h) + "\n";
+  }
+  return joined(std::move(schemas), lost, dependencies, attribute(1));
+}
+
+std::string sourcesStepsInput(int n, bool lost) {
+  std::string schemas, dependencies, queries;
+  const auto c = [](int i) { return named("C", i); };
+  for (int i = 1; i + 3 <= n; ++i) {
+    schemas += c(i) + "," + c(i + 1) + "," + c(i + 2) + "," + c(i + 3) + "\n";
+    dependencies += c(i) + "," + c(i + 1) + "," + c(i + 2) + "->" + c(i + 3) + "\n";
+  }
+  for (int j = 0; j < n; ++j) {
+    schemas += named("X", j) + ",C1,C2,C3\n";
+    dependencies += named("X", j) + "->C1,C2,C3\n";
+    queries += named("X", j) + "->" + c(n) + "\n";
+  }
+  return joined(std::move(schemas), lost, dependencies + queries, c(1));
+}
+
+std::string lostGainInput(int n, bool lost) {
+  std::string schemas, dependencies;
+  appendChain(n, schemas, dependencies);
+  schemas += "X,Y\nW1,W2,Y,U,V\n";
+  dependencies += "W1,W2->Y\n";
+  for (int i = 1; i <= n; ++i) dependencies += named("C", i) + ",X->Y\n";
+  return joined(std::move(schemas), lost, dependencies, named("C", 1));
+}
+
 std::string textbookInput() { return "C,A,B,A\nB,D\n\nA->B\nB->D\n"; }
 
 std::string linkedCyclesInput(int n) {
@@ -410,6 +483,13 @@ std::string familyInput(const std::string& family, int size, bool lost, std::uin
   }
   if (family == "wide") return wideInput(seed, lost);
   if (family == "textbook") return textbookInput();
+  if (family == "chain3") return chainStepsInput(std::max(size, 6), 3, false, lost);
+  if (family == "chain4") return chainStepsInput(std::max(size, 8), 4, false, lost);
+  if (family == "chain8") return chainStepsInput(std::max(size, 16), 8, false, lost);
+  if (family == "chain3d") return chainStepsInput(std::max(size, 6), 3, true, lost);
+  if (family == "chainmix") return chainMixInput(std::max(size, 8), seed, lost);
+  if (family == "lostgain") return lostGainInput(size, lost);
+  if (family == "sources3") return sourcesStepsInput(std::max(size, 4), lost);
   return {};
 }
 

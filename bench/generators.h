@@ -107,6 +107,28 @@ std::string manyPreservedInput(int n, bool lost);
 /// {X,Y}, then Ci,X->Y for i <= n: lost whatever `lost` says, each after the chain from Ci on.
 std::string lostChainInput(int n, bool lost);
 
+/// A chain of k-name steps: schemas {Ai,...,Ai+k} and Ai,...,Ai+k-1->Ai+k for i <= n-k, then
+/// the half-length queries Ai,...,Ai+k-1->Ai+h for h = max(n/2, k), i <= n-h, each with a name
+/// Di of no schema first on its left side when `extraNames`. Each query is preserved only along
+/// h-k+1 schemas. k >= 1, n >= 2k.
+std::string chainStepsInput(int n, int k, bool extraNames, bool lost);
+
+/// A seeded chain whose steps need the last one, two or three names: schema {Aj-m,...,Aj} and
+/// Aj-m,...,Aj-1->Aj for each j = 2..n, m drawn from 1..min(3, j-1); then the half-length
+/// queries from the three names before a step, Aj-3,Aj-2,Aj-1->Aj-1+h for h = n/2, which hold
+/// every window a later step needs. n >= 8.
+std::string chainMixInput(int n, std::uint32_t seed, bool lost);
+
+/// A chain of three-name steps reached from many sources: schemas {Ci,...,Ci+3} with
+/// Ci,Ci+1,Ci+2->Ci+3 for i <= n-3, schemas {Xj,C1,C2,C3} with Xj->C1,C2,C3 for j < n, then the
+/// queries Xj->Cn. n >= 4.
+std::string sourcesStepsInput(int n, bool lost);
+
+/// A chain with many lost queries whose right side a schema step does gain: schemas {Ci,Ci+1}
+/// with Ci->Ci+1 for i < n, {X,Y} and {W1,W2,Y,U,V} with W1,W2->Y, then Ci,X->Y for i <= n: lost
+/// whatever `lost` says, as nothing reaches W1 or W2 from Ci,X.
+std::string lostGainInput(int n, bool lost);
+
 /// A few lines as in a textbook exercise, preserved.
 std::string textbookInput();
 
@@ -118,7 +140,9 @@ std::string linkedCyclesInput(int n);
 /// The text of a family by name ("cycle", "hub", "hubq" with k = n, "shared2", "chainend",
 /// "cycleskip", "hubback", "fan", "skip2", "window", "chainhalf", "chainfar", "grid" with size as
 /// its cell count, "dag", "chainhub", "sources", "manypreserved", "lostchain", "embedded" with size
-/// as its dependency count, "wide" ignoring size, "textbook" ignoring size and lost); empty for an
+/// as its dependency count, "wide" ignoring size, "textbook" ignoring size and lost, "chain3",
+/// "chain4", "chain8", "chain3d" (chain3 with the names Di), "chainmix", "lostgain",
+/// "sources3"); empty for an
 /// unknown family.
 std::string familyInput(const std::string& family, int size, bool lost, std::uint32_t seed);
 

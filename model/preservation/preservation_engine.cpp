@@ -38,6 +38,7 @@ void PreservationEngine::prepareGrowth() {
   stepClosure_.emplace(record_);
   memo_.resize(record_.names().size());
   remembered_.resize(record_.names().size());
+  lastGrowth_.resize(record_.names().size());
   targetSet_.resize(record_.names().size());
   pending_.resize(record_.schemaCount());
   queue_.resize(record_.schemaCount());
@@ -102,6 +103,10 @@ void PreservationEngine::addToZ(AttributeId attribute) {
   if (useRemembered_ && !rememberedFired_ && remembered_.startSet.contains(attribute) &&
       ++rememberedHits_ == remembered_.start.size()) {
     fireRemembered();
+  }
+  if (useLast_ && !lastFired_ && lastGrowth_.startSet.contains(attribute) &&
+      ++lastHits_ == lastGrowth_.start.size()) {
+    fireLastGrowth();
   }
 }
 
@@ -308,6 +313,9 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   useRemembered_ = steps == nullptr && !remembered_.start.empty();
   rememberedHits_ = 0;
   rememberedFired_ = false;
+  useLast_ = deciding_ && !lastGrowth_.start.empty();
+  lastHits_ = 0;
+  lastFired_ = false;
   target_ = target;
   targetSize_ = target.size();
   missing_ = target.size();
@@ -340,6 +348,33 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
     rememberedMembers_.assign(z_->members().begin(), z_->members().end());
     remembered_.setStart(start);
   }
+  if (deciding_) keepLastGrowth(start);
+}
+
+void PreservationEngine::fireLastGrowth() {
+  lastFired_ = true;
+  std::size_t held = 0;
+  for (AttributeId t : target_) held += !inZ(t) && lastGrowth_.members.contains(t) ? 1 : 0;
+  // Only an answer counts: adding every member would cost the whole earlier growth again.
+  if (held == missing_) {
+    for (AttributeId t : target_) addToZ(t);
+  }
+}
+
+void PreservationEngine::keepLastGrowth(std::span<const AttributeId> start) {
+  // A name of no schema never enters a step, so the names of schemas that the growth reached are
+  // reached from the rest of its start too; a target of no schema is lost at once.
+  window_.clear();
+  for (AttributeId a : start) {
+    if (!schemasOf(a).empty()) window_.push_back(a);
+  }
+  if (lastFired_ && targetReached()) {
+    // Z holds the kept start, so the kept members lie in this start's final Z too.
+    if (window_.size() <= lastGrowth_.start.size()) lastGrowth_.setStart(window_);
+    return;
+  }
+  lastGrowth_.setMembers(z_->members());
+  lastGrowth_.setStart(window_);
 }
 
 void PreservationEngine::fireRemembered() {
@@ -492,10 +527,15 @@ std::vector<std::uint64_t> PreservationEngine::leftSideRanks() const {
   const std::vector<std::uint32_t> component = strongComponents(graph, &discovery);
   // Downstream components first; inside one, the names the search met last first, as they lie
   // deeper on the paths from the others.
+  // A name of no schema starts no step: where the rest of the left side lies places it.
   std::vector<std::uint64_t> rank(record_.dependencyCount(), 0);
   for (std::size_t d = 0; d < rank.size(); ++d) {
+    const auto lhs = record_.lhsIds(d);
+    const bool placed = std::any_of(lhs.begin(), lhs.end(),
+                                    [this](AttributeId a) { return !schemasOf(a).empty(); });
     std::uint32_t upstream = 0, deepest = 0;
-    for (AttributeId a : record_.lhsIds(d)) {
+    for (AttributeId a : lhs) {
+      if (placed && schemasOf(a).empty()) continue;
       upstream = std::max(upstream, component[a]);
       deepest = std::max(deepest, discovery[a]);
     }
@@ -514,29 +554,29 @@ bool PreservationEngine::gainable(AttributeId attribute) {
   }
   if (gainable_[attribute] != Gain::kUnknown) return gainable_[attribute] == Gain::kYes;
   if (gainBudget_ == 0) return true;
+  const auto schemas = schemasOf(attribute);
+  const bool gain = std::any_of(schemas.begin(), schemas.end(),
+                                [&](std::uint32_t s) { return gainsIn(attribute, s); });
+  gainable_[attribute] = gain ? Gain::kYes : Gain::kNo;
+  return gain;
+}
+
+bool PreservationEngine::gainsIn(AttributeId attribute, std::uint32_t schema) {
+  if (gainBudget_ == 0) return true;
   prepareGrowth();
-  std::vector<AttributeId> others;
-  Gain gain = Gain::kNo;
-  for (std::uint32_t s : schemasOf(attribute)) {
-    others.clear();
-    for (AttributeId b : record_.schemaIds(s)) {
-      if (b != attribute) others.push_back(b);
-    }
-    bool found = false;
-    std::size_t walked = others.size();
-    leftClosure_->computeUntil(others, [&](AttributeId b) {
-      found = b == attribute;
-      return found || ++walked > gainBudget_;
-    });
-    // Out of budget: not known to be out of reach.
-    gainBudget_ -= std::min(walked, gainBudget_);
-    if (found || gainBudget_ == 0) {
-      gain = Gain::kYes;
-      break;
-    }
+  from_.clear();
+  for (AttributeId b : record_.schemaIds(schema)) {
+    if (b != attribute) from_.push_back(b);
   }
-  gainable_[attribute] = gain;
-  return gain == Gain::kYes;
+  bool found = false;
+  std::size_t walked = from_.size();
+  leftClosure_->computeUntil(from_, [&](AttributeId b) {
+    found = b == attribute;
+    return found || ++walked > gainBudget_;
+  });
+  // Out of budget: not known to be out of reach.
+  gainBudget_ -= std::min(walked, gainBudget_);
+  return found || gainBudget_ == 0;
 }
 
 bool PreservationEngine::rightSideGainable(std::size_t index) {
@@ -545,6 +585,76 @@ bool PreservationEngine::rightSideGainable(std::size_t index) {
     if (std::find(lhs.begin(), lhs.end(), a) == lhs.end() && !gainable(a)) return false;
   }
   return true;
+}
+
+std::vector<std::uint32_t> PreservationEngine::loseUnfed(std::vector<std::uint32_t> open) {
+  // A step gains a right-side name a only in a schema R where a lies in the closure of R without
+  // a, and only from a name of R that Z holds. Z lies in the closure of the left side, whose
+  // names all lead there through the dependencies, from the left side or from what follows from
+  // nothing. So when no name of the left side leads to a name of such an R, a is never gained.
+  // One backward walk per right-side name; all of them share the budget of gainable.
+  prepareGrowth();
+  if (!z_->freeRules().empty()) return open;
+  const std::size_t names = record_.names().size();
+  struct Asked {
+    AttributeId name;
+    std::uint32_t dependency;
+    bool operator<(const Asked& other) const {
+      return std::tie(name, dependency) < std::tie(other.name, other.dependency);
+    }
+  };
+  std::vector<Asked> asked;
+  for (std::uint32_t d : open) {
+    const auto lhs = record_.lhsIds(d);
+    for (AttributeId a : record_.rhsIds(d)) {
+      if (std::find(lhs.begin(), lhs.end(), a) == lhs.end()) asked.push_back({a, d});
+    }
+  }
+  std::sort(asked.begin(), asked.end());
+  const auto givers = CompressedIndex<std::uint32_t>::build(names, [this](auto emit) {
+    for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+      for (AttributeId b : record_.rhsIds(d)) emit(b, static_cast<std::uint32_t>(d));
+    }
+  });
+  StampedSet leads(names);  // names that lead to a name of a schema that gains a
+  std::vector<AttributeId> queue;
+  std::vector<bool> lost(record_.dependencyCount(), false);
+  for (std::size_t first = 0, last = 0; first < asked.size() && gainBudget_ != 0; first = last) {
+    const AttributeId a = asked[first].name;
+    while (last < asked.size() && asked[last].name == a) ++last;
+    leads.clear();
+    queue.clear();
+    for (std::uint32_t s : schemasOf(a)) {
+      if (!gainsIn(a, s)) continue;
+      for (AttributeId b : record_.schemaIds(s)) {
+        if (b != a && leads.insert(b)) queue.push_back(b);
+      }
+    }
+    for (std::size_t next = 0; next < queue.size() && gainBudget_ != 0; ++next) {
+      for (std::uint32_t d : givers[queue[next]]) {
+        for (AttributeId b : record_.lhsIds(d)) {
+          if (leads.insert(b)) queue.push_back(b);
+        }
+        gainBudget_ -= std::min(record_.lhsIds(d).size() + 1, gainBudget_);
+      }
+    }
+    if (gainBudget_ == 0) break;
+    for (std::size_t k = first; k < last; ++k) {
+      const auto lhs = record_.lhsIds(asked[k].dependency);
+      if (std::none_of(lhs.begin(), lhs.end(), [&](AttributeId b) { return leads.contains(b); })) {
+        lost[asked[k].dependency] = true;
+      }
+    }
+  }
+  std::vector<std::uint32_t> rest;
+  for (std::uint32_t d : open) {
+    if (lost[d]) {
+      verdict_[d] = Verdict::kLost;
+    } else {
+      rest.push_back(d);
+    }
+  }
+  return rest;
 }
 
 bool PreservationEngine::decideAll(bool stopAtLost) {
@@ -579,7 +689,9 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
         rest.push_back(d);
       }
     }
-    open = std::move(rest);
+    const std::size_t gainable = rest.size();
+    open = loseUnfed(std::move(rest));
+    if (open.size() != gainable) all = false;
   }
   if (open.empty()) return all;
   // Dependencies with equal left sides share one growth, grown towards all their right sides.
@@ -605,6 +717,7 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
     return std::tie(x.lhsSize, x.rank, x.first) < std::tie(y.lhsSize, y.rank, y.first);
   });
   std::vector<AttributeId> target;
+  deciding_ = true;
   for (const Run& run : runs) {
     stepSet_.clear();
     target.clear();
@@ -621,8 +734,9 @@ bool PreservationEngine::decideAll(bool stopAtLost) {
       verdict_[open[i]] = preserved ? Verdict::kPreserved : Verdict::kLost;
       all = all && preserved;
     }
-    if (!all && stopAtLost) return false;
+    if (!all && stopAtLost) break;
   }
+  deciding_ = false;
   return all;
 }
 

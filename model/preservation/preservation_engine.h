@@ -79,6 +79,12 @@ class PreservationEngine {
   bool gainable(AttributeId attribute);
   /// Whether every right-side name outside the left side of dependency `index` is gainable.
   bool rightSideGainable(std::size_t index);
+  /// Whether the step in `schema` from all its other names gains the attribute; spends the walk
+  /// on gainBudget_, and is true when that ran out.
+  bool gainsIn(AttributeId attribute, std::uint32_t schema);
+  /// Decides lost the dependencies of `open` with a right-side name that no step their growth
+  /// can take gains; returns the rest.
+  std::vector<std::uint32_t> loseUnfed(std::vector<std::uint32_t> open);
   bool insideOneSchema(std::size_t index);
   void prepareGrowth();
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
@@ -86,6 +92,8 @@ class PreservationEngine {
   void addToZ(AttributeId attribute);
   void growFurther(std::vector<SchemaStep>* steps, bool useProven);
   void fireRemembered();
+  void fireLastGrowth();
+  void keepLastGrowth(std::span<const AttributeId> start);
   void applyCheapRules(std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
                        bool useProven);
   void fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps);
@@ -148,6 +156,12 @@ class PreservationEngine {
   KeptClosure memo_;        // the last long step closure, under all dependencies
   KeptClosure remembered_;  // the last finished growth: the final Z of every start in its place
   std::vector<AttributeId> rememberedMembers_;  // remembered_'s members in the order they entered
+  // While deciding: the last growth, finished or not, whose members answer a later growth that
+  // reaches its start and asks only for them. Along a path asked downstream first, the growth from
+  // one window reaches the next window's start within a step or two.
+  KeptClosure lastGrowth_;
+  bool deciding_ = false;            // the growths decide dependencies; reach() keeps to the rest
+  std::vector<AttributeId> window_;  // the names of schemas of one growth's start
 
   // Scratch state of one growth.
   std::span<const AttributeId> start_;
@@ -158,6 +172,9 @@ class PreservationEngine {
   bool useRemembered_ = false;
   bool rememberedFired_ = false;
   std::size_t rememberedHits_ = 0;
+  bool useLast_ = false;
+  bool lastFired_ = false;
+  std::size_t lastHits_ = 0;
   StampedValues<std::uint32_t> pending_;  // per schema: attributes of the bound not in Z
   StampedSet groupFired_;
   StampedSet clusterFired_;

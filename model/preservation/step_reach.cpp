@@ -24,6 +24,10 @@ constexpr std::size_t kShared = 64;
 constexpr std::size_t kPairSchema = 4;
 // Left sides of up to this many names start from their pairs too.
 constexpr std::size_t kPairStart = 8;
+// Left sides of three to this many names, held by a schema of at most kWindowSchema names, are
+// window nodes.
+constexpr std::size_t kWindow = kPairStart;
+constexpr std::size_t kWindowSchema = 2 * kWindow;
 // Words of questions per batch.
 constexpr std::size_t kWords = 4;
 constexpr std::size_t kBatch = 64 * kWords;
@@ -191,6 +195,175 @@ void StepReach::addPairEdges(std::vector<Edge>& edges) {
         const auto place = std::lower_bound(pairs_.begin(), pairs_.end(), orderedPair(x, c));
         const auto index = static_cast<std::size_t>(place - pairs_.begin());
         edges.push_back({node, static_cast<std::uint32_t>(names + index)});
+      }
+    }
+  }
+}
+
+std::span<const AttributeId> StepReach::nodeNames(std::uint32_t node,
+                                                  AttributeId (&pair)[2]) const {
+  const std::size_t names = record_.names().size();
+  if (node < names) {
+    pair[0] = node;
+    return {pair, 1};
+  }
+  if (node < names + pairs_.size()) {
+    std::tie(pair[0], pair[1]) = pairs_[node - names];
+    return {pair, 2};
+  }
+  const std::size_t k = node - names - pairs_.size();
+  return {windowNames_.data() + windowBegin_[k], windowBegin_[k + 1] - windowBegin_[k]};
+}
+
+void StepReach::addWindowEdges(std::vector<Edge>& edges) {
+  const std::size_t names = record_.names().size();
+  // The windows: left sides of three names or more, each once, with their dependencies. Left
+  // sides keep one order of their names, so equal ones are equal lists.
+  // A small schema holding the window and c, searched from the name of the two held by fewest.
+  const auto heldWith = [&](std::span<const AttributeId> w, AttributeId c) {
+    AttributeId rarest = c;
+    for (AttributeId a : w) {
+      if (schemasOf_[a].size() < schemasOf_[rarest].size()) rarest = a;
+    }
+    if (schemasOf_[rarest].size() > kSearch) return false;
+    return std::any_of(schemasOf_[rarest].begin(), schemasOf_[rarest].end(), [&](std::uint32_t s) {
+      return record_.schemaIds(s).size() <= kWindowSchema && holds(schemasOf_[c], s) &&
+             std::all_of(w.begin(), w.end(),
+                         [&](AttributeId a) { return holds(schemasOf_[a], s); });
+    });
+  };
+  // Only a step's own left side is a window: a dependency that a small schema holds with one of
+  // its right-side names. A question's left side starts from the windows inside it.
+  std::vector<std::uint32_t> sides;
+  for (std::size_t d = 0; d < record_.dependencyCount(); ++d) {
+    const auto lhs = record_.lhsIds(d);
+    const auto rhs = record_.rhsIds(d);
+    if (lhs.size() < 3 || lhs.size() > kWindow ||
+        std::none_of(rhs.begin(), rhs.end(), [&](AttributeId c) {
+          return std::find(lhs.begin(), lhs.end(), c) == lhs.end() && heldWith(lhs, c);
+        })) {
+      continue;
+    }
+    sides.push_back(static_cast<std::uint32_t>(d));
+  }
+  const auto sideLess = [this](std::uint32_t x, std::uint32_t y) {
+    const auto lx = record_.lhsIds(x), ly = record_.lhsIds(y);
+    return std::lexicographical_compare(lx.begin(), lx.end(), ly.begin(), ly.end());
+  };
+  std::stable_sort(sides.begin(), sides.end(), sideLess);
+  windowNames_.clear();
+  windowBegin_.assign(1, 0);
+  std::vector<std::uint32_t> sideBegin;  // per window, its first side
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    if (i != 0 && !sideLess(sides[i - 1], sides[i])) continue;
+    sideBegin.push_back(static_cast<std::uint32_t>(i));
+    const auto lhs = record_.lhsIds(sides[i]);
+    windowNames_.insert(windowNames_.end(), lhs.begin(), lhs.end());
+    windowBegin_.push_back(static_cast<std::uint32_t>(windowNames_.size()));
+  }
+  sideBegin.push_back(static_cast<std::uint32_t>(sides.size()));
+  windowsOf_ = CompressedIndex<std::uint32_t>::build(names, [this](auto emit) {
+    for (std::size_t k = 0; k < windowCount(); ++k) {
+      for (std::size_t i = windowBegin_[k]; i < windowBegin_[k + 1]; ++i) {
+        emit(windowNames_[i], static_cast<std::uint32_t>(k));
+      }
+    }
+  });
+  const auto windowNode = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(names + pairs_.size() + k);
+  };
+  // What each window gains: first what its own dependencies give, then the names of the small
+  // schemas holding it that a short walk of its closure meets.
+  ClosureEngine closure(record_);
+  StampedSet mates(names), taken(names);
+  for (std::size_t k = 0; k < windowCount(); ++k) {
+    const std::span<const AttributeId> w(windowNames_.data() + windowBegin_[k],
+                                         windowBegin_[k + 1] - windowBegin_[k]);
+    taken.clear();
+    for (AttributeId a : w) taken.insert(a);
+    for (std::size_t i = sideBegin[k]; i < sideBegin[k + 1]; ++i) {
+      for (AttributeId c : record_.rhsIds(sides[i])) {
+        if (!taken.contains(c) && heldWith(w, c)) {
+          taken.insert(c);
+          edges.push_back({windowNode(k), c});
+        }
+      }
+    }
+    AttributeId rarest = w[0];
+    for (AttributeId a : w) {
+      if (schemasOf_[a].size() < schemasOf_[rarest].size()) rarest = a;
+    }
+    if (schemasOf_[rarest].size() > kSearch) continue;
+    mates.clear();
+    std::size_t wanted = 0, found = 0, walked = 0, held = 0;
+    for (std::uint32_t s : schemasOf_[rarest]) {
+      const auto ids = record_.schemaIds(s);
+      if (ids.size() > kWindowSchema || !std::all_of(w.begin(), w.end(), [&](AttributeId a) {
+            return holds(schemasOf_[a], s);
+          })) {
+        continue;
+      }
+      ++held;
+      for (AttributeId c : ids) {
+        if (!taken.contains(c) && mates.insert(c)) ++wanted;
+      }
+    }
+    if (wanted == 0) continue;
+    closure.computeUntil(w, [&](AttributeId c) {
+      if (mates.contains(c) && taken.insert(c)) {
+        edges.push_back({windowNode(k), c});
+        if (++found == wanted) return true;
+      }
+      return ++walked > kWalk + free_.size() + w.size() + held;
+    });
+  }
+  // Every node that gains names leads on to the pairs and windows inside its names and those.
+  // Without windows the pairs lead on to pairs by themselves, and nothing is left to add.
+  if (windowCount() == 0) return;
+  const auto pairsOf = CompressedIndex<std::uint32_t>::build(names, [this](auto emit) {
+    for (std::size_t k = 0; k < pairs_.size(); ++k) {
+      emit(pairs_[k].first, static_cast<std::uint32_t>(k));
+      emit(pairs_[k].second, static_cast<std::uint32_t>(k));
+    }
+  });
+  // Each node's edges so far lie together, as each node's walk added them at once; the edges
+  // added here come after them.
+  StampedSet in(names);  // the names of the node and what it gains
+  StampedSet led(names + pairs_.size() + windowCount());
+  std::vector<AttributeId> gained;
+  const std::size_t count = edges.size();
+  for (std::size_t first = 0, last = 0; first < count; first = last) {
+    const std::uint32_t from = edges[first].from;
+    while (last < count && edges[last].from == from) ++last;
+    gained.clear();
+    for (std::size_t e = first; e < last; ++e) {
+      if (edges[e].to < names) gained.push_back(edges[e].to);
+    }
+    in.clear();
+    led.clear();
+    AttributeId pair[2];
+    for (AttributeId a : nodeNames(from, pair)) in.insert(a);
+    for (AttributeId f : free_) in.insert(f);
+    for (AttributeId c : gained) in.insert(c);
+    const auto inside = [&](std::span<const AttributeId> node) {
+      return std::all_of(node.begin(), node.end(), [&](AttributeId x) { return in.contains(x); });
+    };
+    for (AttributeId c : gained) {
+      if (pairsOf[c].size() <= kSearch) {
+        for (std::uint32_t k : pairsOf[c]) {
+          const auto node = static_cast<std::uint32_t>(names + k);
+          const AttributeId both[] = {pairs_[k].first, pairs_[k].second};
+          if (node != from && inside(both) && led.insert(node)) edges.push_back({from, node});
+        }
+      }
+      if (windowsOf_[c].size() <= kSearch) {
+        for (std::uint32_t k : windowsOf_[c]) {
+          const std::uint32_t node = windowNode(k);
+          AttributeId unused[2];
+          if (node != from && inside(nodeNames(node, unused)) && led.insert(node)) {
+            edges.push_back({from, node});
+          }
+        }
       }
     }
   }
@@ -459,10 +632,11 @@ class Paths {
 void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const std::uint32_t> open,
                               std::vector<bool>& proven) {
   const std::size_t names = record_.names().size();
-  const auto graph =
-      CompressedIndex<std::uint32_t>::build(names + pairs_.size(), [&edges](auto emit) {
-        for (const Edge& e : edges) emit(e.from, e.to);
-      });
+  const auto graph = CompressedIndex<std::uint32_t>::build(names + pairs_.size() + windowCount(),
+                                                           [&edges](auto emit) {
+                                                             for (const Edge& e : edges)
+                                                               emit(e.from, e.to);
+                                                           });
   // Numbers grow upstream: an edge between two components goes to a smaller number.
   const std::vector<std::uint32_t> component = strongComponents(graph);
   const std::size_t components =
@@ -499,6 +673,17 @@ void StepReach::reachTogether(const std::vector<Edge>& edges, std::span<const st
           const auto place = std::lower_bound(pairs_.begin(), pairs_.end(), pair);
           if (place == pairs_.end() || *place != pair) continue;
           startFrom(names + static_cast<std::size_t>(place - pairs_.begin()));
+        }
+      }
+      // The windows inside the left side.
+      for (AttributeId a : left) {
+        if (windowsOf_[a].size() > kSearch) continue;
+        for (std::uint32_t k : windowsOf_[a]) {
+          const auto first = windowNames_.begin() + windowBegin_[k];
+          const auto last = windowNames_.begin() + windowBegin_[k + 1];
+          if (std::all_of(first, last, [&](AttributeId x) { return lhs.contains(x); })) {
+            startFrom(names + pairs_.size() + k);
+          }
         }
       }
     }
@@ -585,6 +770,7 @@ std::vector<std::uint32_t> StepReach::prove(std::span<const std::uint32_t> open)
   std::vector<Edge> edges;
   addEdges({}, {}, edges);
   addPairEdges(edges);
+  addWindowEdges(edges);
   std::vector<bool> proven(open.size(), false);
   reachTogether(edges, open, proven);
 

@@ -23,6 +23,10 @@ CompressedIndex<std::uint32_t> schemasByAttribute(const Decomposition& record);
 /// Two names of a small schema (three or four names) form a pair node too: once both are in Z,
 /// their schemas gain what the pair's closure holds of them, and the pair leads on to the pairs
 /// it forms with what it gained, so chains of two-name steps (Ai,Ai+1->Ai+2) are walked as well.
+/// The left side of three to eight names of a dependency that a small schema holds with one of its
+/// right-side names is a window node, which gains like a pair; once there are windows, every node
+/// leads on to the pairs and windows inside its names and its gains, so chains of k-name steps
+/// (Ai,...,Ai+k-1->Ai+k) are paths of windows.
 /// The questions are all known first, so they walk the graph together. Its strongly connected
 /// components are cut into paths (a component that is another's only successor and has no other
 /// predecessor follows it; a leaf, with one predecessor and no successor, takes that one's
@@ -60,6 +64,12 @@ class StepReach {
   /// Edges of pair nodes: two names of a small schema, both in Z, gain what their closure holds
   /// of the schemas holding both, and form pairs with it.
   void addPairEdges(std::vector<Edge>& edges);
+  /// Nodes of the left sides of three or more names that small schemas hold: such a window, once
+  /// in Z, gains what its closure holds of those schemas, like a pair. Then every node leads on to
+  /// the windows and pairs that lie in its names and what it gained.
+  void addWindowEdges(std::vector<Edge>& edges);
+  /// The names of node `node` of the graph: one name, a pair or a window.
+  std::span<const AttributeId> nodeNames(std::uint32_t node, AttributeId (&pair)[2]) const;
   bool shareSchema(AttributeId a, AttributeId b, std::span<const std::uint32_t> allowed) const;
   /// Sets proven[i] for the questions open[i] whose right sides `edges` reach.
   void reachTogether(const std::vector<Edge>& edges, std::span<const std::uint32_t> open,
@@ -71,6 +81,12 @@ class StepReach {
   std::vector<AttributeId> free_;  // in the closure of nothing and in some schema
   // The pairs of names of small schemas, ascending; pair k is node names + k of the graph.
   std::vector<std::pair<AttributeId, AttributeId>> pairs_;
+  // The windows, ascending; window k is node names + pairs + k, its names windowNames_[
+  // windowBegin_[k] .. windowBegin_[k+1]).
+  std::vector<AttributeId> windowNames_;
+  std::vector<std::uint32_t> windowBegin_{0};
+  CompressedIndex<std::uint32_t> windowsOf_;  // per name, the windows holding it
+  std::size_t windowCount() const { return windowBegin_.size() - 1; }
 };
 
 }  // namespace fdp

@@ -63,6 +63,13 @@ TEST(GeneratorsTest, EachFamilyIsPreservedAndItsLostVariantIsNot) {
       {"sources 2", [](bool lost) { return sourcesInput(2, lost); }},
       {"sources 8", [](bool lost) { return sourcesInput(8, lost); }},
       {"manypreserved 8", [](bool lost) { return manyPreservedInput(8, lost); }},
+      {"chain3 10", [](bool lost) { return chainStepsInput(10, 3, false, lost); }},
+      {"chain4 12", [](bool lost) { return chainStepsInput(12, 4, false, lost); }},
+      {"chain8 20", [](bool lost) { return chainStepsInput(20, 8, false, lost); }},
+      {"chain3d 10", [](bool lost) { return chainStepsInput(10, 3, true, lost); }},
+      {"sources3 9", [](bool lost) { return sourcesStepsInput(9, lost); }},
+      {"chainmix 30 seed 1", [](bool lost) { return chainMixInput(30, 1, lost); }},
+      {"chainmix 30 seed 2", [](bool lost) { return chainMixInput(30, 2, lost); }},
       {"embedded seed 1", [](bool lost) { return embeddedInput(smallEmbedded(1), lost); }},
       {"embedded seed 2", [](bool lost) { return embeddedInput(smallEmbedded(2), lost); }},
   };
@@ -80,6 +87,11 @@ TEST(GeneratorsTest, EachFamilyIsPreservedAndItsLostVariantIsNot) {
     const reference::ReferenceDecomposition record = reference::parseInput(lostChainInput(6, lost));
     EXPECT_FALSE(record.preservesDependencies());
     EXPECT_EQ(record.reachable({"C2", "X"}), (reference::Names{"C2", "C3", "C4", "C5", "C6", "X"}));
+    // Here Y is gained, but only from W1,W2, which no query reaches.
+    const reference::ReferenceDecomposition gain = reference::parseInput(lostGainInput(6, lost));
+    EXPECT_FALSE(gain.preservesDependencies());
+    EXPECT_TRUE(gain.preserves({{"W1", "W2"}, {"Y"}}));
+    EXPECT_EQ(gain.reachable({"C5", "X"}), (reference::Names{"C5", "C6", "X"}));
   }
 }
 
@@ -158,6 +170,24 @@ TEST(GeneratorsTest, FamiliesMatchTheirDefinitions) {
        "C1,C2\nX0,C1\nX1,C1\n\nC1->C2\nX0->C1\nX1->C1\nX0->C2\nX1->C2\n"},
       {"manypreserved 2", manyPreservedInput(2, false), "C1,C2\n\nC1->C2\nD0,C1->C2\nD1,C1->C2\n"},
       {"lostchain 2", lostChainInput(2, false), "C1,C2\nX,Y\n\nC1->C2\nC1,X->Y\nC2,X->Y\n"},
+      {"chain3 8", chainStepsInput(8, 3, false, false),
+       "A1,A2,A3,A4\nA2,A3,A4,A5\nA3,A4,A5,A6\nA4,A5,A6,A7\nA5,A6,A7,A8\n\nA1,A2,A3->A4\n"
+       "A2,A3,A4->A5\nA3,A4,A5->A6\nA4,A5,A6->A7\nA5,A6,A7->A8\nA1,A2,A3->A5\nA2,A3,A4->A6\n"
+       "A3,A4,A5->A7\nA4,A5,A6->A8\n"},
+      {"chain3d 7", chainStepsInput(7, 3, true, false),
+       "A1,A2,A3,A4\nA2,A3,A4,A5\nA3,A4,A5,A6\nA4,A5,A6,A7\n\nA1,A2,A3->A4\nA2,A3,A4->A5\n"
+       "A3,A4,A5->A6\nA4,A5,A6->A7\nD1,A1,A2,A3->A4\nD2,A2,A3,A4->A5\nD3,A3,A4,A5->A6\n"
+       "D4,A4,A5,A6->A7\n"},
+      {"chainmix 8", chainMixInput(8, 1, false),
+       "A1,A2\nA1,A2,A3\nA3,A4\nA2,A3,A4,A5\nA4,A5,A6\nA5,A6,A7\nA5,A6,A7,A8\n\nA1->A2\n"
+       "A1,A2->A3\nA3->A4\nA2,A3,A4->A5\nA4,A5->A6\nA5,A6->A7\nA5,A6,A7->A8\nA1,A2,A3->A7\n"
+       "A2,A3,A4->A8\n"},
+      {"sources3 4", sourcesStepsInput(4, false),
+       "C1,C2,C3,C4\nX0,C1,C2,C3\nX1,C1,C2,C3\nX2,C1,C2,C3\nX3,C1,C2,C3\n\nC1,C2,C3->C4\n"
+       "X0->C1,C2,C3\nX1->C1,C2,C3\nX2->C1,C2,C3\nX3->C1,C2,C3\nX0->C4\nX1->C4\nX2->C4\n"
+       "X3->C4\n"},
+      {"lostgain 2", lostGainInput(2, false),
+       "C1,C2\nX,Y\nW1,W2,Y,U,V\n\nC1->C2\nW1,W2->Y\nC1,X->Y\nC2,X->Y\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -205,7 +235,15 @@ TEST(GeneratorsTest, FamiliesByName) {
   EXPECT_EQ(familyInput("sources", 6, false, 1), sourcesInput(6, false));
   EXPECT_EQ(familyInput("manypreserved", 6, false, 1), manyPreservedInput(6, false));
   EXPECT_EQ(familyInput("lostchain", 6, false, 1), lostChainInput(6, false));
+  EXPECT_EQ(familyInput("chain3", 9, false, 1), chainStepsInput(9, 3, false, false));
+  EXPECT_EQ(familyInput("chain4", 9, true, 1), chainStepsInput(9, 4, false, true));
+  EXPECT_EQ(familyInput("chain8", 20, false, 1), chainStepsInput(20, 8, false, false));
+  EXPECT_EQ(familyInput("chain3d", 9, false, 1), chainStepsInput(9, 3, true, false));
+  EXPECT_EQ(familyInput("chainmix", 20, false, 3), chainMixInput(20, 3, false));
+  EXPECT_EQ(familyInput("lostgain", 6, true, 1), lostGainInput(6, true));
+  EXPECT_EQ(familyInput("sources3", 6, false, 1), sourcesStepsInput(6, false));
   EXPECT_NE(dagInput(30, 1, false), dagInput(30, 2, false));
+  EXPECT_NE(chainMixInput(30, 1, false), chainMixInput(30, 2, false));
   EXPECT_EQ(familyInput("chain", 5, false, 1), "");
 }
 

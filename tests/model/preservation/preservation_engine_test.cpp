@@ -194,11 +194,12 @@ TEST(PreservationEngineTest, FamilyShapedInputsAgreeWithTheReference) {
 // Many dependencies Ni,X->T along a chain, a random acyclic graph or a grid of one-name steps:
 // T is Y, which no step gains unless two nodes leading to W1 and W2 are reached, W1, or
 // one of T0..T7 beside N0, whose long closure the search for a gainable name walks again and
-// again until its budget runs out.
+// again until its budget runs out; without the T names, the walks back from W1 and W2 decide.
 struct LostShape {
   std::string_view graph;  // "chain", "dag" or "grid"
   int nodes;
   std::uint32_t seed;
+  bool longWalks = true;  // the T names
 };
 
 std::string lostAlongPathsInput(const LostShape& shape) {
@@ -233,10 +234,14 @@ std::string lostAlongPathsInput(const LostShape& shape) {
   }
   edge(n(count / 2 + draw(count / 2)), "W1");
   edge(n(count / 2 + draw(count / 2)), "W2");
-  for (int t = 0; t < 8; ++t) schemas += n(0) + "," + named("T", t) + "\n";
+  if (shape.longWalks) {
+    for (int t = 0; t < 8; ++t) schemas += n(0) + "," + named("T", t) + "\n";
+  }
   for (int i = 0; i < count; ++i) {
     const int kind = draw(4);
-    const std::string target = kind < 2 ? "Y" : kind == 2 ? named("T", draw(8)) : "W1";
+    const std::string target = kind < 2                       ? "Y"
+                               : kind == 2 && shape.longWalks ? named("T", draw(8))
+                                                              : "W1";
     dependencies += n(i) + ",X->" + target + "\n";
   }
   return schemas + "\n" + dependencies;
@@ -247,6 +252,7 @@ TEST(PreservationEngineTest, ManyLostDependenciesAlongPathsAgreeWithTheReference
   std::uint32_t seed = 5150;
   for (std::string_view graph : {"chain", "dag", "grid"}) {
     for (int nodes : {40, 90}) shapes.push_back({graph, nodes, ++seed});
+    shapes.push_back({graph, 60, ++seed, false});
   }
   for (const LostShape& shape : shapes) {
     const std::string input = lostAlongPathsInput(shape);
@@ -267,6 +273,101 @@ TEST(PreservationEngineTest, ManyLostDependenciesAlongPathsAgreeWithTheReference
     }
     EXPECT_GT(lost, shape.nodes / 2) << shape.graph;
   }
+}
+
+// Chains whose steps need the last one to four names, the window sliding by one: schema
+// {Aj-m,...,Aj} and Aj-m,...,Aj-1->Aj, some of them held by no schema, made a step through a name
+// of a schema of their own, or dropped; then queries from windows of one to five names (one of
+// D0..D3, which no schema holds, beside some) to a later name, to an earlier one or to Z, which no
+// step gains. Growths from neighbouring windows then answer each other, before and after the
+// target.
+std::string windowChainInput(std::mt19937& random) {
+  const auto draw = [&random](int bound) {
+    return static_cast<int>(random() % static_cast<std::uint32_t>(bound));
+  };
+  // Appending only: `"A" + std::to_string(i)` trips a false -Wrestrict in GCC 12.
+  const auto name = [](std::string& text, const char* prefix, int i) {
+    text += prefix;
+    text += std::to_string(i);
+  };
+  const auto list = [&name](std::string& text, int from, int to) {
+    for (int i = from; i <= to; ++i) {
+      if (i != from) text += ',';
+      name(text, "A", i);
+    }
+  };
+  const int n = 12 + draw(22);
+  const int widest = 1 + draw(4);
+  std::string schemas = "Z\n", dependencies;
+  for (int j = 1; j < n; ++j) {
+    const int m = 1 + draw(std::min(widest, j));
+    const int kind = draw(10);
+    if (kind == 0) continue;
+    // Without the oldest name the schema cannot take the step.
+    list(schemas, kind == 2 ? j - m + 1 : j - m, j);
+    schemas += '\n';
+    list(dependencies, j - m, j - 1);
+    dependencies += "->";
+    if (kind == 1) {
+      // The step goes through B, which only a two-name schema shares with Aj.
+      name(dependencies, "B", j);
+      dependencies += '\n';
+      name(dependencies, "B", j);
+      dependencies += "->";
+      name(schemas, "B", j);
+      schemas += ',';
+      name(schemas, "A", j);
+      schemas += '\n';
+    }
+    name(dependencies, "A", j);
+    dependencies += '\n';
+  }
+  for (int q = 0; q < 2 * n; ++q) {
+    const int w = 1 + draw(std::min(5, n - 1));
+    const int last = w - 1 + draw(n - w);
+    const int kind = draw(8);
+    if (kind == 0) {
+      name(dependencies, "D", draw(4));
+      dependencies += ',';
+    }
+    list(dependencies, last - w + 1, last);
+    dependencies += "->";
+    if (kind == 1) {
+      dependencies += "Z";
+    } else {
+      name(dependencies, "A", kind == 2 ? draw(last + 1) : std::min(n - 1, last + 1 + draw(n / 2)));
+    }
+    dependencies += '\n';
+  }
+  return schemas + "\n" + dependencies;
+}
+
+TEST(PreservationEngineTest, WindowChainsAgreeWithTheReference) {
+  std::mt19937 random(3303);
+  int lost = 0, preserved = 0;
+  for (int i = 0; i < 100; ++i) {
+    const std::string input = windowChainInput(random);
+    SCOPED_TRACE(input);
+    const Decomposition record = parse(input);
+    const reference::ReferenceDecomposition slow = reference::parseInput(input);
+    std::vector<bool> expected;
+    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+      expected.push_back(
+          slow.preserves({namesOf(record, record.lhsIds(d)), namesOf(record, record.rhsIds(d))}));
+      (expected.back() ? preserved : lost) += 1;
+    }
+    const bool all = std::all_of(expected.begin(), expected.end(), [](bool p) { return p; });
+    // Every dependency through the bulk passes first, or only once many are left.
+    for (std::size_t together : {std::size_t{1}, std::size_t{64}}) {
+      ASSERT_EQ(PreservationEngine(record, 64, 32, together).preservesAll(), all);
+      PreservationEngine engine(record, 64, 32, together);
+      for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+        ASSERT_EQ(engine.preserves(d), expected[d]) << "dependency " << d << ", " << together;
+      }
+    }
+  }
+  EXPECT_GT(lost, 600) << preserved;
+  EXPECT_GT(preserved, 600) << lost;
 }
 
 TEST(PreservationEngineTest, RecordedStepsAreSchemaStepsThatReachTheTarget) {

@@ -20,7 +20,7 @@
 namespace fdp {
 namespace {
 
-enum class Graph { kChain, kGrid, kDag, kPairChain, kLeaves };
+enum class Graph { kChain, kGrid, kDag, kPairChain, kTripleChain, kLeaves };
 
 struct Shape {
   Graph graph;
@@ -66,6 +66,9 @@ std::string shapeInput(const Shape& shape) {
   } else if (shape.graph == Graph::kPairChain) {
     // Schemas {Ni,Ni+1,Ni+2} and Ni,Ni+1->Ni+2: every step takes two names.
     for (int i = 0; i + 2 < n; ++i) edges.emplace_back(i, i + 2);
+  } else if (shape.graph == Graph::kTripleChain) {
+    // Schemas {Ni,...,Ni+3} and Ni,Ni+1,Ni+2->Ni+3: every step takes three names.
+    for (int i = 0; i + 3 < n; ++i) edges.emplace_back(i, i + 3);
   } else {
     for (int i = 0; i + 1 < n; ++i) {
       for (int e = draw(3); e > 0; --e) edges.emplace_back(i, i + 1 + draw(std::min(n - i - 1, 6)));
@@ -74,14 +77,25 @@ std::string shapeInput(const Shape& shape) {
   const std::string hub = shape.hub ? "H," : "";
   std::string schemas, dependencies;
   const bool pairs = shape.graph == Graph::kPairChain;
+  const bool triples = shape.graph == Graph::kTripleChain;
+  const auto window = [&](int from) {
+    return triples ? cat({node(from), ",", node(from + 1), ",", node(from + 2)})
+           : pairs ? cat({node(from), ",", node(from + 1)})
+                   : node(from);
+  };
   for (const auto& [from, to] : edges) {
-    const std::string left = pairs ? cat({node(from), ",", node(from + 1)}) : node(from);
+    const std::string left = window(from);
     schemas += cat({hub, left, ",", node(to), "\n"});
     dependencies += cat({hub, left, "->", node(to), "\n"});
   }
   for (int q = 0; q < 2 * n; ++q) {
     int from = draw(n - 1);
     int to = from + 1 + draw(std::min(n - from - 1, n / 3 + 1));
+    if (triples) {
+      // From a whole window: a shorter left side lies in one schema with its right side.
+      from = draw(n - 3);
+      to = from + 3 + draw(std::min(n - from - 3, n / 3 + 1));
+    }
     if (shape.graph == Graph::kLeaves) {
       // The leaf just above the start, its own, or one below.
       const int m = n / 2;
@@ -90,8 +104,7 @@ std::string shapeInput(const Shape& shape) {
     }
     const std::string extra = shape.extraNames ? cat({"D", std::to_string(draw(3)), ","}) : "";
     // Every fifth query asks for Z, which only a schema of its own holds: lost.
-    const std::string left =
-        pairs && from + 1 < to ? cat({node(from), ",", node(from + 1)}) : node(from);
+    const std::string left = from + (triples ? 2 : pairs ? 1 : 0) < to ? window(from) : node(from);
     dependencies += cat({hub, extra, left, "->", q % 5 == 4 ? "Z" : node(to), "\n"});
   }
   return cat({schemas, "Z\n\n", dependencies});
@@ -118,15 +131,20 @@ std::vector<Shape> shapes() {
   // Two-name steps, without a hub: pairs of names as nodes.
   for (bool extraNames : {false, true})
     result.push_back({Graph::kPairChain, 60, false, extraNames, ++seed});
+  // Three-name steps: windows as nodes, with and without a hub on every left side.
+  for (bool hub : {false, true}) {
+    for (bool extraNames : {false, true})
+      result.push_back({Graph::kTripleChain, 40, hub, extraNames, ++seed});
+  }
   // More right-side names than one batch holds.
   result.push_back({Graph::kDag, 300, false, false, ++seed});
   return result;
 }
 
-// On these shapes every left side is one name, the hub and one name, or two names of a small
-// schema, besides names outside every schema, so one-name steps (from the hub) and steps from
-// pairs are all the steps there are: exactly the dependencies the reference preserves are
-// proven.
+// On these shapes every left side is one name, the hub and one name, two names of a small
+// schema or a window of three that a small schema holds (the hub beside it), besides names
+// outside every schema, so one-name steps (from the hub) and steps from pairs and windows are all
+// the steps there are: exactly the dependencies the reference preserves are proven.
 TEST(StepReachTest, ProvesExactlyThePreservedDependenciesOfAcyclicShapes) {
   for (const Shape& shape : shapes()) {
     const std::string input = shapeInput(shape);
