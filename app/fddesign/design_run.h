@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -87,6 +88,9 @@ struct DesignRun {
   Outcome outcome = Outcome::kDone;
   std::string out;    // standard output
   std::string notes;  // standard error after the reader's warnings, whole lines
+  /// What the answer was worked out over (validate's tables), freed with the run unless a
+  /// program about to exit leaves it to the exit.
+  std::shared_ptr<const void> workings = nullptr;
 };
 
 /// Runs the request over the record that the reader built with these warnings.

@@ -21,6 +21,7 @@
 #include <CLI/CLI.hpp>
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -160,7 +161,13 @@ int writeAnswer(const fdp::DesignRequest& request, const fdp::Decomposition& rec
     return fail("cannot open this file: ", options.table + ": " + fdp::openFailure(error));
   }
   fdp::CsvTableReader rows(fdp::LineReader::descriptorSource(table->fd()));
-  return finish(fdp::runValidate(request, record, warnings, rows, options.table));
+  fdp::DesignRun run = fdp::runValidate(request, record, warnings, rows, options.table);
+  const int status = finish(run);
+  // The process ends next: its exit gives back the tables at once, where freeing them here
+  // would unmap them one by one. Held from a static, so that leak checkers see them reachable.
+  static auto* const leftToExit = new std::shared_ptr<const void>();
+  *leftToExit = std::move(run.workings);
+  return status;
 }
 
 // The bytes of a whole file, line by line as the reader sees them; else the message.

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -347,15 +348,21 @@ DesignRun runValidate(const DesignRequest& request, const Decomposition& record,
     start = std::min<std::size_t>(shards, 4);
   }
   shards = std::min(shards, rules.size());
-  // The verdicts view the values.
-  TableValues values(answer.columns);
-  std::vector<std::unique_ptr<TableCheck>> checks;
-  if (!checkSharded(table, values, rules, request.empty, std::max<std::size_t>(shards, 1), start,
-                    checks, answer.rows, answer.verdicts)) {
+  // The verdicts view the values. The checks' tables go with the run, so that a program about
+  // to exit need not give back their mappings one by one.
+  struct Workings {
+    explicit Workings(std::size_t columns) : values(columns) {}
+    TableValues values;
+    std::vector<std::unique_ptr<TableCheck>> checks;
+  };
+  auto workings = std::make_shared<Workings>(answer.columns);
+  if (!checkSharded(table, workings->values, rules, request.empty, std::max<std::size_t>(shards, 1),
+                    start, workings->checks, answer.rows, answer.verdicts)) {
     return tableFault(tablePath, *table.error());
   }
 
   DesignRun run;
+  run.workings = std::move(workings);
   for (const RuleVerdict& v : answer.verdicts) {
     if (!v.holds) run.outcome = DesignRun::Outcome::kRequirementFails;
   }

@@ -393,6 +393,8 @@ struct RuleState {
   ArenaVector<Group> groups;              // by left-side tuple
   ArenaVector<std::uint64_t> firstLines;  // by left-side tuple
   bool failed = false;
+  // Counted as rows come, so that the verdicts need not go through the groups again.
+  std::uint64_t rowsInvolved = 0;  // in groups that disagree
   std::uint64_t secondLine = 0;
   std::uint32_t lhsTuple = 0;            // of the first disagreement
   std::vector<std::uint32_t> secondRhs;  // the second row's values, one per right-side column
@@ -721,10 +723,13 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
             group.firstHasEmpty = rhsEmpty;
             return;
           }
-          if (group.disagrees || (rhs == group.firstRhs && !rhsEmpty && !group.firstHasEmpty)) {
+          if (group.disagrees) {
+            ++rule.rowsInvolved;
             return;
           }
+          if (rhs == group.firstRhs && !rhsEmpty && !group.firstHasEmpty) return;
           group.disagrees = true;
+          rule.rowsInvolved += group.rows;
           if (rule.failed) return;
           rule.failed = true;
           rule.secondLine = lines[row];
@@ -744,9 +749,7 @@ std::vector<RuleVerdict> TableCheck::verdicts() {
     const ColumnRule& columns = s.rules[r];
     RuleVerdict verdict;
     verdict.holds = !rule.failed;
-    for (const Group& group : rule.groups) {
-      if (group.disagrees) verdict.rowsInvolved += group.rows;
-    }
+    verdict.rowsInvolved = rule.rowsInvolved;
     if (rule.failed) {
       const Group& group = rule.groups[rule.lhsTuple];
       verdict.firstLine = rule.firstLines[rule.lhsTuple];
