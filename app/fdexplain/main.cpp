@@ -80,7 +80,11 @@ int run(const std::string& inputPath, bool json, bool strict, std::size_t chaseM
   const std::optional<fdp::InputFile> input = fdp::InputFile::open(inputPath.c_str(), &error);
   if (!input) return fail("cannot open this file: ", inputPath + ": " + fdp::openFailure(error));
   fdp::LineReader reader = fdp::LineReader::fromDescriptor(input->fd());
-  fdp::Decomposition record;
+  // The record and the explainer stay for the process's end to take back whole: freeing their
+  // pieces one by one costs a tenth of a large run. Held from static storage, so they count as
+  // reachable, not leaked.
+  static fdp::Decomposition* const kept = new fdp::Decomposition;
+  fdp::Decomposition& record = *kept;
   record.reserveForInput(input->sizeHint());
   std::vector<fdp::InputWarning> warnings;
   if (!fdp::readInput(reader, record, &warnings)) return fail("cannot read this file: ", inputPath);
@@ -89,7 +93,8 @@ int run(const std::string& inputPath, bool json, bool strict, std::size_t chaseM
   if (strict && !warnings.empty()) return fail(fdp::kStrictStop);
 
   // Each piece is written as soon as it is decided: nothing holds the whole explanation.
-  fdp::Explainer explainer(record, chaseMemory);
+  static fdp::Explainer* const keptExplainer = new fdp::Explainer(record, chaseMemory);
+  fdp::Explainer& explainer = *keptExplainer;
   fdp::OutputFile output(STDOUT_FILENO);
   const auto spill = [&output] { output.flushIfLarge(); };
   if (json) {
