@@ -11,6 +11,10 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <optional>
@@ -33,6 +37,7 @@ namespace {
 constexpr int kAllPreserved = 0;
 constexpr int kSomeLost = 1;
 constexpr int kFailure = 2;
+constexpr int kHeapStride = 64 << 20;
 
 constexpr std::string_view kUsage = "usage: fdexplain [--json] [--chase-memory MB] infile.txt";
 constexpr std::string_view kHelp =
@@ -152,4 +157,12 @@ int explain(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return fdp::runCatching(explain, argc, argv, kFailure); }
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // The heap grows in large strides: the explanation allocates in many small pieces as it goes,
+  // and growing the heap a little at a time costs a system call and fresh page faults each time.
+  // Pages of the stride are only touched when used, so the peak does not grow with it.
+  mallopt(M_TOP_PAD, kHeapStride);
+#endif
+  return fdp::runCatching(explain, argc, argv, kFailure);
+}
