@@ -117,14 +117,21 @@ Explainer::Kind Explainer::kindOf(std::size_t index) {
   return kind_[index];
 }
 
-// Inline: asked for every rule the closure looks at.
-inline bool Explainer::citable(std::size_t cited, std::size_t by) {
-  const Kind kind = kindOf(cited);
+// Inline: asked for every rule the closure looks at, most of them settled before and inside a
+// schema.
+inline bool Explainer::citable(std::size_t cited, std::size_t by, std::size_t mine) {
+  Kind kind = kind_[cited];
+  if (kind == Kind::kPreserved) kind = kindOf(cited);
   if (kind == Kind::kInside) return true;
   if (kind != Kind::kDerived || cited == by) return false;
-  const std::size_t mine = record_.lhsIds(by).size();
   const std::size_t theirs = record_.lhsIds(cited).size();
   return theirs < mine || (theirs == mine && cited > by);
+}
+
+auto Explainer::citableBy(std::size_t by) {
+  return [this, by, mine = record_.lhsIds(by).size()](std::uint32_t rule) {
+    return citable(rule, by, mine);
+  };
 }
 
 const DependencyExplanation& Explainer::dependency(std::size_t index) {
@@ -169,8 +176,7 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   std::vector<StepPaths::Stretch> stretches;
   const Chains* chains = chainsBuilt_ ? chainsTo(index, stretches) : nullptr;
   if (chains != nullptr && stretchLength(stretches) >= kLongChain) budget = kShortLook;
-  const auto end = rules_.compute(
-      lhs, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
+  const auto end = rules_.compute(lhs, rhs, budget, citableBy(index));
   if (end == WatchedClosureBase::End::kOutOfBudget) {
     // A chain leads there, its stretches shared: no walk of it again.
     if (!chainsBuilt_) {
@@ -546,8 +552,7 @@ void Explainer::hopThenGrow(std::size_t index, DependencyExplanation& out) {
       const auto rhs = record_.rhsIds(index);
       const std::uint64_t budget = kFixedLooks + kLooksPerName * (start.size() + rhs.size());
       std::sort(start.begin(), start.end());
-      const auto end = rules_.compute(
-          start, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
+      const auto end = rules_.compute(start, rhs, budget, citableBy(index));
       if (end == WatchedClosureBase::End::kWantedReached) {
         stepsOfFiredRules(out.steps);
         return;

@@ -119,7 +119,9 @@ class Explainer {
   enum class Kind : std::uint8_t { kTrivial, kPreserved, kInside, kDerived, kLost };
   std::vector<Kind> verdicts();
   Kind kindOf(std::size_t index);
-  bool citable(std::size_t cited, std::size_t by);
+  // Whether dependency `by`, with `mine` names on its left side, may cite `cited`.
+  bool citable(std::size_t cited, std::size_t by, std::size_t mine);
+  auto citableBy(std::size_t by);  // the test for the closure's rules
   // The engines number by attribute id; these translate what they return.
   void ranksInto(std::span<const AttributeId> ids, RankSet& out) const;  // sorted
   void toRanks(std::vector<AttributeId>& ids) const;                     // in place, sorted
