@@ -47,6 +47,11 @@ constexpr std::size_t kMostSearched = 4096;
 // A name's level, the same for every stretch through it: 0 for half the names, 1 for a quarter,
 // and so on. Stretches cut at the names of each level, so two stretches through the same names
 // cut them alike.
+// A side's names as the bytes of a lemma's key.
+std::string_view bytesOf(std::span<const Rank> side) {
+  return {reinterpret_cast<const char*>(side.data()), side.size() * sizeof(Rank)};
+}
+
 int levelOf(Rank name) {
   const std::uint64_t hash = SplitMix64(name).next();
   return std::countr_zero(hash | (std::uint64_t{1} << 40));
@@ -291,9 +296,7 @@ class Explainer::Sharing {
     key_.clear();
     for (Rank a : {node(q), node(p)}) key_.append(reinterpret_cast<const char*>(&a), sizeof a);
     for (Rank a : side_) key_.append(reinterpret_cast<const char*>(&a), sizeof a);
-    const auto it = e_.lemmaOf_.find(key_);
-    if (it == e_.lemmaOf_.end()) return std::nullopt;
-    return it->second;
+    return e_.lemmaOf_.find(key_);
   }
 
   // States side,vp->vq with these steps, its lemmas numbered before it.
@@ -304,12 +307,11 @@ class Explainer::Sharing {
     lemma.rhs = {node(q)};
     lemma.steps = std::move(steps);
     const std::size_t number = e_.lemmas_.size();
-    e_.lemmaFrom_[std::string(reinterpret_cast<const char*>(lemma.lhs.data()),
-                              lemma.lhs.size() * sizeof(Rank))] = number;
+    e_.lemmaFrom_.set(bytesOf(lemma.lhs), number, true);
     e_.lemmaStart_.push_back(node(p));
     e_.lemmas_.push_back(std::move(lemma));
     find(p, q);  // the key again: the pieces' lookups reused its room
-    e_.lemmaOf_.emplace(key_, number);
+    e_.lemmaOf_.set(key_, number, false);
     return cite(number);
   }
 
@@ -390,22 +392,20 @@ bool Explainer::hop(RankSet from, RankSet reached, Rank target, std::vector<Attr
     idOf_.resize(order_.rankOf.size());
     for (AttributeId a = 0; a < order_.rankOf.size(); ++a) idOf_[order_.rankOf[a]] = a;
   }
-  std::string key;
   int hops = 0;
   for (; hops < kMostHops; ++hops) {
-    key.assign(reinterpret_cast<const char*>(from.data()), from.size() * sizeof(Rank));
-    const auto it = lemmaFrom_.find(key);
-    if (it == lemmaFrom_.end()) break;
-    const Lemma& lemma = lemmas_[it->second];
+    const auto found = lemmaFrom_.find(bytesOf(from));
+    if (!found) break;
+    const Lemma& lemma = lemmas_[*found];
     const Rank next = lemma.rhs.front();
     const auto at = std::lower_bound(reached.begin(), reached.end(), next);
     if (at != reached.end() && *at == next) break;  // round a cycle
     reached.insert(at, next);
-    steps.push_back({0, std::nullopt, lemma.lhs, lemma.rhs, it->second});
+    steps.push_back({0, std::nullopt, lemma.lhs, lemma.rhs, *found});
     start.push_back(idOf_[next]);
     if (next == target) break;
     // The lemma's start gives way to what it reached.
-    from.erase(std::lower_bound(from.begin(), from.end(), lemmaStart_[it->second]));
+    from.erase(std::lower_bound(from.begin(), from.end(), lemmaStart_[*found]));
     from.insert(std::upper_bound(from.begin(), from.end(), next), next);
   }
   return hops > 0 || (!steps.empty() && steps.back().lemma);
