@@ -47,6 +47,17 @@ constexpr std::size_t kMostSearched = 4096;
 // A name's level, the same for every stretch through it: 0 for half the names, 1 for a quarter,
 // and so on. Stretches cut at the names of each level, so two stretches through the same names
 // cut them alike.
+// The side with one more name, in one allocation: a copy and an insert would take two.
+RankSet withName(std::span<const Rank> side, Rank name) {
+  RankSet out;
+  out.reserve(side.size() + 1);
+  const auto at = std::upper_bound(side.begin(), side.end(), name);
+  out.insert(out.end(), side.begin(), at);
+  out.push_back(name);
+  out.insert(out.end(), at, side.end());
+  return out;
+}
+
 // A side's names as the bytes of a lemma's key.
 std::string_view bytesOf(std::span<const Rank> side) {
   return {reinterpret_cast<const char*>(side.data()), side.size() * sizeof(Rank)};
@@ -275,10 +286,11 @@ class Explainer::Sharing {
   DerivationStep step(std::size_t t) const {
     if (paths_ == nullptr) return run_[t];
     const std::size_t at = offset_ + t;
-    const Rank r = e_.order_.rankOf[paths_->name(at - 1)];
-    RankSet from = side_;
-    from.insert(std::upper_bound(from.begin(), from.end(), r), r);
-    return {paths_->schemaInto(at), std::nullopt, std::move(from), {node(t)}, std::nullopt};
+    return {paths_->schemaInto(at),
+            std::nullopt,
+            withName(side_, e_.order_.rankOf[paths_->name(at - 1)]),
+            {node(t)},
+            std::nullopt};
   }
   // The next position of at least t's level (up), or the last one before (down); n_ if none.
   std::size_t jump(std::size_t t, bool up) const {
@@ -302,8 +314,7 @@ class Explainer::Sharing {
   // States side,vp->vq with these steps, its lemmas numbered before it.
   DerivationStep state(std::size_t p, std::size_t q, std::vector<DerivationStep>&& steps) {
     Lemma lemma;
-    lemma.lhs = side_;
-    lemma.lhs.insert(std::upper_bound(lemma.lhs.begin(), lemma.lhs.end(), node(p)), node(p));
+    lemma.lhs = withName(side_, node(p));
     lemma.rhs = {node(q)};
     lemma.steps = std::move(steps);
     const std::size_t number = e_.lemmas_.size();
@@ -487,11 +498,11 @@ void Explainer::stepsAlong(const Chains& chains, std::span<const StepPaths::Stre
   if (paths.side()) side.push_back(order_.rankOf[*paths.side()]);
   // A step from the side and the name at one position to the name at another.
   const auto step = [&](std::uint32_t schema, std::size_t from, std::size_t to) {
-    const Rank r = order_.rankOf[paths.name(from)];
-    RankSet start = side;
-    start.insert(std::upper_bound(start.begin(), start.end(), r), r);
-    steps.push_back(
-        {schema, std::nullopt, std::move(start), {order_.rankOf[paths.name(to)]}, std::nullopt});
+    steps.push_back({schema,
+                     std::nullopt,
+                     withName(side, order_.rankOf[paths.name(from)]),
+                     {order_.rankOf[paths.name(to)]},
+                     std::nullopt});
   };
   for (std::size_t i = 0; i < stretches.size(); ++i) {
     const auto [from, to] = stretches[i];
