@@ -47,6 +47,22 @@ constexpr std::size_t kMostSearched = 4096;
 // A name's level, the same for every stretch through it: 0 for half the names, 1 for a quarter,
 // and so on. Stretches cut at the names of each level, so two stretches through the same names
 // cut them alike.
+// The side with one more name, in one allocation: a copy and an insert would take two.
+RankSet withName(std::span<const Rank> side, Rank name) {
+  RankSet out;
+  out.reserve(side.size() + 1);
+  const auto at = std::upper_bound(side.begin(), side.end(), name);
+  out.insert(out.end(), side.begin(), at);
+  out.push_back(name);
+  out.insert(out.end(), at, side.end());
+  return out;
+}
+
+// A side's names as the bytes of a lemma's key.
+std::string_view bytesOf(std::span<const Rank> side) {
+  return {reinterpret_cast<const char*>(side.data()), side.size() * sizeof(Rank)};
+}
+
 int levelOf(Rank name) {
   const std::uint64_t hash = SplitMix64(name).next();
   return std::countr_zero(hash | (std::uint64_t{1} << 40));
@@ -117,14 +133,21 @@ Explainer::Kind Explainer::kindOf(std::size_t index) {
   return kind_[index];
 }
 
-// Inline: asked for every rule the closure looks at.
-inline bool Explainer::citable(std::size_t cited, std::size_t by) {
-  const Kind kind = kindOf(cited);
+// Inline: asked for every rule the closure looks at, most of them settled before and inside a
+// schema.
+inline bool Explainer::citable(std::size_t cited, std::size_t by, std::size_t mine) {
+  Kind kind = kind_[cited];
+  if (kind == Kind::kPreserved) kind = kindOf(cited);
   if (kind == Kind::kInside) return true;
   if (kind != Kind::kDerived || cited == by) return false;
-  const std::size_t mine = record_.lhsIds(by).size();
   const std::size_t theirs = record_.lhsIds(cited).size();
   return theirs < mine || (theirs == mine && cited > by);
+}
+
+auto Explainer::citableBy(std::size_t by) {
+  return [this, by, mine = record_.lhsIds(by).size()](std::uint32_t rule) {
+    return citable(rule, by, mine);
+  };
 }
 
 const DependencyExplanation& Explainer::dependency(std::size_t index) {
@@ -169,8 +192,7 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   std::vector<StepPaths::Stretch> stretches;
   const Chains* chains = chainsBuilt_ ? chainsTo(index, stretches) : nullptr;
   if (chains != nullptr && stretchLength(stretches) >= kLongChain) budget = kShortLook;
-  const auto end = rules_.compute(
-      lhs, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
+  const auto end = rules_.compute(lhs, rhs, budget, citableBy(index));
   if (end == WatchedClosureBase::End::kOutOfBudget) {
     // A chain leads there, its stretches shared: no walk of it again.
     if (!chainsBuilt_) {
@@ -264,10 +286,11 @@ class Explainer::Sharing {
   DerivationStep step(std::size_t t) const {
     if (paths_ == nullptr) return run_[t];
     const std::size_t at = offset_ + t;
-    const Rank r = e_.order_.rankOf[paths_->name(at - 1)];
-    RankSet from = side_;
-    from.insert(std::upper_bound(from.begin(), from.end(), r), r);
-    return {paths_->schemaInto(at), std::nullopt, std::move(from), {node(t)}, std::nullopt};
+    return {paths_->schemaInto(at),
+            std::nullopt,
+            withName(side_, e_.order_.rankOf[paths_->name(at - 1)]),
+            {node(t)},
+            std::nullopt};
   }
   // The next position of at least t's level (up), or the last one before (down); n_ if none.
   std::size_t jump(std::size_t t, bool up) const {
@@ -285,25 +308,21 @@ class Explainer::Sharing {
     key_.clear();
     for (Rank a : {node(q), node(p)}) key_.append(reinterpret_cast<const char*>(&a), sizeof a);
     for (Rank a : side_) key_.append(reinterpret_cast<const char*>(&a), sizeof a);
-    const auto it = e_.lemmaOf_.find(key_);
-    if (it == e_.lemmaOf_.end()) return std::nullopt;
-    return it->second;
+    return e_.lemmaOf_.find(key_);
   }
 
   // States side,vp->vq with these steps, its lemmas numbered before it.
   DerivationStep state(std::size_t p, std::size_t q, std::vector<DerivationStep>&& steps) {
     Lemma lemma;
-    lemma.lhs = side_;
-    lemma.lhs.insert(std::upper_bound(lemma.lhs.begin(), lemma.lhs.end(), node(p)), node(p));
+    lemma.lhs = withName(side_, node(p));
     lemma.rhs = {node(q)};
     lemma.steps = std::move(steps);
     const std::size_t number = e_.lemmas_.size();
-    e_.lemmaFrom_[std::string(reinterpret_cast<const char*>(lemma.lhs.data()),
-                              lemma.lhs.size() * sizeof(Rank))] = number;
+    e_.lemmaFrom_.set(bytesOf(lemma.lhs), number, true);
     e_.lemmaStart_.push_back(node(p));
     e_.lemmas_.push_back(std::move(lemma));
     find(p, q);  // the key again: the pieces' lookups reused its room
-    e_.lemmaOf_.emplace(key_, number);
+    e_.lemmaOf_.set(key_, number, false);
     return cite(number);
   }
 
@@ -384,22 +403,20 @@ bool Explainer::hop(RankSet from, RankSet reached, Rank target, std::vector<Attr
     idOf_.resize(order_.rankOf.size());
     for (AttributeId a = 0; a < order_.rankOf.size(); ++a) idOf_[order_.rankOf[a]] = a;
   }
-  std::string key;
   int hops = 0;
   for (; hops < kMostHops; ++hops) {
-    key.assign(reinterpret_cast<const char*>(from.data()), from.size() * sizeof(Rank));
-    const auto it = lemmaFrom_.find(key);
-    if (it == lemmaFrom_.end()) break;
-    const Lemma& lemma = lemmas_[it->second];
+    const auto found = lemmaFrom_.find(bytesOf(from));
+    if (!found) break;
+    const Lemma& lemma = lemmas_[*found];
     const Rank next = lemma.rhs.front();
     const auto at = std::lower_bound(reached.begin(), reached.end(), next);
     if (at != reached.end() && *at == next) break;  // round a cycle
     reached.insert(at, next);
-    steps.push_back({0, std::nullopt, lemma.lhs, lemma.rhs, it->second});
+    steps.push_back({0, std::nullopt, lemma.lhs, lemma.rhs, *found});
     start.push_back(idOf_[next]);
     if (next == target) break;
     // The lemma's start gives way to what it reached.
-    from.erase(std::lower_bound(from.begin(), from.end(), lemmaStart_[it->second]));
+    from.erase(std::lower_bound(from.begin(), from.end(), lemmaStart_[*found]));
     from.insert(std::upper_bound(from.begin(), from.end(), next), next);
   }
   return hops > 0 || (!steps.empty() && steps.back().lemma);
@@ -481,11 +498,11 @@ void Explainer::stepsAlong(const Chains& chains, std::span<const StepPaths::Stre
   if (paths.side()) side.push_back(order_.rankOf[*paths.side()]);
   // A step from the side and the name at one position to the name at another.
   const auto step = [&](std::uint32_t schema, std::size_t from, std::size_t to) {
-    const Rank r = order_.rankOf[paths.name(from)];
-    RankSet start = side;
-    start.insert(std::upper_bound(start.begin(), start.end(), r), r);
-    steps.push_back(
-        {schema, std::nullopt, std::move(start), {order_.rankOf[paths.name(to)]}, std::nullopt});
+    steps.push_back({schema,
+                     std::nullopt,
+                     withName(side, order_.rankOf[paths.name(from)]),
+                     {order_.rankOf[paths.name(to)]},
+                     std::nullopt});
   };
   for (std::size_t i = 0; i < stretches.size(); ++i) {
     const auto [from, to] = stretches[i];
@@ -546,8 +563,7 @@ void Explainer::hopThenGrow(std::size_t index, DependencyExplanation& out) {
       const auto rhs = record_.rhsIds(index);
       const std::uint64_t budget = kFixedLooks + kLooksPerName * (start.size() + rhs.size());
       std::sort(start.begin(), start.end());
-      const auto end = rules_.compute(
-          start, rhs, budget, [this, index](std::uint32_t rule) { return citable(rule, index); });
+      const auto end = rules_.compute(start, rhs, budget, citableBy(index));
       if (end == WatchedClosureBase::End::kWantedReached) {
         stepsOfFiredRules(out.steps);
         return;

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "model/closure/watched_closure.h"
 #include "model/core/dependency_list.h"
+#include "model/core/name_table.h"
 #include "model/decomposition.h"
 #include "model/explain/derivable_sets.h"
 #include "model/explain/step_paths.h"
@@ -119,7 +119,9 @@ class Explainer {
   enum class Kind : std::uint8_t { kTrivial, kPreserved, kInside, kDerived, kLost };
   std::vector<Kind> verdicts();
   Kind kindOf(std::size_t index);
-  bool citable(std::size_t cited, std::size_t by);
+  // Whether dependency `by`, with `mine` names on its left side, may cite `cited`.
+  bool citable(std::size_t cited, std::size_t by, std::size_t mine);
+  auto citableBy(std::size_t by);  // the test for the closure's rules
   // The engines number by attribute id; these translate what they return.
   void ranksInto(std::span<const AttributeId> ids, RankSet& out) const;  // sorted
   void toRanks(std::vector<AttributeId>& ids) const;                     // in place, sorted
@@ -157,8 +159,27 @@ class Explainer {
   std::optional<LosslessJoin> lossless_;
   JoinExplanation join_;
   std::vector<Lemma> lemmas_;
-  std::unordered_map<std::string, std::size_t> lemmaOf_;    // by left side and right side
-  std::unordered_map<std::string, std::size_t> lemmaFrom_;  // the last stated, by left side
+  // Lemmas by the bytes of their names, the keys interned as names are: no allocation per key.
+  struct LemmaIndex {
+    NameTable keys;
+    std::vector<std::size_t> lemma;  // by key
+    std::optional<std::size_t> find(std::string_view key) const {
+      const auto id = keys.find(key);
+      if (!id) return std::nullopt;
+      return lemma[*id];
+    }
+    // A key stated before keeps its lemma unless `replace`.
+    void set(std::string_view key, std::size_t number, bool replace) {
+      const AttributeId id = keys.intern(key);
+      if (id == lemma.size()) {
+        lemma.push_back(number);
+      } else if (replace) {
+        lemma[id] = number;
+      }
+    }
+  };
+  LemmaIndex lemmaOf_;                 // by left side and right side
+  LemmaIndex lemmaFrom_;               // the last stated, by left side
   std::vector<Rank> lemmaStart_;       // per lemma: the name of its left side its path starts from
   std::vector<AttributeId> idOf_;      // by rank
   std::vector<std::uint32_t> uses_;    // per rank, zero between calls
