@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -137,6 +138,46 @@ SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCou
   for (std::size_t a = 0; a < attributeCount; ++a) {
     if (onSide[a]) namesOfF_.push_back(static_cast<Rank>(a));
   }
+  orderAwayPrefixes(attributeCount);
+}
+
+// Names in order of first use in F; a prefix of that order is closed away when every rule
+// deriving one of its names needs another of them. Such a prefix before all of a schema's names
+// holds none of the closure of the schema, which tells so without walking to where chains end.
+void SchemaAnalyzer::orderAwayPrefixes(std::size_t attributeCount) {
+  constexpr std::uint32_t kUnused = std::numeric_limits<std::uint32_t>::max();
+  order_.assign(attributeCount, kUnused);
+  std::vector<Rank> byOrder;
+  const auto place = [&](Rank a) {
+    if (order_[a] != kUnused) return;
+    order_[a] = static_cast<std::uint32_t>(byOrder.size());
+    byOrder.push_back(a);
+  };
+  for (std::size_t d = 0; d < f_.size(); ++d) {
+    for (Rank a : f_.lhs(d)) place(a);
+    for (Rank a : f_.rhs(d)) place(a);
+  }
+  const auto used = static_cast<std::uint32_t>(byOrder.size());
+  // need[i]: the least prefix length that holds a left-side name of every rule deriving the
+  // i-th name (a rule with an empty left side needs more than every prefix).
+  std::vector<std::uint32_t> need(used, 0);
+  for (std::size_t d = 0; d < f_.size(); ++d) {
+    const auto lhs = f_.lhs(d);
+    std::uint32_t low = used;
+    for (Rank a : lhs) low = std::min(low, order_[a]);
+    for (Rank b : f_.rhs(d)) {
+      if (std::binary_search(lhs.begin(), lhs.end(), b)) continue;
+      need[order_[b]] = std::max(need[order_[b]], low + 1);
+    }
+  }
+  // awayEnd_[a]: the shortest prefix closed away that holds a (past every name when none is).
+  awayEnd_.assign(attributeCount, kUnused);
+  std::uint32_t most = 0, from = 0;
+  for (std::uint32_t r = 1; r <= used; ++r) {
+    most = std::max(most, need[r - 1]);
+    if (most > r) continue;
+    for (; from < r; ++from) awayEnd_[byOrder[from]] = r;
+  }
 }
 
 void SchemaAnalyzer::prepareInner(std::span<const Rank> schema, std::uint64_t& work) {
@@ -179,17 +220,31 @@ void SchemaAnalyzer::prepareInner(std::span<const Rank> schema, std::uint64_t& w
     }
   }
   if (entering.empty()) return;
-  // On wide inputs the closure of the schema ends in the landmark, which it takes whole.
-  const std::uint64_t before = landmark_.work();
-  std::size_t joined = 0;
-  landmark_.compute(
-      schema, [&](Rank b) { return needed_.contains(b) && ++joined == neededCount; },
-      [] { return false; });
-  work += landmark_.work() - before;
+  std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
+  for (Rank a : schema) first = std::min(first, order_[a]);
+  assert(first < std::numeric_limits<std::uint32_t>::max() && "a rule derives a name of it");
+  const auto away = [&](Rank b) { return awayEnd_[b] <= first; };
+  for (std::uint32_t d : entering) {
+    for (Rank b : f_.lhs(d)) {
+      if (!inSchema(b) && away(b) && needed_.contains(b)) {
+        needed_.erase(b);
+        --neededCount;
+      }
+    }
+  }
+  if (neededCount != 0) {
+    // On wide inputs the closure of the schema ends in the landmark, which it takes whole.
+    const std::uint64_t before = landmark_.work();
+    std::size_t joined = 0;
+    landmark_.compute(
+        schema, [&](Rank b) { return needed_.contains(b) && ++joined == neededCount; },
+        [] { return false; });
+    work += landmark_.work() - before;
+  }
   for (std::uint32_t d : entering) {
     const auto lhs = f_.lhs(d);
     if (!std::all_of(lhs.begin(), lhs.end(),
-                     [&](Rank b) { return inSchema(b) || landmark_.contains(b); })) {
+                     [&](Rank b) { return inSchema(b) || (!away(b) && landmark_.contains(b)); })) {
       continue;
     }
     const std::uint64_t left = placesOf(lhs);
