@@ -141,42 +141,38 @@ SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCou
   orderAwayPrefixes(attributeCount);
 }
 
-// Names in order of first use in F; a prefix of that order is closed away when every rule
-// deriving one of its names needs another of them. Such a prefix before all of a schema's names
-// holds none of the closure of the schema, which tells so without walking to where chains end.
+// Names in an order whose every prefix is closed away: each rule deriving one of its names needs
+// another of them. Such a prefix before all of a schema's names holds none of the closure of the
+// schema, which tells so without walking to where chains end. A name joins once every rule
+// deriving it has a left-side name in already; names that never join come last.
 void SchemaAnalyzer::orderAwayPrefixes(std::size_t attributeCount) {
-  constexpr std::uint32_t kUnused = std::numeric_limits<std::uint32_t>::max();
-  order_.assign(attributeCount, kUnused);
-  std::vector<Rank> byOrder;
-  const auto place = [&](Rank a) {
-    if (order_[a] != kUnused) return;
-    order_[a] = static_cast<std::uint32_t>(byOrder.size());
-    byOrder.push_back(a);
-  };
-  for (std::size_t d = 0; d < f_.size(); ++d) {
-    for (Rank a : f_.lhs(d)) place(a);
-    for (Rank a : f_.rhs(d)) place(a);
+  const auto byLhs = CompressedIndex<std::uint32_t>::build(attributeCount, [this](auto emit) {
+    for (std::size_t d = 0; d < f_.size(); ++d) {
+      for (Rank a : f_.lhs(d)) emit(a, static_cast<std::uint32_t>(d));
+    }
+  });
+  std::vector<std::uint32_t> waiting(attributeCount);
+  std::vector<Rank> joined;
+  for (std::size_t a = 0; a < attributeCount; ++a) {
+    waiting[a] = static_cast<std::uint32_t>(giving_[a].size());
+    if (waiting[a] == 0) joined.push_back(static_cast<Rank>(a));
   }
-  const auto used = static_cast<std::uint32_t>(byOrder.size());
-  // need[i]: the least prefix length that holds a left-side name of every rule deriving the
-  // i-th name (a rule with an empty left side needs more than every prefix).
-  std::vector<std::uint32_t> need(used, 0);
-  for (std::size_t d = 0; d < f_.size(); ++d) {
-    const auto lhs = f_.lhs(d);
-    std::uint32_t low = used;
-    for (Rank a : lhs) low = std::min(low, order_[a]);
-    for (Rank b : f_.rhs(d)) {
-      if (std::binary_search(lhs.begin(), lhs.end(), b)) continue;
-      need[order_[b]] = std::max(need[order_[b]], low + 1);
+  StampedSet blocked(f_.size());
+  blocked.clear();
+  for (std::size_t next = 0; next < joined.size(); ++next) {
+    for (std::uint32_t d : byLhs[joined[next]]) {
+      if (!blocked.insert(d)) continue;
+      const auto lhs = f_.lhs(d);
+      for (Rank b : f_.rhs(d)) {
+        if (!std::binary_search(lhs.begin(), lhs.end(), b) && --waiting[b] == 0) {
+          joined.push_back(b);
+        }
+      }
     }
   }
-  // awayEnd_[a]: the shortest prefix closed away that holds a (past every name when none is).
-  awayEnd_.assign(attributeCount, kUnused);
-  std::uint32_t most = 0, from = 0;
-  for (std::uint32_t r = 1; r <= used; ++r) {
-    most = std::max(most, need[r - 1]);
-    if (most > r) continue;
-    for (; from < r; ++from) awayEnd_[byOrder[from]] = r;
+  awayOrder_.assign(attributeCount, std::numeric_limits<std::uint32_t>::max());
+  for (std::size_t i = 0; i < joined.size(); ++i) {
+    awayOrder_[joined[i]] = static_cast<std::uint32_t>(i);
   }
 }
 
@@ -221,9 +217,8 @@ void SchemaAnalyzer::prepareInner(std::span<const Rank> schema, std::uint64_t& w
   }
   if (entering.empty()) return;
   std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
-  for (Rank a : schema) first = std::min(first, order_[a]);
-  assert(first < std::numeric_limits<std::uint32_t>::max() && "a rule derives a name of it");
-  const auto away = [&](Rank b) { return awayEnd_[b] <= first; };
+  for (Rank a : schema) first = std::min(first, awayOrder_[a]);
+  const auto away = [&](Rank b) { return awayOrder_[b] < first; };
   for (std::uint32_t d : entering) {
     for (Rank b : f_.lhs(d)) {
       if (!inSchema(b) && away(b) && needed_.contains(b)) {
@@ -232,19 +227,28 @@ void SchemaAnalyzer::prepareInner(std::span<const Rank> schema, std::uint64_t& w
       }
     }
   }
+  // Cut short once it costs what building the rest may: a name it has not reached by then may
+  // still join, so the rules needing it stay.
+  bool cut = false;
   if (neededCount != 0) {
     // On wide inputs the closure of the schema ends in the landmark, which it takes whole.
     const std::uint64_t before = landmark_.work();
     std::size_t joined = 0;
     landmark_.compute(
-        schema, [&](Rank b) { return needed_.contains(b) && ++joined == neededCount; },
+        schema,
+        [&](Rank b) {
+          if (needed_.contains(b) && ++joined == neededCount) return true;
+          cut = landmark_.work() - before > innerThreshold_;
+          return cut;
+        },
         [] { return false; });
     work += landmark_.work() - before;
   }
   for (std::uint32_t d : entering) {
     const auto lhs = f_.lhs(d);
-    if (!std::all_of(lhs.begin(), lhs.end(),
-                     [&](Rank b) { return inSchema(b) || (!away(b) && landmark_.contains(b)); })) {
+    if (!std::all_of(lhs.begin(), lhs.end(), [&](Rank b) {
+          return inSchema(b) || (!away(b) && (cut || landmark_.contains(b)));
+        })) {
       continue;
     }
     const std::uint64_t left = placesOf(lhs);
@@ -578,7 +582,10 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   }
   // Closures inside the schema, where F reaches outside it.
   innerAllowed_ = reachKnown_ && !holdsEveryNameOfF(schema.size());
-  innerKnown_ = innerWanted_ = false;
+  innerKnown_ = false;
+  // Built before the first closure that the graphs leave open: its cost is bounded by that of the
+  // rules on the schema's names, where one closure may walk the rest of F.
+  innerWanted_ = true;
   innerThreshold_ = 0;
   if (innerAllowed_) {
     for (Rank a : schema) innerThreshold_ += 2 * (byFirstLhs_[a].size() + giving_[a].size() + 1);

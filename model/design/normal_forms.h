@@ -156,9 +156,9 @@ class SchemaAnalyzer {
   std::vector<PlaceRule> inner_, entering_;
   StampedSet ruleSeen_;
   StampedSet needed_;
-  // Per attribute: its place in the order of first use in F, and the end of the shortest prefix
-  // of that order holding it that no closure from past the prefix enters.
-  std::vector<std::uint32_t> order_, awayEnd_;
+  // Per attribute: its place in an order of names whose every prefix no closure from past it
+  // enters (the largest number for names outside every such prefix).
+  std::vector<std::uint32_t> awayOrder_;
 };
 
 const char* normalFormName(NormalForm form);  // "1NF", "2NF", "3NF", "BCNF"
