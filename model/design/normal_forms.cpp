@@ -138,7 +138,6 @@ SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCou
   for (std::size_t a = 0; a < attributeCount; ++a) {
     if (onSide[a]) namesOfF_.push_back(static_cast<Rank>(a));
   }
-  orderAwayPrefixes(attributeCount);
 }
 
 // Names in an order whose every prefix is closed away: each rule deriving one of its names needs
@@ -216,6 +215,7 @@ void SchemaAnalyzer::prepareInner(std::span<const Rank> schema, std::uint64_t& w
     }
   }
   if (entering.empty()) return;
+  if (awayOrder_.empty()) orderAwayPrefixes(local_.size());
   std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
   for (Rank a : schema) first = std::min(first, awayOrder_[a]);
   const auto away = [&](Rank b) { return awayOrder_[b] < first; };
@@ -584,8 +584,9 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   innerAllowed_ = reachKnown_ && !holdsEveryNameOfF(schema.size());
   innerKnown_ = false;
   // Built before the first closure that the graphs leave open: its cost is bounded by that of the
-  // rules on the schema's names, where one closure may walk the rest of F.
-  innerWanted_ = true;
+  // rules on the schema's names, where one closure may walk the rest of F; where a landmark
+  // stands, closures end in it, and it waits for one that walks further.
+  innerWanted_ = landmark_.landmarkSize() == 0;
   innerThreshold_ = 0;
   if (innerAllowed_) {
     for (Rank a : schema) innerThreshold_ += 2 * (byFirstLhs_[a].size() + giving_[a].size() + 1);
