@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -139,6 +140,41 @@ SchemaAnalyzer::SchemaAnalyzer(const DependencyList& f, std::size_t attributeCou
   }
 }
 
+// Names in an order whose every prefix is closed away: each rule deriving one of its names needs
+// another of them. Such a prefix before all of a schema's names holds none of the closure of the
+// schema, which tells so without walking to where chains end. A name joins once every rule
+// deriving it has a left-side name in already; names that never join come last.
+void SchemaAnalyzer::orderAwayPrefixes(std::size_t attributeCount) {
+  const auto byLhs = CompressedIndex<std::uint32_t>::build(attributeCount, [this](auto emit) {
+    for (std::size_t d = 0; d < f_.size(); ++d) {
+      for (Rank a : f_.lhs(d)) emit(a, static_cast<std::uint32_t>(d));
+    }
+  });
+  std::vector<std::uint32_t> waiting(attributeCount);
+  std::vector<Rank> joined;
+  for (std::size_t a = 0; a < attributeCount; ++a) {
+    waiting[a] = static_cast<std::uint32_t>(giving_[a].size());
+    if (waiting[a] == 0) joined.push_back(static_cast<Rank>(a));
+  }
+  StampedSet blocked(f_.size());
+  blocked.clear();
+  for (std::size_t next = 0; next < joined.size(); ++next) {
+    for (std::uint32_t d : byLhs[joined[next]]) {
+      if (!blocked.insert(d)) continue;
+      const auto lhs = f_.lhs(d);
+      for (Rank b : f_.rhs(d)) {
+        if (!std::binary_search(lhs.begin(), lhs.end(), b) && --waiting[b] == 0) {
+          joined.push_back(b);
+        }
+      }
+    }
+  }
+  awayOrder_.assign(attributeCount, std::numeric_limits<std::uint32_t>::max());
+  for (std::size_t i = 0; i < joined.size(); ++i) {
+    awayOrder_[joined[i]] = static_cast<std::uint32_t>(i);
+  }
+}
+
 void SchemaAnalyzer::prepareInner(std::span<const Rank> schema, std::uint64_t& work) {
   innerKnown_ = true;
   inner_.clear();
@@ -179,17 +215,40 @@ void SchemaAnalyzer::prepareInner(std::span<const Rank> schema, std::uint64_t& w
     }
   }
   if (entering.empty()) return;
-  // On wide inputs the closure of the schema ends in the landmark, which it takes whole.
-  const std::uint64_t before = landmark_.work();
-  std::size_t joined = 0;
-  landmark_.compute(
-      schema, [&](Rank b) { return needed_.contains(b) && ++joined == neededCount; },
-      [] { return false; });
-  work += landmark_.work() - before;
+  if (awayOrder_.empty()) orderAwayPrefixes(local_.size());
+  std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
+  for (Rank a : schema) first = std::min(first, awayOrder_[a]);
+  const auto away = [&](Rank b) { return awayOrder_[b] < first; };
+  for (std::uint32_t d : entering) {
+    for (Rank b : f_.lhs(d)) {
+      if (!inSchema(b) && away(b) && needed_.contains(b)) {
+        needed_.erase(b);
+        --neededCount;
+      }
+    }
+  }
+  // Cut short once it costs what building the rest may: a name it has not reached by then may
+  // still join, so the rules needing it stay.
+  bool cut = false;
+  if (neededCount != 0) {
+    // On wide inputs the closure of the schema ends in the landmark, which it takes whole.
+    const std::uint64_t before = landmark_.work();
+    std::size_t joined = 0;
+    landmark_.compute(
+        schema,
+        [&](Rank b) {
+          if (needed_.contains(b) && ++joined == neededCount) return true;
+          cut = landmark_.work() - before > innerThreshold_;
+          return cut;
+        },
+        [] { return false; });
+    work += landmark_.work() - before;
+  }
   for (std::uint32_t d : entering) {
     const auto lhs = f_.lhs(d);
-    if (!std::all_of(lhs.begin(), lhs.end(),
-                     [&](Rank b) { return inSchema(b) || landmark_.contains(b); })) {
+    if (!std::all_of(lhs.begin(), lhs.end(), [&](Rank b) {
+          return inSchema(b) || (!away(b) && (cut || landmark_.contains(b)));
+        })) {
       continue;
     }
     const std::uint64_t left = placesOf(lhs);
@@ -523,7 +582,11 @@ void SchemaAnalyzer::analyzeByShortcuts(SchemaAnalysis& result, WorkBudget& budg
   }
   // Closures inside the schema, where F reaches outside it.
   innerAllowed_ = reachKnown_ && !holdsEveryNameOfF(schema.size());
-  innerKnown_ = innerWanted_ = false;
+  innerKnown_ = false;
+  // Built before the first closure that the graphs leave open: its cost is bounded by that of the
+  // rules on the schema's names, where one closure may walk the rest of F; where a landmark
+  // stands, closures end in it, and it waits for one that walks further.
+  innerWanted_ = landmark_.landmarkSize() == 0;
   innerThreshold_ = 0;
   if (innerAllowed_) {
     for (Rank a : schema) innerThreshold_ += 2 * (byFirstLhs_[a].size() + giving_[a].size() + 1);

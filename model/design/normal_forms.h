@@ -116,6 +116,7 @@ class SchemaAnalyzer {
   std::optional<std::uint64_t> innerClosure(std::span<const Rank> schema, std::uint64_t x,
                                             std::uint64_t& work);
   void prepareInner(std::span<const Rank> schema, std::uint64_t& work);
+  void orderAwayPrefixes(std::size_t attributeCount);
   template <std::size_t Words>
   class Closer;
 
@@ -155,6 +156,9 @@ class SchemaAnalyzer {
   std::vector<PlaceRule> inner_, entering_;
   StampedSet ruleSeen_;
   StampedSet needed_;
+  // Per attribute: its place in an order of names whose every prefix no closure from past it
+  // enters (the largest number for names outside every such prefix).
+  std::vector<std::uint32_t> awayOrder_;
 };
 
 const char* normalFormName(NormalForm form);  // "1NF", "2NF", "3NF", "BCNF"

@@ -811,15 +811,52 @@ std::string backStepsInput(std::mt19937& random) {
   return schemas + "\n" + dependencies;
 }
 
+// Windows over a chain stepped only through pairs, ci,ci+1->ci+2 and ci,ci+2->ci+1 back, its
+// rules shuffled, some left out, and now and then a rule from past a window back before it, from
+// one name, or with an empty left side: the names before a window join its closure only then.
+std::string pairStepsInput(std::mt19937& random) {
+  const auto name = pathName;
+  const int n = 8 + static_cast<int>(random() % 18);
+  std::vector<std::string> rules;
+  for (int i = 1; i + 2 <= n; ++i) {
+    if (random() % 10 != 0) rules.push_back(name(i) + "," + name(i + 1) + "->" + name(i + 2));
+    if (random() % 10 != 0) rules.push_back(name(i) + "," + name(i + 2) + "->" + name(i + 1));
+  }
+  for (int extra = static_cast<int>(random() % 3); extra > 0; --extra) {
+    const int to = 1 + static_cast<int>(random() % n), from = 1 + static_cast<int>(random() % n);
+    if (from == to) continue;
+    switch (random() % 3) {
+      case 0:
+        rules.push_back(name(from) + "->" + name(to));
+        break;
+      case 1:
+        rules.push_back(name(std::max(from, to)) + "," + name(n) + "->" + name(std::min(from, to)));
+        break;
+      default:
+        rules.push_back("->" + name(to));
+    }
+  }
+  std::shuffle(rules.begin(), rules.end(), random);
+  std::string schemas, dependencies;
+  for (const std::string& rule : rules) dependencies += rule + "\n";
+  const int width = 3 + static_cast<int>(random() % 6);
+  for (int i = 1; i + width - 1 <= n; i += std::max(1, width / 2)) {
+    for (int j = i; j < i + width; ++j) schemas += name(j) + (j + 1 < i + width ? "," : "\n");
+  }
+  return schemas + "\n" + dependencies;
+}
+
 // The projection's shortcut past closures (which names of a schema each one reaches, by the
 // graphs of F and a search cut short at any cap) keeps the projection of the definition and the
 // very list of the walk without it; the forms on these shapes match the definitions, with the
 // projection and without it.
 TEST(DesignDifferentialTest, ProjectionAlongLongPathsMatchesTheDefinition) {
-  std::mt19937 random(43), backRandom(44);
+  std::mt19937 random(43), backRandom(44), pairRandom(45);
   int settledByGraphs = 0;
-  for (int i = 0; i < 900; ++i) {
-    const std::string input = i < 600 ? acyclicPathsInput(random) : backStepsInput(backRandom);
+  for (int i = 0; i < 1200; ++i) {
+    const std::string input = i < 600   ? acyclicPathsInput(random)
+                              : i < 900 ? backStepsInput(backRandom)
+                                        : pairStepsInput(pairRandom);
     SCOPED_TRACE(testing::PrintToString(input));
     const Prepared p = prepare(input);
     const std::size_t n = p.universe.size();
