@@ -217,6 +217,13 @@ std::vector<char> provablyKept(const DependencyList& rules, std::size_t attribut
                                std::span<const std::uint32_t> deriving) {
   assert(deriving.size() == attributeCount && "a count per name");
   std::vector<char> kept(rules.size(), 0);
+  // Most projections have no rule to test at all: then the graph is not worth building.
+  const auto tested = [&](std::size_t d) {
+    return deriving[rules.rhs(d).front()] > 1 && !rules.lhs(d).empty();
+  };
+  bool any = false;
+  for (std::size_t d = 0; d < rules.size() && !any; ++d) any = tested(d);
+  if (!any) return kept;
   // The rules to prove start from no marked name, so the marked rules fire in none of their
   // closures: the graph leaves them out (a cycle through them is no cycle there).
   const std::vector<char> gated = gatedRules(rules, attributeCount, deriving);
@@ -224,11 +231,9 @@ std::vector<char> provablyKept(const DependencyList& rules, std::size_t attribut
   std::uint64_t work = 0;
   const std::uint64_t budget = kWorkPerEntry * (rules.entryCount() + attributeCount);
   for (std::size_t d = 0; d < rules.size() && work <= budget; ++d) {
-    const Rank target = rules.rhs(d).front();
-    const auto lhs = rules.lhs(d);
-    if (deriving[target] <= 1 || lhs.empty()) continue;
+    if (!tested(d)) continue;
     assert(gated[d] == 0 && "a rule to prove starts from no marked name");
-    kept[d] = graph.stays(lhs, target, work).value_or(false) ? 1 : 0;
+    kept[d] = graph.stays(rules.lhs(d), rules.rhs(d).front(), work).value_or(false) ? 1 : 0;
   }
   return kept;
 }
