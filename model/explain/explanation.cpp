@@ -12,6 +12,7 @@
 #include "model/core/internal/split_mix64.h"
 #include "model/explain/derivable_sets.h"
 #include "model/explain/step_paths.h"
+#include "model/explain/window_steps.h"
 
 namespace fdp {
 
@@ -181,6 +182,7 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
       stepsAlong(*chains, stretches, out.steps);
       return out;
     }
+    if (stepsThroughWindows(index, out)) return out;
     // A short way through the steps of two-name schemas, else the growth.
     if (!searchSteps(index, out.steps)) hopThenGrow(index, out);
   } else {
@@ -496,6 +498,25 @@ void Explainer::stepsAlong(const Chains& chains, std::span<const StepPaths::Stre
     }
     for (std::size_t at = from + 1; at <= to; ++at) step(paths.schemaInto(at), at - 1, at);
   }
+}
+
+bool Explainer::stepsThroughWindows(std::size_t index, DependencyExplanation& out) {
+  const auto rhs = record_.rhsIds(index);
+  if (rhs.size() != 1) return false;
+  if (!windows_) windows_ = std::make_shared<WindowSteps>(record_, components());
+  const auto state = [this](Lemma&& lemma) {
+    lemmaStart_.push_back(lemma.lhs.front());  // never hopped from: not in lemmaFrom_
+    lemmas_.push_back(std::move(lemma));
+    return lemmas_.size() - 1;
+  };
+  // From what the rules reached, those steps first.
+  stepsOfFiredRules(out.steps);
+  if (!windows_->derive(rules_.members(), rhs[0], kLongChain, order_.rankOf, state, out.steps)) {
+    out.steps.clear();
+    return false;
+  }
+  prune(out.steps, out.lhs, out.rhs);
+  return true;
 }
 
 bool Explainer::searchSteps(std::size_t index, std::vector<DerivationStep>& steps) {

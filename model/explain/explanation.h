@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@
 #include "model/preservation/preservation_engine.h"
 
 namespace fdp {
+
+class WindowSteps;
 
 /// Every set below is in name order numbering (Rank, see dependency_list.h).
 ///
@@ -183,6 +186,9 @@ class Explainer {
   // The derivation along them, its long stretches shared.
   void stepsAlong(const Chains& chains, std::span<const StepPaths::Stretch> stretches,
                   std::vector<DerivationStep>& steps);
+  // Chains of steps from several names (see window_steps.h), built with the chains above.
+  std::shared_ptr<WindowSteps> windows_;
+  bool stepsThroughWindows(std::size_t index, DependencyExplanation& out);
 };
 
 /// The whole explanation at once, for callers that keep it (tests and small inputs).
