@@ -35,7 +35,7 @@ WindowSteps::WindowSteps(const Decomposition& record, std::span<const std::uint3
   std::vector<AttributeId> starts, start;
   for (std::size_t s = 0; s < record.schemaCount(); ++s) {
     const auto schema = record.schemaIds(s);
-    if (schema.size() < 3 || schema.size() > kWidestSchema) continue;
+    if (schema.size() < 2 || schema.size() > kWidestSchema) continue;
     for (AttributeId b : schema) {
       start.clear();
       std::uint32_t highest = 0;
@@ -69,14 +69,11 @@ WindowSteps::WindowSteps(const Decomposition& record, std::span<const std::uint3
   std::vector<std::size_t> lastAt(names, kNone);  // by name: its last position gaining it
   std::vector<std::size_t> startOf(names, kNone);  // by name: the chain it started
   gainedAt_.assign(names, kNone);
-  std::vector<char> twice(names, 0);
   fromBegin_.push_back(0);
   const auto place = [&](std::size_t e, std::size_t begin) {
     const Step& step = found[e];
     placed[e] = 1;
     lastAt[step.gained] = gained_.size();
-    if (gainedAt_[step.gained] != kNone) twice[step.gained] = 1;
-    gainedAt_[step.gained] = gained_.size();
     gained_.push_back(step.gained);
     schema_.push_back(step.schema);
     begin_.push_back(begin);
@@ -116,11 +113,18 @@ WindowSteps::WindowSteps(const Decomposition& record, std::span<const std::uint3
       place(next, begin);
     }
   }
-  for (AttributeId a = 0; a < names; ++a) {
-    if (twice[a]) gainedAt_[a] = kNone;
+  // A name gained on several chains is looked for on the longest: the others are short ways
+  // round from names it reached.
+  const std::size_t n = gained_.size();
+  std::vector<std::size_t> length(n);
+  for (std::size_t t = n; t-- > 0;) {
+    length[t] = t + 1 < n && begin_[t + 1] == begin_[t] ? length[t + 1] : t + 1 - begin_[t];
+  }
+  for (std::size_t t = 0; t < n; ++t) {
+    std::size_t& at = gainedAt_[gained_[t]];
+    if (at == kNone || length[begin_[at]] < length[begin_[t]]) at = t;
   }
   // The windows, from each chain's end back: W(t) = W(t+1) - gained(t) + from(t).
-  const std::size_t n = gained_.size();
   std::vector<std::vector<AttributeId>> windows(n);
   std::vector<AttributeId> merged;
   for (std::size_t t = n; t-- > 0;) {

@@ -19,7 +19,7 @@
 
 namespace fdp {
 
-/// A step: inside a schema of three names or more, the schema but one name derives that name.
+/// A step: inside a schema, the schema but one name derives that name.
 /// A chain is a run of steps, each using the name the one before gained, its other names gained
 /// by the chain at most a few steps before (or where it started). At position t the chain's
 /// window W(t) is the set of names that steps from t on use and steps before t gained (or none
