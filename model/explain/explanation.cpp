@@ -182,7 +182,7 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
       stepsAlong(*chains, stretches, out.steps);
       return out;
     }
-    if (stepsThroughWindows(index, out)) return out;
+    if (stepsThroughWindows(index, out.steps)) return out;
     // A short way through the steps of two-name schemas, else the growth.
     if (!searchSteps(index, out.steps)) hopThenGrow(index, out);
   } else {
@@ -192,6 +192,8 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   prune(out.steps, out.lhs, out.rhs);
   assert(!out.steps.empty() && "a derived dependency takes at least one step");
   share(out.steps, out.rhs);
+  // What the rules found along a chain of steps from several names is still long.
+  if (out.steps.size() >= kLongChain) stepsThroughWindows(index, out.steps);
   return out;
 }
 
@@ -500,7 +502,9 @@ void Explainer::stepsAlong(const Chains& chains, std::span<const StepPaths::Stre
   }
 }
 
-bool Explainer::stepsThroughWindows(std::size_t index, DependencyExplanation& out) {
+// The rules' steps, to a window of a chain of steps from several names, then along it; `steps`
+// is left as it was when no chain leads there a long way.
+bool Explainer::stepsThroughWindows(std::size_t index, std::vector<DerivationStep>& steps) {
   const auto rhs = record_.rhsIds(index);
   if (rhs.size() != 1) return false;
   if (!windows_) windows_ = std::make_shared<WindowSteps>(record_, components());
@@ -509,13 +513,13 @@ bool Explainer::stepsThroughWindows(std::size_t index, DependencyExplanation& ou
     lemmas_.push_back(std::move(lemma));
     return lemmas_.size() - 1;
   };
-  // From what the rules reached, those steps first.
-  stepsOfFiredRules(out.steps);
-  if (!windows_->derive(rules_.members(), rhs[0], kLongChain, order_.rankOf, state, out.steps)) {
-    out.steps.clear();
+  std::vector<DerivationStep> along;
+  stepsOfFiredRules(along);
+  if (!windows_->derive(rules_.members(), rhs[0], kLongChain, order_.rankOf, state, along)) {
     return false;
   }
-  prune(out.steps, out.lhs, out.rhs);
+  prune(along, current_.lhs, current_.rhs);
+  steps = std::move(along);
   return true;
 }
 

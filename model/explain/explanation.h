@@ -188,7 +188,7 @@ class Explainer {
                   std::vector<DerivationStep>& steps);
   // Chains of steps from several names (see window_steps.h), built with the chains above.
   std::shared_ptr<WindowSteps> windows_;
-  bool stepsThroughWindows(std::size_t index, DependencyExplanation& out);
+  bool stepsThroughWindows(std::size_t index, std::vector<DerivationStep>& steps);
 };
 
 /// The whole explanation at once, for callers that keep it (tests and small inputs).
