@@ -140,6 +140,8 @@ WindowSteps::WindowSteps(const Decomposition& record, std::span<const std::uint3
     std::set_union(w.begin(), w.end(), sorted.begin(), sorted.end(), std::back_inserter(merged));
     w = merged;
   }
+  wide_.assign(1, 0);
+  for (std::size_t t = 0; t < n; ++t) wide_.push_back(wide_.back() + (from(t).size() > 1 ? 1 : 0));
   windowBegin_.push_back(0);
   for (std::size_t t = 0; t < n; ++t) {
     windows_.insert(windows_.end(), windows[t].begin(), windows[t].end());
@@ -193,14 +195,16 @@ bool WindowSteps::derive(std::span<const AttributeId> reached, AttributeId targe
     return std::all_of(w.begin(), w.end(), [&](AttributeId a) { return seen_.contains(a); });
   };
   // The earliest position whose window is reached: the fewest reached names are kept.
-  std::size_t from = held(begin) ? begin : kNone;
+  std::size_t first = held(begin) ? begin : kNone;
   for (AttributeId a : reached) {
     const std::size_t p = gainedAt_[a];
-    if (p == kNone || p >= u || begin_[p] != begin || p + 1 >= from) continue;
-    if (held(p + 1)) from = p + 1;
+    if (p == kNone || p >= u || begin_[p] != begin || p + 1 >= first) continue;
+    if (held(p + 1)) first = p + 1;
   }
-  if (from == kNone || u - from < shortest) return false;
-  for (std::size_t p = from; p < u;) {
+  if (first == kNone || u - first < shortest) return false;
+  // Chains of one-name steps are shared by the lemmas of their names (step_paths.h).
+  if (wide_[u + 1] == wide_[first]) return false;
+  for (std::size_t p = first; p < u;) {
     int level = 0;
     while (((p - begin) & ((std::size_t{1} << (level + 1)) - 1)) == 0 &&
            p + (std::size_t{2} << level) <= u) {
