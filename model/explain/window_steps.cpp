@@ -52,7 +52,8 @@ WindowSteps::WindowSteps(const Decomposition& record, std::span<const std::uint3
         return gains || ++walked == start.size() + kMostWalked;
       });
       if (!gains) continue;
-      found.push_back({static_cast<std::uint32_t>(s), b, starts.size(), starts.size() + start.size()});
+      found.push_back(
+          {static_cast<std::uint32_t>(s), b, starts.size(), starts.size() + start.size()});
       starts.insert(starts.end(), start.begin(), start.end());
     }
   }
@@ -66,7 +67,7 @@ WindowSteps::WindowSteps(const Decomposition& record, std::span<const std::uint3
   // Each found step joins one chain, in the schemas' order; a chain goes on by the one step that
   // uses the name gained last and otherwise only names it holds.
   std::vector<char> placed(found.size(), 0);
-  std::vector<std::size_t> lastAt(names, kNone);  // by name: its last position gaining it
+  std::vector<std::size_t> lastAt(names, kNone);   // by name: its last position gaining it
   std::vector<std::size_t> startOf(names, kNone);  // by name: the chain it started
   gainedAt_.assign(names, kNone);
   fromBegin_.push_back(0);
@@ -163,7 +164,8 @@ DerivationStep WindowSteps::piece(std::size_t p, int level, std::span<const Rank
   if (level == 0) {
     return {schema_[p], std::nullopt, ranked(from(p), rankOf), {rankOf[gained_[p]]}, std::nullopt};
   }
-  const std::uint64_t key = (static_cast<std::uint64_t>(p) << 6) | static_cast<std::uint64_t>(level);
+  const std::uint64_t key =
+      (static_cast<std::uint64_t>(p) << 6) | static_cast<std::uint64_t>(level);
   auto it = block_.find(key);
   if (it == block_.end()) {
     const std::size_t half = std::size_t{1} << (level - 1);

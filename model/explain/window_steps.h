@@ -60,7 +60,7 @@ class WindowSteps {
   std::vector<std::size_t> fromBegin_;
   std::vector<AttributeId> windows_;  // each ascending by id
   std::vector<std::size_t> windowBegin_;
-  std::vector<std::size_t> wide_;  // steps from two names or more before each position
+  std::vector<std::size_t> wide_;      // steps from two names or more before each position
   std::vector<std::size_t> gainedAt_;  // by name: the one position gaining it, else kNone
   StampedSet seen_;
   struct Stated {
