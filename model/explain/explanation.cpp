@@ -186,14 +186,17 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
     // A short way through the steps of two-name schemas, else the growth.
     if (!searchSteps(index, out.steps)) hopThenGrow(index, out);
   } else {
+    // Many firings along a chain of steps from several names: its lemmas instead.
+    if (end == WatchedClosureBase::End::kWantedReached &&
+        rules_.firings().size() >= kLongChain && stepsThroughWindows(index, out.steps)) {
+      return out;
+    }
     stepsOfFiredRules(out.steps);
     if (end == WatchedClosureBase::End::kClosed) growRest(index, rules_.members(), out.steps);
   }
   prune(out.steps, out.lhs, out.rhs);
   assert(!out.steps.empty() && "a derived dependency takes at least one step");
   share(out.steps, out.rhs);
-  // What the rules found along a chain of steps from several names is still long.
-  if (out.steps.size() >= kLongChain) stepsThroughWindows(index, out.steps);
   return out;
 }
 
