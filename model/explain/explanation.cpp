@@ -187,8 +187,8 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
     if (!searchSteps(index, out.steps)) hopThenGrow(index, out);
   } else {
     // Many firings along a chain of steps from several names: its lemmas instead.
-    if (end == WatchedClosureBase::End::kWantedReached &&
-        rules_.firings().size() >= kLongChain && stepsThroughWindows(index, out.steps)) {
+    if (end == WatchedClosureBase::End::kWantedReached && rules_.firings().size() >= kLongChain &&
+        stepsThroughWindows(index, out.steps)) {
       return out;
     }
     stepsOfFiredRules(out.steps);
@@ -516,11 +516,21 @@ bool Explainer::stepsThroughWindows(std::size_t index, std::vector<DerivationSte
     lemmas_.push_back(std::move(lemma));
     return lemmas_.size() - 1;
   };
-  std::vector<DerivationStep> along;
-  stepsOfFiredRules(along);
-  if (!windows_->derive(rules_.members(), rhs[0], kLongChain, order_.rankOf, state, along)) {
-    return false;
+  const auto members = rules_.members();
+  const auto way = windows_->find(members, rhs[0], kLongChain);
+  if (!way) return false;
+  // Only the firings up to the last that gained a name of the window.
+  const auto window = windows_->window(way->from);
+  const auto firings = rules_.firings();
+  std::size_t needed = 0;
+  for (std::size_t f = 0; f < firings.size(); ++f) {
+    for (std::size_t i = firings[f].begin; i < firings[f].end; ++i) {
+      if (std::binary_search(window.begin(), window.end(), members[i])) needed = f + 1;
+    }
   }
+  std::vector<DerivationStep> along;
+  stepsOfFiredRules(along, needed);
+  windows_->derive(*way, order_.rankOf, state, along);
   prune(along, current_.lhs, current_.rhs);
   steps = std::move(along);
   return true;
@@ -685,8 +695,8 @@ RankSet Explainer::derivable(std::size_t index) {
 // One step per fired rule: a schema step for a rule inside a schema, a citation otherwise. Both
 // sides ascend in rank: the record keeps a left side in name order, and what a rule gained
 // follows its right side.
-void Explainer::stepsOfFiredRules(std::vector<DerivationStep>& steps) const {
-  const auto firings = rules_.firings();
+void Explainer::stepsOfFiredRules(std::vector<DerivationStep>& steps, std::size_t most) const {
+  const auto firings = rules_.firings().first(std::min(most, rules_.firings().size()));
   const auto members = rules_.members();
   steps.reserve(firings.size());
   for (const WatchedClosureBase::Firing& fired : firings) {

@@ -130,7 +130,8 @@ class Explainer {
   void explainLost(std::size_t index, DependencyExplanation& out);
   const DerivableSets& derivableSets();
   // The steps of a derived dependency's certificate.
-  void stepsOfFiredRules(std::vector<DerivationStep>& steps) const;
+  void stepsOfFiredRules(std::vector<DerivationStep>& steps,
+                         std::size_t most = static_cast<std::size_t>(-1)) const;  // firings
   void growRest(std::size_t index, std::span<const AttributeId> reached,
                 std::vector<DerivationStep>& steps);
   void prune(std::vector<DerivationStep>& steps, std::span<const Rank> lhs,

@@ -183,12 +183,10 @@ DerivationStep WindowSteps::piece(std::size_t p, int level, std::span<const Rank
   return {0, std::nullopt, it->second.lhs, it->second.rhs, it->second.number};
 }
 
-bool WindowSteps::derive(std::span<const AttributeId> reached, AttributeId target,
-                         std::size_t shortest, std::span<const Rank> rankOf,
-                         const std::function<std::size_t(Lemma&&)>& state,
-                         std::vector<DerivationStep>& steps) {
+std::optional<WindowSteps::Way> WindowSteps::find(std::span<const AttributeId> reached,
+                                                  AttributeId target, std::size_t shortest) {
   const std::size_t u = gainedAt_[target];
-  if (u == kNone) return false;
+  if (u == kNone) return std::nullopt;
   const std::size_t begin = begin_[u];
   seen_.clear();
   for (AttributeId a : reached) seen_.insert(a);
@@ -203,9 +201,17 @@ bool WindowSteps::derive(std::span<const AttributeId> reached, AttributeId targe
     if (p == kNone || p >= u || begin_[p] != begin || p + 1 >= first) continue;
     if (held(p + 1)) first = p + 1;
   }
-  if (first == kNone || u - first < shortest) return false;
+  if (first == kNone || u - first < shortest) return std::nullopt;
   // Chains of one-name steps are shared by the lemmas of their names (step_paths.h).
-  if (wide_[u + 1] == wide_[first]) return false;
+  if (wide_[u + 1] == wide_[first]) return std::nullopt;
+  return Way{first, u};
+}
+
+void WindowSteps::derive(Way way, std::span<const Rank> rankOf,
+                         const std::function<std::size_t(Lemma&&)>& state,
+                         std::vector<DerivationStep>& steps) {
+  const auto [first, u] = way;
+  const std::size_t begin = begin_[u];
   for (std::size_t p = first; p < u;) {
     int level = 0;
     while (((p - begin) & ((std::size_t{1} << (level + 1)) - 1)) == 0 &&
@@ -216,7 +222,6 @@ bool WindowSteps::derive(std::span<const AttributeId> reached, AttributeId targe
     p += std::size_t{1} << level;
   }
   steps.push_back(piece(u, 0, rankOf, state));
-  return true;
 }
 
 }  // namespace fdp

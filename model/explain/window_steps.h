@@ -30,21 +30,27 @@ class WindowSteps {
  public:
   WindowSteps(const Decomposition& record, std::span<const std::uint32_t> components);
 
-  /// Appends to `steps` a derivation of `target` from `reached` (ids): the window of a position
-  /// held by `reached`, then the blocks and the step gaining the target. Lemmas are stated by
-  /// `state` (which numbers them) when first cited. False, with `steps` untouched, when no chain
-  /// leads there over at least `shortest` steps.
-  bool derive(std::span<const AttributeId> reached, AttributeId target, std::size_t shortest,
-              std::span<const Rank> rankOf, const std::function<std::size_t(Lemma&&)>& state,
-              std::vector<DerivationStep>& steps);
+  /// A way to `target` from `reached` (ids): a position whose window `reached` holds, the
+  /// earliest, and the position gaining the target, at least `shortest` steps apart; none when
+  /// no chain with a step from several names leads there.
+  struct Way {
+    std::size_t from, to;
+  };
+  std::optional<Way> find(std::span<const AttributeId> reached, AttributeId target,
+                          std::size_t shortest);
+  /// The names the chain holds at `position`, ascending by id.
+  std::span<const AttributeId> window(std::size_t t) const {
+    return {windows_.data() + windowBegin_[t], windowBegin_[t + 1] - windowBegin_[t]};
+  }
+  /// Appends to `steps` the derivation along `way`: the blocks that cover it, then the step
+  /// gaining the target. Lemmas are stated by `state` (which numbers them) when first cited.
+  void derive(Way way, std::span<const Rank> rankOf,
+              const std::function<std::size_t(Lemma&&)>& state, std::vector<DerivationStep>& steps);
 
   std::size_t positions() const { return gained_.size(); }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::span<const AttributeId> window(std::size_t t) const {
-    return {windows_.data() + windowBegin_[t], windowBegin_[t + 1] - windowBegin_[t]};
-  }
   std::span<const AttributeId> from(std::size_t t) const {
     return {froms_.data() + fromBegin_[t], fromBegin_[t + 1] - fromBegin_[t]};
   }
