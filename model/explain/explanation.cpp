@@ -12,6 +12,7 @@
 #include "model/core/internal/split_mix64.h"
 #include "model/explain/derivable_sets.h"
 #include "model/explain/step_paths.h"
+#include "model/explain/window_steps.h"
 
 namespace fdp {
 
@@ -203,9 +204,15 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
       stepsAlong(*chains, stretches, out.steps);
       return out;
     }
+    if (stepsThroughWindows(index, out.steps)) return out;
     // A short way through the steps of two-name schemas, else the growth.
     if (!searchSteps(index, out.steps)) hopThenGrow(index, out);
   } else {
+    // Many firings along a chain of steps from several names: its lemmas instead.
+    if (end == WatchedClosureBase::End::kWantedReached && rules_.firings().size() >= kLongChain &&
+        stepsThroughWindows(index, out.steps)) {
+      return out;
+    }
     stepsOfFiredRules(out.steps);
     if (end == WatchedClosureBase::End::kClosed) growRest(index, rules_.members(), out.steps);
   }
@@ -515,6 +522,37 @@ void Explainer::stepsAlong(const Chains& chains, std::span<const StepPaths::Stre
   }
 }
 
+// The rules' steps, to a window of a chain of steps from several names, then along it; `steps`
+// is left as it was when no chain leads there a long way.
+bool Explainer::stepsThroughWindows(std::size_t index, std::vector<DerivationStep>& steps) {
+  const auto rhs = record_.rhsIds(index);
+  if (rhs.size() != 1) return false;
+  if (!windows_) windows_ = std::make_shared<WindowSteps>(record_, components());
+  const auto state = [this](Lemma&& lemma) {
+    lemmaStart_.push_back(lemma.lhs.front());  // never hopped from: not in lemmaFrom_
+    lemmas_.push_back(std::move(lemma));
+    return lemmas_.size() - 1;
+  };
+  const auto members = rules_.members();
+  const auto way = windows_->find(members, rhs[0], kLongChain);
+  if (!way) return false;
+  // Only the firings up to the last that gained a name of the window.
+  const auto window = windows_->window(way->from);
+  const auto firings = rules_.firings();
+  std::size_t needed = 0;
+  for (std::size_t f = 0; f < firings.size(); ++f) {
+    for (std::size_t i = firings[f].begin; i < firings[f].end; ++i) {
+      if (std::binary_search(window.begin(), window.end(), members[i])) needed = f + 1;
+    }
+  }
+  std::vector<DerivationStep> along;
+  stepsOfFiredRules(along, needed);
+  windows_->derive(*way, order_.rankOf, state, along);
+  prune(along, current_.lhs, current_.rhs);
+  steps = std::move(along);
+  return true;
+}
+
 bool Explainer::searchSteps(std::size_t index, std::vector<DerivationStep>& steps) {
   const auto rhs = record_.rhsIds(index);
   if (rhs.size() != 1 || chains_.empty()) return false;
@@ -673,8 +711,8 @@ RankSet Explainer::derivable(std::size_t index) {
 // One step per fired rule: a schema step for a rule inside a schema, a citation otherwise. Both
 // sides ascend in rank: the record keeps a left side in name order, and what a rule gained
 // follows its right side.
-void Explainer::stepsOfFiredRules(std::vector<DerivationStep>& steps) const {
-  const auto firings = rules_.firings();
+void Explainer::stepsOfFiredRules(std::vector<DerivationStep>& steps, std::size_t most) const {
+  const auto firings = rules_.firings().first(std::min(most, rules_.firings().size()));
   const auto members = rules_.members();
   steps.reserve(firings.size());
   for (const WatchedClosureBase::Firing& fired : firings) {

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@
 #include "model/preservation/preservation_engine.h"
 
 namespace fdp {
+
+class WindowSteps;
 
 /// Every set below is in name order numbering (Rank, see dependency_list.h).
 ///
@@ -129,7 +132,8 @@ class Explainer {
   void explainLost(std::size_t index, DependencyExplanation& out);
   const DerivableSets& derivableSets();
   // The steps of a derived dependency's certificate.
-  void stepsOfFiredRules(std::vector<DerivationStep>& steps) const;
+  void stepsOfFiredRules(std::vector<DerivationStep>& steps,
+                         std::size_t most = static_cast<std::size_t>(-1)) const;  // firings
   void growRest(std::size_t index, std::span<const AttributeId> reached,
                 std::vector<DerivationStep>& steps);
   void prune(std::vector<DerivationStep>& steps, std::span<const Rank> lhs,
@@ -204,6 +208,9 @@ class Explainer {
   // The derivation along them, its long stretches shared.
   void stepsAlong(const Chains& chains, std::span<const StepPaths::Stretch> stretches,
                   std::vector<DerivationStep>& steps);
+  // Chains of steps from several names (see window_steps.h), built with the chains above.
+  std::shared_ptr<WindowSteps> windows_;
+  bool stepsThroughWindows(std::size_t index, std::vector<DerivationStep>& steps);
 };
 
 /// The whole explanation at once, for callers that keep it (tests and small inputs).

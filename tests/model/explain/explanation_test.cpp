@@ -480,6 +480,107 @@ TEST(ExplanationTest, CertificatesWithLemmasHoldOnLongPaths) {
   }
 }
 
+// Chains whose steps start from several names, each a window of the names gained just before:
+// windows of one width (with a name of its own on each asked left side, or not), of widths drawn
+// per step, and one window reached from many sources. Asked across half the chain, each a long
+// derivation.
+std::string windowShape(const std::string& shape, int n, int width, std::mt19937& random) {
+  std::string schemas, dependencies;
+  // Names are appended piece by piece: GCC 12 at -O3 warns falsely on chained concatenation.
+  const auto name = [](std::string& out, char prefix, int i) {
+    out += prefix;
+    out += std::to_string(i);
+  };
+  const auto list = [&name](std::string& out, int from, int to) {  // A<from>..A<to>
+    for (int i = from; i <= to; ++i) {
+      if (i != from) out += ',';
+      name(out, 'A', i);
+    }
+  };
+  // The step from A<from>..A<to-1> to A<to>.
+  const auto step = [&](int from, int to) {
+    list(schemas, from, to);
+    schemas += '\n';
+    list(dependencies, from, to - 1);
+    dependencies += "->";
+    name(dependencies, 'A', to);
+    dependencies += '\n';
+  };
+  const int h = n / 2;
+  if (shape == "mixed") {
+    for (int j = 2; j <= n; ++j)
+      step(j - 1 - static_cast<int>(random() % unsigned(std::min(3, j - 1))), j);
+  } else {
+    for (int j = width + 1; j <= n; ++j) step(j - width, j);
+  }
+  if (shape == "sources") {
+    for (int x = 1; x <= n / 4; ++x) {
+      std::string source;
+      name(source, 'X', x);
+      schemas += source;
+      schemas += ',';
+      list(schemas, 1, width);
+      schemas += '\n';
+      dependencies += source;
+      dependencies += "->";
+      list(dependencies, 1, width);
+      dependencies += '\n';
+      dependencies += source;
+      dependencies += "->";
+      name(dependencies, 'A', n);
+      dependencies += '\n';
+    }
+  } else {
+    const int w = shape == "mixed" ? 3 : width;
+    for (int i = 1; i + w - 1 + h <= n; ++i) {
+      if (shape == "sided") {
+        name(dependencies, 'D', i);
+        dependencies += ',';
+      }
+      list(dependencies, i, i + w - 1);
+      dependencies += "->";
+      name(dependencies, 'A', i + w - 1 + h);
+      dependencies += '\n';
+    }
+  }
+  return schemas + "\n" + dependencies;
+}
+
+TEST(ExplanationTest, CertificatesAlongSeveralNameStepsHoldAndStaySmall) {
+  struct Case {
+    std::string shape;
+    int n, width;
+  };
+  const Case cases[] = {
+      {"windows", 150, 3}, {"windows", 160, 8}, {"sided", 150, 4},
+      {"mixed", 150, 0},   {"sources", 150, 3},
+  };
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    const std::string input = windowShape(c.shape, c.n, c.width, random);
+    SCOPED_TRACE(c.shape + " " + std::to_string(c.n) + " " + std::to_string(c.width));
+    Tally tally;
+    ASSERT_NO_FATAL_FAILURE(checkExplanation(input, tally));
+    EXPECT_GT(tally.lemmas, 0);
+    // Names written by the certificates against names in the input: written out in full, every
+    // asked dependency would cost its half of the chain.
+    const Explanation e = explain(parse(input));
+    const auto namesIn = [](const std::vector<DerivationStep>& steps) {
+      std::size_t names = 0;
+      for (const DerivationStep& step : steps) names += step.from.size() + step.gained.size();
+      return names;
+    };
+    std::size_t written = 0, given = 0;
+    for (const DependencyExplanation& d : e.dependencies) {
+      written += namesIn(d.steps);
+      given += d.lhs.size() + d.rhs.size();
+    }
+    for (const Lemma& lemma : e.lemmas) written += namesIn(lemma.steps);
+    for (const RankSet& schema : e.schemas) given += schema.size();
+    EXPECT_LE(written, 12 * given) << written << " names written for " << given;
+  }
+}
+
 // Levels come from a hash of each name's rank, and the input orders the names: a chain through
 // 100,000 names of the lowest level only, asked twice across its length, climbs one name at a
 // time. That must not be as deep a recursion (it overflowed the stack once).
