@@ -160,7 +160,10 @@ const DependencyExplanation& Explainer::dependency(std::size_t index) {
   rankInto(rhs, order_.rankOf, out.rhs);
   out.steps.clear();
   out.derivable.clear();
+  out.derivableSize = 0;
   out.unreachable.clear();
+  out.derivableOf.reset();
+  out.derivableMore.clear();
   out.schema = 0;
   out.preserved = false;
   const Kind kind = kindOf(index);

@@ -152,8 +152,10 @@ WindowSteps::WindowSteps(const Decomposition& record, std::span<const std::uint3
 }
 
 RankSet WindowSteps::ranked(std::span<const AttributeId> ids, std::span<const Rank> rankOf) const {
+  // A window's names come in the order they were gained, not in name order.
   RankSet out;
-  rankInto(ids, rankOf, out);
+  out.reserve(ids.size());
+  for (const AttributeId id : ids) out.push_back(rankOf[id]);
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -200,6 +200,13 @@ void checkExplanation(const std::string& input, Tally& tally) {
     named.insert(rhs.begin(), rhs.end());
     ASSERT_EQ(d.preserved, slow.preserves(expected));
     all = all && d.preserved;
+    if (d.preserved) {
+      // Nothing of a lost dependency explained before it may stay behind.
+      EXPECT_FALSE(d.derivableOf.has_value());
+      EXPECT_TRUE(d.derivable.empty());
+      EXPECT_TRUE(d.derivableMore.empty());
+      EXPECT_TRUE(d.unreachable.empty());
+    }
     switch (d.certificate) {
       case Certificate::kTrivial:
         EXPECT_TRUE(d.preserved);
