@@ -108,8 +108,8 @@ SynthesisRun bcnfRun(const std::string& input, std::uint64_t budget = kDefaultBu
   std::string text;
   appendInputText(answer.record, text);
   run.schemas = text.substr(0, text.find("\n\n") + 1);
-  for (const SchemaSplit& split : answer.synthesis.splits)
-    run.notes += splitText(ranked, split) + "\n";
+  SplitLines lines(ranked, answer.synthesis.splits);
+  while (lines.next()) run.notes += lines.text() + "\n";
   appendLostText(answer.record, answer.lost, run.notes);
   return run;
 }

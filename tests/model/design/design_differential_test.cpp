@@ -1141,15 +1141,18 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSpli
     // Each split is a violation by the definitions: its left side is no superkey of the schema
     // and its right side is the rest of the left side's closure there.
     const auto expectRealSplits = [&p, &splitsSeen, &splitsByRule](const Synthesis& s) {
-      for (const SchemaSplit& split : s.splits) {
-        const Bits schema = bitsOf(split.schema), lhs = bitsOf(split.lhs);
+      SplitReplay replay(s.splits);
+      while (replay.next()) {
+        const SchemaSplit& split = s.splits[replay.index()];
+        const Bits schema = bitsOf(replay.schema()), lhs = bitsOf(split.lhs);
+        EXPECT_EQ(split.size, replay.schema().size());
         const Bits closure = p.reference.closure(lhs) & schema;
         EXPECT_NE(closure, schema);
         EXPECT_EQ(lhs & ~schema, 0u);
         EXPECT_EQ(bitsOf(split.rhs), closure & ~lhs);
         EXPECT_NE(bitsOf(split.rhs), 0u);
-        EXPECT_EQ(bitsOf(split.withRhs), lhs | bitsOf(split.rhs));
-        EXPECT_EQ(bitsOf(split.withoutRhs), schema & ~bitsOf(split.rhs));
+        EXPECT_EQ(bitsOf(firstPart(split)), lhs | bitsOf(split.rhs));
+        EXPECT_EQ(bitsOf(replay.rest()), schema & ~bitsOf(split.rhs));
         EXPECT_LT(p.reference.normalForm(schema), 4);
         // Where a dependency of F breaks the schema, the first one in name order splits it.
         if (const auto first = p.reference.firstViolatingLeftSide(schema)) {
@@ -2536,9 +2539,11 @@ TEST(DesignDifferentialTest, BoyceCoddStepsReplayToTheSchemas) {
       }
     };
     ASSERT_EQ(answer.splitClosures.size(), answer.synthesis.splits.size());
-    for (std::size_t i = 0; i < answer.synthesis.splits.size(); ++i) {
+    SplitReplay replay(answer.synthesis.splits);
+    while (replay.next()) {
+      const std::size_t i = replay.index();
       const SchemaSplit& split = answer.synthesis.splits[i];
-      const Bits schema = bitsOf(split.schema), lhs = bitsOf(split.lhs);
+      const Bits schema = bitsOf(replay.schema()), lhs = bitsOf(split.lhs);
       ASSERT_NO_FATAL_FAILURE(settle(schema));
       ASSERT_FALSE(pending.empty());
       pending.pop_back();
@@ -2549,8 +2554,8 @@ TEST(DesignDifferentialTest, BoyceCoddStepsReplayToTheSchemas) {
       const Bits rhs = closure & schema & ~lhs;
       ASSERT_NE(rhs, 0u);
       ASSERT_EQ(bitsOf(split.rhs), rhs);
-      ASSERT_EQ(bitsOf(split.withRhs), lhs | rhs);
-      ASSERT_EQ(bitsOf(split.withoutRhs), schema & ~rhs);
+      ASSERT_EQ(bitsOf(firstPart(split)), lhs | rhs);
+      ASSERT_EQ(bitsOf(replay.rest()), schema & ~rhs);
       pending.push_back(schema & ~rhs);
       pending.push_back(lhs | rhs);
     }
