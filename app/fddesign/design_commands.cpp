@@ -201,8 +201,9 @@ std::string discoverUndecidedText(const RankedRecord& input, const Discovery& fo
   return text;
 }
 
-SplitLines::SplitLines(const RankedRecord& input, const std::vector<SchemaSplit>& splits)
-    : input_(input), splits_(splits), replay_(splits), cited_(splits.size(), 0) {
+SplitLines::SplitLines(const RankedRecord& input, const std::vector<SchemaSplit>& splits,
+                       std::size_t listed)
+    : input_(input), splits_(splits), listed_(listed), replay_(splits), cited_(splits.size(), 0) {
   for (const SchemaSplit& split : splits) {
     if (cites(split)) cited_[split.parent] |= split.ofRest ? kRestCited : kFirstCited;
   }

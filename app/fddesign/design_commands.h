@@ -82,7 +82,9 @@ inline constexpr std::size_t kListedSplitNames = 64;
 /// splits from 1.
 class SplitLines {
  public:
-  SplitLines(const RankedRecord& input, const std::vector<SchemaSplit>& splits);
+  /// `listed` stands for kListedSplitNames (lower, it lets tests cite parts of small inputs).
+  SplitLines(const RankedRecord& input, const std::vector<SchemaSplit>& splits,
+             std::size_t listed = kListedSplitNames);
   /// Moves to the next split (the first at the first call); false past the last.
   bool next() { return replay_.next(); }
   std::size_t index() const { return replay_.index(); }
@@ -95,11 +97,12 @@ class SplitLines {
 
  private:
   static constexpr char kFirstCited = 1, kRestCited = 2;
-  static bool cites(const SchemaSplit& split) {
-    return split.parent != SchemaSplit::kStart && split.size > kListedSplitNames;
+  bool cites(const SchemaSplit& split) const {
+    return split.parent != SchemaSplit::kStart && split.size > listed_;
   }
   const RankedRecord& input_;
   const std::vector<SchemaSplit>& splits_;
+  std::size_t listed_;
   SplitReplay replay_;
   std::vector<char> cited_;  // per split: which of its parts a later line cites
 };
