@@ -34,12 +34,12 @@ families=(
   "cv-grid:40 80 160:cover|synthesize --3nf"
   "cv-redundant:2000 8000 32000:cover|synthesize --3nf"
   "cv-extraneous:2000 8000 32000:cover|synthesize --3nf"
-  "cv-deep-split:100 400 1600:synthesize --bcnf"
+  "cv-deep-split:400 1600 6400:synthesize --bcnf"
   "unrelated:1000 4000 16000:synthesize --bcnf"
   "scaled-wide:6250 25000 100000:keys|cover|synthesize --3nf"
   "cv-layers:100 400 1600:cover|synthesize --3nf"
   "cv-grid-gated:40 80 160:cover|synthesize --3nf"
-  "cv-deep-derived:25 100 400:synthesize --bcnf"
+  "cv-deep-derived:400 1600 6400:synthesize --bcnf"
 )
 
 # The medians in ms of one ab.sh row: A and B.

@@ -431,13 +431,9 @@ bool fewerLost(const Synthesis& a, const Synthesis& b) {
 
 }  // namespace
 
-namespace {
-
-// splitToBoyceCodd; without `recordSplits` the splits are made but not kept.
-Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
-                     const std::vector<RankSet>& start, std::uint64_t budget,
-                     std::vector<ContainedSchema>* dropped, bool recordSplits,
-                     std::size_t hubLeftSides) {
+Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
+                           const std::vector<RankSet>& start, std::uint64_t budget,
+                           std::vector<ContainedSchema>* dropped, std::size_t hubLeftSides) {
   assert(f.namesBelow(attributeCount) && "F's names lie in U");
   assert(std::all_of(start.begin(), start.end(),
                      [attributeCount](const RankSet& s) {
@@ -451,7 +447,6 @@ Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
   Splitter splitter(sorted, attributeCount, hubLeftSides);
   WorkBudget work{budget, 0};
   Synthesis result;
-  std::size_t splitCount = 0;
   std::vector<RankSet> pieces;
   // Depth first, so that each schema's parts take its place in the order; each with the place in
   // the order of rules its test starts from, and the split it is a part of.
@@ -476,21 +471,21 @@ Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
         pieces.push_back(std::move(schema));
         break;
       case Splitter::Verdict::kSplit: {
-        RankSet rest;
-        std::set_difference(schema.begin(), schema.end(), split.rhs.begin(), split.rhs.end(),
-                            std::back_inserter(rest));
+        split.parent = next.parent;
+        split.ofRest = next.ofRest;
+        if (next.parent == SchemaSplit::kStart) split.start = schema;
+        // The rest in the schema's own place: over a deep split, a copy per level would cost
+        // most of the split.
+        RankSet rest = std::move(schema);
+        std::erase_if(rest, [&split](Rank a) {
+          return std::binary_search(split.rhs.begin(), split.rhs.end(), a);
+        });
         RankSet first = firstPart(split);
-        assert(first.size() < schema.size() && rest.size() < schema.size() &&
+        assert(first.size() < split.size && rest.size() < split.size &&
                "each part of a split is smaller");
-        pending.push_back({std::move(rest), resume, splitCount, true});
-        pending.push_back({std::move(first), resume, splitCount, false});
-        if (recordSplits) {
-          split.parent = next.parent;
-          split.ofRest = next.ofRest;
-          if (next.parent == SchemaSplit::kStart) split.start = std::move(schema);
-          result.splits.push_back(std::move(split));
-        }
-        ++splitCount;
+        pending.push_back({std::move(rest), resume, result.splits.size(), true});
+        pending.push_back({std::move(first), resume, result.splits.size(), false});
+        result.splits.push_back(std::move(split));
         break;
       }
       case Splitter::Verdict::kBudget:
@@ -506,11 +501,8 @@ Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
   }
   result.schemas = withoutContained(pieces, attributeCount, dropped);
   assert((start.empty() || !result.schemas.empty()) && "the splits keep every name");
-  result.splitCount = splitCount;
   return result;
 }
-
-}  // namespace
 
 RankSet firstPart(const SchemaSplit& split) {
   RankSet part;
@@ -537,18 +529,13 @@ bool SplitReplay::next() {
     pending_.pop_back();
   }
   assert(schema_.size() == split.size && "the replay makes the schema the split made");
-  RankSet rest;
+  assert(split.rhs.size() < schema_.size() && "a split keeps a rest");
+  RankSet rest(schema_.size() - split.rhs.size());
   std::set_difference(schema_.begin(), schema_.end(), split.rhs.begin(), split.rhs.end(),
-                      std::back_inserter(rest));
+                      rest.begin());
   pending_.push_back({at_, true, std::move(rest)});
   pending_.push_back({at_, false, firstPart(split)});
   return true;
-}
-
-Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
-                           const std::vector<RankSet>& start, std::uint64_t budget,
-                           std::vector<ContainedSchema>* dropped, std::size_t hubLeftSides) {
-  return splitParts(f, attributeCount, start, budget, dropped, true, hubLeftSides);
 }
 
 Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCount,
@@ -562,22 +549,14 @@ Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCoun
   fromThird.lost = lostDependencies(f, attributeCount, fromThird.schemas);
   // Every 3NF schema in BCNF: the 3NF synthesis itself, which loses nothing, is the answer.
   if (fromThird.splits.empty()) return fromThird;
-  // U's splits are kept only when U wins: made again then, the same way.
   const std::vector<RankSet> universe{everyRank(attributeCount)};
-  Synthesis fromU = splitParts(f, attributeCount, universe, budget, nullptr, false, kHubLeftSides);
+  Synthesis fromU =
+      splitToBoyceCodd(f, attributeCount, universe, budget, steps ? &uDropped : nullptr);
   if (steps != nullptr) steps->triedU = true;
   if (!fromU.decided) return fromThird;
   fromU.lost = lostDependencies(f, attributeCount, fromU.schemas);
   fromU.fromThirdNormalForm = false;
   const bool uWins = fewerLost(fromU, fromThird);
-  if (uWins) {
-    std::vector<std::size_t> lost = std::move(fromU.lost);
-    fromU = splitToBoyceCodd(f, attributeCount, universe, budget, steps ? &uDropped : nullptr);
-    assert(fromU.decided && fromU.splits.size() == fromU.splitCount &&
-           "the same splits within the same budget");
-    fromU.lost = std::move(lost);
-    fromU.fromThirdNormalForm = false;
-  }
   if (steps != nullptr) {
     steps->uDecided = true;
     steps->lostFromThird = fromThird.lost.size();

@@ -74,8 +74,6 @@ struct Synthesis {
   std::vector<RankSet> schemas;
   /// BCNF: every split made, in order, each schema's before the splits of its parts.
   std::vector<SchemaSplit> splits;
-  /// BCNF: how many splits were made (all of them in `splits` where they were kept).
-  std::size_t splitCount = 0;
   /// BCNF: the indices of the dependencies the schemas do not preserve, ascending.
   std::vector<std::size_t> lost;
   /// BCNF: whether the splits started from the 3NF schemas (else from U).
