@@ -477,9 +477,13 @@ Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
         // The rest in the schema's own place: over a deep split, a copy per level would cost
         // most of the split.
         RankSet rest = std::move(schema);
-        std::erase_if(rest, [&split](Rank a) {
-          return std::binary_search(split.rhs.begin(), split.rhs.end(), a);
-        });
+        std::size_t kept = 0;
+        auto removed = split.rhs.begin();
+        for (const Rank a : rest) {
+          while (removed != split.rhs.end() && *removed < a) ++removed;
+          if (removed == split.rhs.end() || *removed != a) rest[kept++] = a;
+        }
+        rest.resize(kept);
         RankSet first = firstPart(split);
         assert(first.size() < split.size && rest.size() < split.size &&
                "each part of a split is smaller");
