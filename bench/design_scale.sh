@@ -6,8 +6,8 @@
 # Markdown row per family, size and command: both medians, new/base, the new build's growth from
 # the size before (each size is about 4x the input of the one before) and its ratio to fdpreserv.
 # Only runs that decide in both builds are timed: synthesize --bcnf runs out of its budget on the
-# pairs, and in the build before the deep splits were made incremental, past 1600 on cv-deep-split
-# and past 400 on cv-deep-derived.
+# pairs; on cv-deep-derived 6400 U's split runs out of it and the 3NF one stands, in every build
+# since the deep splits were made incremental.
 set -euo pipefail
 
 runs=3 only=
