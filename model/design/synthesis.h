@@ -44,7 +44,7 @@ class SplitReplay {
   const RankSet& rest() const { return pending_[pending_.size() - 2].names; }
 
  private:
-  struct Part {
+  struct Pending {
     std::size_t split;
     bool rest;
     RankSet names;
@@ -52,7 +52,7 @@ class SplitReplay {
   const std::vector<SchemaSplit>& splits_;
   std::size_t at_ = static_cast<std::size_t>(-1);
   RankSet schema_;
-  std::vector<Part> pending_;  // parts not yet split, depth first as the split went
+  std::vector<Pending> pending_;  // parts not yet split, depth first as the split went
 };
 
 /// Left sides a name is on (B on every Ai,B->Ci) before the BCNF split's closures stop counting
