@@ -6,8 +6,8 @@
 # Markdown row per family, size and command: both medians, new/base, the new build's growth from
 # the size before (each size is about 4x the input of the one before) and its ratio to fdpreserv.
 # Only runs that decide in both builds are timed: synthesize --bcnf runs out of its budget on the
-# pairs, and in the build before the deep splits were made incremental, past 1600 on cv-deep-split
-# and past 400 on cv-deep-derived.
+# pairs; on cv-deep-derived 6400 U's split runs out of it and the 3NF one stands, in every build
+# since the deep splits were made incremental.
 set -euo pipefail
 
 runs=3 only=
@@ -34,12 +34,12 @@ families=(
   "cv-grid:40 80 160:cover|synthesize --3nf"
   "cv-redundant:2000 8000 32000:cover|synthesize --3nf"
   "cv-extraneous:2000 8000 32000:cover|synthesize --3nf"
-  "cv-deep-split:100 400 1600:synthesize --bcnf"
+  "cv-deep-split:400 1600 6400:synthesize --bcnf"
   "unrelated:1000 4000 16000:synthesize --bcnf"
   "scaled-wide:6250 25000 100000:keys|cover|synthesize --3nf"
   "cv-layers:100 400 1600:cover|synthesize --3nf"
   "cv-grid-gated:40 80 160:cover|synthesize --3nf"
-  "cv-deep-derived:25 100 400:synthesize --bcnf"
+  "cv-deep-derived:400 1600 6400:synthesize --bcnf"
 )
 
 # The medians in ms of one ab.sh row: A and B.

@@ -201,21 +201,42 @@ std::string discoverUndecidedText(const RankedRecord& input, const Discovery& fo
   return text;
 }
 
-std::string splitText(const RankedRecord& input, const SchemaSplit& split) {
-  const std::string lhs = namesText(input, split.lhs);
-  std::string text = "split {";
-  text += namesText(input, split.schema);
-  text += "} by ";
+SplitLines::SplitLines(const RankedRecord& input, const std::vector<SchemaSplit>& splits,
+                       std::size_t listed)
+    : input_(input), splits_(splits), listed_(listed), replay_(splits), cited_(splits.size(), 0) {
+  for (const SchemaSplit& split : splits) {
+    if (cites(split)) cited_[split.parent] |= split.ofRest ? kRestCited : kFirstCited;
+  }
+}
+
+std::string SplitLines::text() const {
+  const SchemaSplit& split = this->split();
+  const std::string lhs = namesText(input_, split.lhs);
+  std::string text = "split ";
+  if (numbered()) text += std::to_string(index() + 1) + ": ";
+  if (listsSchema()) {
+    text += '{';
+    text += namesText(input_, replay_.schema());
+    text += '}';
+  } else {
+    text += split.ofRest ? "the rest of split " : "the first part of split ";
+    text += std::to_string(split.parent + 1) + " (" + std::to_string(split.size) + " names)";
+  }
+  text += " by ";
   text += lhs;
   text += "->";
-  text += namesText(input, split.rhs);
+  text += namesText(input_, split.rhs);
   text += " ({";
   text += lhs;
   text += "} is not a superkey): {";
-  text += namesText(input, split.withRhs);
-  text += "} and {";
-  text += namesText(input, split.withoutRhs);
-  text += '}';
+  text += namesText(input_, firstPart(split));
+  if (listsRest()) {
+    text += "} and {";
+    text += namesText(input_, replay_.rest());
+    text += '}';
+  } else {
+    text += "} and the rest (" + std::to_string(replay_.rest().size()) + " names)";
+  }
   return text;
 }
 

@@ -71,8 +71,41 @@ SynthesisAnswer synthesisAnswer(const Decomposition& input, const RankedRecord& 
 /// Why a synthesis with `budget` was left open, after "not decided: ".
 std::string synthesisUndecidedText(const RankedRecord& input, const Synthesis& synthesis,
                                    std::uint64_t budget);
-/// "split {S} by X->Y ({X} is not a superkey): {X,Y} and {S less Y}".
-std::string splitText(const RankedRecord& input, const SchemaSplit& split);
+/// Names up to which a part made by a split and split again is listed where it is split: past
+/// them it is cited by the split that made it, so that a deep split's lines stay short.
+inline constexpr std::size_t kListedSplitNames = 64;
+
+/// The splits' lines in order. A line is "split {S} by X->Y ({X} is not a superkey): {X,Y} and
+/// {S less Y}", but S is "the first part of split K (M names)" or "the rest of split K (M names)"
+/// where it is such a part of over kListedSplitNames names, the rest is "the rest (M names)"
+/// where a later line cites it so, and a line a later one cites starts "split N: ", N counting the
+/// splits from 1.
+class SplitLines {
+ public:
+  /// `listed` stands for kListedSplitNames (lower, it lets tests cite parts of small inputs).
+  SplitLines(const RankedRecord& input, const std::vector<SchemaSplit>& splits,
+             std::size_t listed = kListedSplitNames);
+  /// Moves to the next split (the first at the first call); false past the last.
+  bool next() { return replay_.next(); }
+  std::size_t index() const { return replay_.index(); }
+  const SchemaSplit& split() const { return splits_[index()]; }
+  const SplitReplay& replay() const { return replay_; }
+  bool numbered() const { return cited_[index()] != 0; }
+  bool listsSchema() const { return !cites(split()); }
+  bool listsRest() const { return (cited_[index()] & kRestCited) == 0; }
+  std::string text() const;
+
+ private:
+  static constexpr char kFirstCited = 1, kRestCited = 2;
+  bool cites(const SchemaSplit& split) const {
+    return split.parent != SchemaSplit::kStart && split.size > listed_;
+  }
+  const RankedRecord& input_;
+  const std::vector<SchemaSplit>& splits_;
+  std::size_t listed_;
+  SplitReplay replay_;
+  std::vector<char> cited_;  // per split: which of its parts a later line cites
+};
 
 struct ArmstrongAnswer {
   ArmstrongTable table;

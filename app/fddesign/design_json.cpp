@@ -56,6 +56,29 @@ Json simpleRule(const RankedRecord& input, const CoverSteps::Rule& rule,
   return item;
 }
 
+// A part cited by the split that made it: {"split": K, "part": "first" or "rest", "size"}.
+Json citedPart(std::size_t split, bool rest, std::size_t size) {
+  return Json{{"split", split + 1}, {"part", rest ? "rest" : "first"}, {"size", size}};
+}
+
+// The split as its text line has it: its number where a later one cites it, and the schema and
+// rest cited where the line cites them.
+void appendSplit(const RankedRecord& input, const SplitLines& lines, const RankSet* closure,
+                 Json& out) {
+  const SchemaSplit& split = lines.split();
+  const SplitReplay& replay = lines.replay();
+  if (lines.numbered()) out["split"] = lines.index() + 1;
+  out["schema"] = lines.listsSchema() ? names(input, replay.schema())
+                                      : citedPart(split.parent, split.ofRest, split.size);
+  out["lhs"] = names(input, split.lhs);
+  out["rhs"] = names(input, split.rhs);
+  if (closure != nullptr) out["closure"] = names(input, *closure);
+  out["parts"] =
+      Json::array({names(input, firstPart(split)),
+                   lines.listsRest() ? names(input, replay.rest())
+                                     : citedPart(lines.index(), true, replay.rest().size())});
+}
+
 Json coverSteps(const RankedRecord& input, const CoverAnswer& answer) {
   const CoverSteps& steps = *answer.steps;
   Json list = Json::array();
@@ -120,15 +143,11 @@ Json synthesisSteps(const RankedRecord& input, const SynthesisAnswer& answer) {
     first["from_relation"] = Json{{"lost", bcnf.lostFromU}, {"schemas", bcnf.schemasFromU}};
   }
   list.push_back(std::move(first));
-  for (std::size_t i = 0; i < answer.synthesis.splits.size(); ++i) {
-    const SchemaSplit& split = answer.synthesis.splits[i];
-    list.push_back(Json{
-        {"step", "split"},
-        {"schema", names(input, split.schema)},
-        {"lhs", names(input, split.lhs)},
-        {"rhs", names(input, split.rhs)},
-        {"closure", names(input, answer.splitClosures[i])},
-        {"parts", Json::array({names(input, split.withRhs), names(input, split.withoutRhs)})}});
+  SplitLines lines(input, answer.synthesis.splits);
+  while (lines.next()) {
+    Json step{{"step", "split"}};
+    appendSplit(input, lines, &answer.splitClosures[lines.index()], step);
+    list.push_back(std::move(step));
   }
   append(containedSteps(input, bcnf.dropped));
   return list;
@@ -272,12 +291,11 @@ void appendSynthesisJson(const JsonFrame& frame, const RankedRecord& input,
              }()}};
   if (answer.boyceCodd) {
     Json splits = Json::array();
-    for (const SchemaSplit& split : answer.synthesis.splits) {
-      splits.push_back(Json{
-          {"schema", names(input, split.schema)},
-          {"lhs", names(input, split.lhs)},
-          {"rhs", names(input, split.rhs)},
-          {"parts", Json::array({names(input, split.withRhs), names(input, split.withoutRhs)})}});
+    SplitLines lines(input, answer.synthesis.splits);
+    while (lines.next()) {
+      Json split = Json::object();
+      appendSplit(input, lines, nullptr, split);
+      splits.push_back(std::move(split));
     }
     body["splits"] = std::move(splits);
   }

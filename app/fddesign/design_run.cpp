@@ -252,8 +252,9 @@ DesignRun runDesign(const DesignRequest& request, const Decomposition& record,
         if (request.steps) {
           appendSynthesisStepsText(ranked, answer, run.notes);
         } else {
-          for (const SchemaSplit& split : answer.synthesis.splits) {
-            run.notes += splitText(ranked, split);
+          SplitLines lines(ranked, answer.synthesis.splits);
+          while (lines.next()) {
+            run.notes += lines.text();
             run.notes += '\n';
           }
         }

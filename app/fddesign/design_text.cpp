@@ -217,10 +217,10 @@ void appendSynthesisStepsText(const RankedRecord& input, const SynthesisAnswer& 
                  : " (splitting them " + third + ", splitting U " + universe + ")";
   }
   out += "\n";
-  for (std::size_t i = 0; i < answer.synthesis.splits.size(); ++i) {
-    const SchemaSplit& split = answer.synthesis.splits[i];
-    out += "  " + splitText(input, split) + "; the closure of " + setText(input, split.lhs) +
-           " is " + setText(input, answer.splitClosures[i]) + "\n";
+  SplitLines lines(input, answer.synthesis.splits);
+  while (lines.next()) {
+    out += "  " + lines.text() + "; the closure of " + setText(input, lines.split().lhs) + " is " +
+           setText(input, answer.splitClosures[lines.index()]) + "\n";
   }
   drops(bcnf.dropped);
 }

@@ -241,7 +241,7 @@ class Splitter {
   }
 
   void makeSplit(RankSet lhs, SchemaSplit& split) {
-    const RankSet& schema = *schema_;
+    [[maybe_unused]] const RankSet& schema = *schema_;
     close(lhs);
     RankSet rhs;
     for (Rank a : members()) {
@@ -249,10 +249,7 @@ class Splitter {
     }
     std::sort(rhs.begin(), rhs.end());
     assert(!rhs.empty() && rhs.size() + lhs.size() < schema.size() && "a split violates BCNF");
-    std::set_union(lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
-                   std::back_inserter(split.withRhs));
-    std::set_difference(schema.begin(), schema.end(), rhs.begin(), rhs.end(),
-                        std::back_inserter(split.withoutRhs));
+    split.size = schema.size();
     split.lhs = std::move(lhs);
     split.rhs = std::move(rhs);
   }
@@ -434,14 +431,9 @@ bool fewerLost(const Synthesis& a, const Synthesis& b) {
 
 }  // namespace
 
-namespace {
-
-// splitToBoyceCodd; without `recordSplits` the splits are made but not kept (each holds a copy of
-// the schema it split: over a deep split of U, memory that grows with the square of U).
-Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
-                     const std::vector<RankSet>& start, std::uint64_t budget,
-                     std::vector<ContainedSchema>* dropped, bool recordSplits,
-                     std::size_t hubLeftSides) {
+Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
+                           const std::vector<RankSet>& start, std::uint64_t budget,
+                           std::vector<ContainedSchema>* dropped, std::size_t hubLeftSides) {
   assert(f.namesBelow(attributeCount) && "F's names lie in U");
   assert(std::all_of(start.begin(), start.end(),
                      [attributeCount](const RankSet& s) {
@@ -455,34 +447,51 @@ Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
   Splitter splitter(sorted, attributeCount, hubLeftSides);
   WorkBudget work{budget, 0};
   Synthesis result;
-  std::size_t splitCount = 0;
   std::vector<RankSet> pieces;
   // Depth first, so that each schema's parts take its place in the order; each with the place in
-  // the order of rules its test starts from.
-  std::vector<std::pair<RankSet, std::size_t>> pending;
+  // the order of rules its test starts from, and the split it is a part of.
+  struct Pending {
+    RankSet schema;
+    std::size_t from;
+    std::size_t parent;
+    bool ofRest;
+  };
+  std::vector<Pending> pending;
   for (auto schema = start.rbegin(); schema != start.rend(); ++schema)
-    pending.emplace_back(*schema, 0);
+    pending.push_back({*schema, 0, SchemaSplit::kStart, false});
   while (!pending.empty()) {
-    auto [schema, from] = std::move(pending.back());
+    Pending next = std::move(pending.back());
     pending.pop_back();
+    RankSet& schema = next.schema;
     SchemaSplit split;
     std::size_t resume = 0;
-    const Splitter::Verdict verdict = splitter.test(schema, from, work, split, resume);
+    const Splitter::Verdict verdict = splitter.test(schema, next.from, work, split, resume);
     switch (verdict) {
       case Splitter::Verdict::kHolds:
         pieces.push_back(std::move(schema));
         break;
-      case Splitter::Verdict::kSplit:
-        assert(split.withRhs.size() < schema.size() && split.withoutRhs.size() < schema.size() &&
-               "each part of a split is smaller");
-        pending.emplace_back(split.withoutRhs, resume);
-        pending.emplace_back(split.withRhs, resume);
-        if (recordSplits) {
-          split.schema = std::move(schema);
-          result.splits.push_back(std::move(split));
+      case Splitter::Verdict::kSplit: {
+        split.parent = next.parent;
+        split.ofRest = next.ofRest;
+        if (next.parent == SchemaSplit::kStart) split.start = schema;
+        // The rest in the schema's own place: over a deep split, a copy per level would cost
+        // most of the split.
+        RankSet rest = std::move(schema);
+        std::size_t kept = 0;
+        auto removed = split.rhs.begin();
+        for (const Rank a : rest) {
+          while (removed != split.rhs.end() && *removed < a) ++removed;
+          if (removed == split.rhs.end() || *removed != a) rest[kept++] = a;
         }
-        ++splitCount;
+        rest.resize(kept);
+        RankSet first = firstPart(split);
+        assert(first.size() < split.size && rest.size() < split.size &&
+               "each part of a split is smaller");
+        pending.push_back({std::move(rest), resume, result.splits.size(), true});
+        pending.push_back({std::move(first), resume, result.splits.size(), false});
+        result.splits.push_back(std::move(split));
         break;
+      }
       case Splitter::Verdict::kBudget:
       case Splitter::Verdict::kTooWide: {
         Synthesis open;
@@ -496,16 +505,41 @@ Synthesis splitParts(const DependencyList& f, std::size_t attributeCount,
   }
   result.schemas = withoutContained(pieces, attributeCount, dropped);
   assert((start.empty() || !result.schemas.empty()) && "the splits keep every name");
-  result.splitCount = splitCount;
   return result;
 }
 
-}  // namespace
+RankSet firstPart(const SchemaSplit& split) {
+  RankSet part;
+  std::set_union(split.lhs.begin(), split.lhs.end(), split.rhs.begin(), split.rhs.end(),
+                 std::back_inserter(part));
+  return part;
+}
 
-Synthesis splitToBoyceCodd(const DependencyList& f, std::size_t attributeCount,
-                           const std::vector<RankSet>& start, std::uint64_t budget,
-                           std::vector<ContainedSchema>* dropped, std::size_t hubLeftSides) {
-  return splitParts(f, attributeCount, start, budget, dropped, true, hubLeftSides);
+bool SplitReplay::next() {
+  if (++at_ >= splits_.size()) return false;
+  const SchemaSplit& split = splits_[at_];
+  if (split.parent == SchemaSplit::kStart) {
+    // A schema of the start: every part before it was split to the end.
+    pending_.clear();
+    schema_ = split.start;
+  } else {
+    // Depth first, the parts above this one are in BCNF: they stay whole.
+    while (!pending_.empty() &&
+           (pending_.back().split != split.parent || pending_.back().rest != split.ofRest)) {
+      pending_.pop_back();
+    }
+    assert(!pending_.empty() && "a split's schema is a part not yet split");
+    schema_ = std::move(pending_.back().names);
+    pending_.pop_back();
+  }
+  assert(schema_.size() == split.size && "the replay makes the schema the split made");
+  assert(split.rhs.size() < schema_.size() && "a split keeps a rest");
+  RankSet rest(schema_.size() - split.rhs.size());
+  std::set_difference(schema_.begin(), schema_.end(), split.rhs.begin(), split.rhs.end(),
+                      rest.begin());
+  pending_.push_back({at_, true, std::move(rest)});
+  pending_.push_back({at_, false, firstPart(split)});
+  return true;
 }
 
 Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCount,
@@ -519,22 +553,14 @@ Synthesis synthesizeBoyceCodd(const DependencyList& f, std::size_t attributeCoun
   fromThird.lost = lostDependencies(f, attributeCount, fromThird.schemas);
   // Every 3NF schema in BCNF: the 3NF synthesis itself, which loses nothing, is the answer.
   if (fromThird.splits.empty()) return fromThird;
-  // U's splits are kept only when U wins: made again then, the same way.
   const std::vector<RankSet> universe{everyRank(attributeCount)};
-  Synthesis fromU = splitParts(f, attributeCount, universe, budget, nullptr, false, kHubLeftSides);
+  Synthesis fromU =
+      splitToBoyceCodd(f, attributeCount, universe, budget, steps ? &uDropped : nullptr);
   if (steps != nullptr) steps->triedU = true;
   if (!fromU.decided) return fromThird;
   fromU.lost = lostDependencies(f, attributeCount, fromU.schemas);
   fromU.fromThirdNormalForm = false;
   const bool uWins = fewerLost(fromU, fromThird);
-  if (uWins) {
-    std::vector<std::size_t> lost = std::move(fromU.lost);
-    fromU = splitToBoyceCodd(f, attributeCount, universe, budget, steps ? &uDropped : nullptr);
-    assert(fromU.decided && fromU.splits.size() == fromU.splitCount &&
-           "the same splits within the same budget");
-    fromU.lost = std::move(lost);
-    fromU.fromThirdNormalForm = false;
-  }
   if (steps != nullptr) {
     steps->uDecided = true;
     steps->lostFromThird = fromThird.lost.size();

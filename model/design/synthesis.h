@@ -12,16 +12,47 @@
 
 namespace fdp {
 
-/// One split of a schema that is not in BCNF: inside `schema`, `lhs` -> `rhs` holds, `lhs` is no
+/// One split of a schema that is not in BCNF: inside it `lhs` -> `rhs` holds, `lhs` is no
 /// superkey of it and `rhs` is every name of the schema outside `lhs` in its closure. The schema
-/// gives way to `withRhs` (lhs and rhs) and `withoutRhs` (the schema less rhs): lossless, since
-/// the two share lhs, which derives rhs.
+/// gives way to its first part (lhs and rhs) and its rest (the schema less rhs): lossless, since
+/// the two share lhs, which derives rhs. A split names the schema it splits by where it came from
+/// (a part of an earlier split, or a schema of the start, held only then) and keeps no part: over
+/// a split many levels deep each part is nearly its schema, and copies would grow with the square.
 struct SchemaSplit {
-  RankSet schema;
+  static constexpr std::size_t kStart = static_cast<std::size_t>(-1);
+  std::size_t parent = kStart;  // the split whose part this one splits, or kStart
+  bool ofRest = false;          // that part is the parent's rest (else its first part)
+  std::size_t size = 0;         // names in the schema split
+  RankSet start;                // the schema split, when it is one of the start
   RankSet lhs;
   RankSet rhs;
-  RankSet withRhs;
-  RankSet withoutRhs;
+};
+
+/// The first part of a split: its left and right sides.
+RankSet firstPart(const SchemaSplit& split);
+
+/// The splits made again in order, each schema and its rest made from the start's schemas as the
+/// split made them: holding, as the split did, only the parts not yet split.
+class SplitReplay {
+ public:
+  explicit SplitReplay(const std::vector<SchemaSplit>& splits) : splits_(splits) {}
+  /// Moves to the next split (the first at the first call); false past the last.
+  bool next();
+  std::size_t index() const { return at_; }
+  const RankSet& schema() const { return schema_; }
+  /// Its rest, until the next call.
+  const RankSet& rest() const { return pending_[pending_.size() - 2].names; }
+
+ private:
+  struct Pending {
+    std::size_t split;
+    bool rest;
+    RankSet names;
+  };
+  const std::vector<SchemaSplit>& splits_;
+  std::size_t at_ = static_cast<std::size_t>(-1);
+  RankSet schema_;
+  std::vector<Pending> pending_;  // parts not yet split, depth first as the split went
 };
 
 /// Left sides a name is on (B on every Ai,B->Ci) before the BCNF split's closures stop counting
@@ -43,8 +74,6 @@ struct Synthesis {
   std::vector<RankSet> schemas;
   /// BCNF: every split made, in order, each schema's before the splits of its parts.
   std::vector<SchemaSplit> splits;
-  /// BCNF: how many splits were made (all of them in `splits` where they were kept).
-  std::size_t splitCount = 0;
   /// BCNF: the indices of the dependencies the schemas do not preserve, ascending.
   std::vector<std::size_t> lost;
   /// BCNF: whether the splits started from the 3NF schemas (else from U).

@@ -315,6 +315,8 @@ describe('fddesign\'s options on the page', () => {
   const design = path.join(examplesDir, 'design.txt');
   const U = 'Course,Teacher,Hour,Room,Student,Grade';
   const blank = 'A, B\nB,C\n\nA->B\n';  // a name with a blank: the reader warns
+  // Ai,B->Di, Di->Ci, Ci->B up to 23: U's split goes 23 deep, and its rests past 64 names are cited.
+  const deep = Array.from({ length: 23 }, (_, i) => `A${i + 1},B->D${i + 1}\nD${i + 1}->C${i + 1}\nC${i + 1}->B\n`).join('');
   const commandWords = {
     closure: ['closure'], keys: ['keys'], check: ['check'], synthesizeBcnf: ['synthesize', '--bcnf'],
     armstrong: ['armstrong'], cover: ['cover'],
@@ -336,6 +338,8 @@ describe('fddesign\'s options on the page', () => {
     ['design.txt', 'armstrong', { budget: '500' }, /^not decided: the work budget of 500 ran out finding/m],
     ['design.txt', 'cover', { steps: true }, /^  drop Hour from Course,Hour->Teacher: the closure of/m],
     ['teaching.txt', 'synthesizeBcnf', { steps: true }, /^steps:\n  start: the 3NF schemas /m],
+    ['\n' + deep, 'synthesizeBcnf', {}, /^split 4: the rest of split 1 \(68 names\) by A10,B->C10,D10 .*: \{A10,B,C10,D10\} and the rest \(66 names\)$/m],
+    ['\n' + deep, 'synthesizeBcnf', { steps: true }, /^  split the rest of split 4 \(66 names\) by A11,B->C11,D11 /m],
     ['design.txt', 'check', { require: ['lossless'], steps: true }, /^  chase: 3 rows, 6 columns, /m],
   ];
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,8 @@ SynthesisRun bcnfRun(const std::string& input, std::uint64_t budget = kDefaultBu
   std::string text;
   appendInputText(answer.record, text);
   run.schemas = text.substr(0, text.find("\n\n") + 1);
-  for (const SchemaSplit& split : answer.synthesis.splits)
-    run.notes += splitText(ranked, split) + "\n";
+  SplitLines lines(ranked, answer.synthesis.splits);
+  while (lines.next()) run.notes += lines.text() + "\n";
   appendLostText(answer.record, answer.lost, run.notes);
   return run;
 }
@@ -161,6 +162,33 @@ TEST(DesignCommandsTest, BoyceCoddSynthesisGivesTheTextbookSchemas) {
     ASSERT_TRUE(run.decided) << run.undecided;
     EXPECT_EQ(run.schemas, c.schemas);
     EXPECT_EQ(run.notes, c.notes);
+  }
+}
+
+// A split many levels deep (Ai,B->Di, Di->Ci, Ci->B: U splits off Ci,Di n times) writes each
+// part it removes once: its lines grow with the input, where listing each rest again would grow
+// with its square.
+TEST(DesignCommandsTest, DeepSplitLinesGrowWithTheInput) {
+  for (const int n : {100, 400}) {
+    SCOPED_TRACE(n);
+    std::string names = "B", rules;
+    for (int i = 1; i <= n; ++i) {
+      const std::string k = std::to_string(i);
+      names += ",A" + k + ",C" + k + ",D" + k;
+      rules += "A" + k + ",B->D" + k + "\nD" + k + "->C" + k + "\nC" + k + "->B\n";
+    }
+    const std::string input = names + "\n\n" + rules;
+    const SynthesisRun run = bcnfRun(input);
+    ASSERT_TRUE(run.decided) << run.undecided;
+    std::size_t splits = 0, cited = 0;
+    std::istringstream lines(run.notes);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("split ")) ++splits;
+      if (line.find(" the rest of split ") != std::string::npos) ++cited;
+    }
+    EXPECT_EQ(splits, 3u * static_cast<unsigned>(n));
+    EXPECT_GT(cited, 0u);
+    EXPECT_LE(run.notes.size(), 12 * input.size());
   }
 }
 

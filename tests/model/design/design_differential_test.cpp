@@ -6,12 +6,15 @@
 #include <bit>
 #include <optional>
 #include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
+#include "app/common/line_parser.h"
 #include "app/common/report_text.h"
 #include "app/fddesign/design_commands.h"
 #include "app/fddesign/grade_answer.h"
@@ -1141,15 +1144,18 @@ TEST(DesignDifferentialTest, BoyceCoddSplitsOnlyWhatViolatesAndLosesLessThanSpli
     // Each split is a violation by the definitions: its left side is no superkey of the schema
     // and its right side is the rest of the left side's closure there.
     const auto expectRealSplits = [&p, &splitsSeen, &splitsByRule](const Synthesis& s) {
-      for (const SchemaSplit& split : s.splits) {
-        const Bits schema = bitsOf(split.schema), lhs = bitsOf(split.lhs);
+      SplitReplay replay(s.splits);
+      while (replay.next()) {
+        const SchemaSplit& split = s.splits[replay.index()];
+        const Bits schema = bitsOf(replay.schema()), lhs = bitsOf(split.lhs);
+        EXPECT_EQ(split.size, replay.schema().size());
         const Bits closure = p.reference.closure(lhs) & schema;
         EXPECT_NE(closure, schema);
         EXPECT_EQ(lhs & ~schema, 0u);
         EXPECT_EQ(bitsOf(split.rhs), closure & ~lhs);
         EXPECT_NE(bitsOf(split.rhs), 0u);
-        EXPECT_EQ(bitsOf(split.withRhs), lhs | bitsOf(split.rhs));
-        EXPECT_EQ(bitsOf(split.withoutRhs), schema & ~bitsOf(split.rhs));
+        EXPECT_EQ(bitsOf(firstPart(split)), lhs | bitsOf(split.rhs));
+        EXPECT_EQ(bitsOf(replay.rest()), schema & ~bitsOf(split.rhs));
         EXPECT_LT(p.reference.normalForm(schema), 4);
         // Where a dependency of F breaks the schema, the first one in name order splits it.
         if (const auto first = p.reference.firstViolatingLeftSide(schema)) {
@@ -2500,9 +2506,76 @@ TEST(DesignDifferentialTest, ThirdNormalFormStepsReplayToTheSchemas) {
   EXPECT_GT(added, 300);
 }
 
+// A split line read back: the schema split, its sides and parts, citations resolved by the
+// lines before it as a student would; the names listed in full, schema and rest.
+struct ReadSplit {
+  Bits schema = 0, lhs = 0, rhs = 0, first = 0, rest = 0;
+  std::size_t listedNames = 0;
+};
+
+std::vector<ReadSplit> readSplitLines(const RankedRecord& ranked, const std::string& text) {
+  static const std::regex kLine(
+      R"(split (?:(\d+): )?(?:\{([^}]*)\}|the (first part|rest) of split (\d+) \((\d+) names\)))"
+      R"( by ([^-]*)->(.*) \(\{([^}]*)\} is not a superkey\): \{([^}]*)\} and )"
+      R"((?:\{([^}]*)\}|the rest \((\d+) names\)))");
+  const auto bits = [&ranked](const std::string& names, std::size_t* count = nullptr) {
+    std::vector<std::string_view> split;
+    LineParser().splitNames(names, split);
+    Bits b = 0;
+    for (std::string_view name : split) {
+      if (name.empty()) continue;
+      const auto at = std::find(ranked.names.begin(), ranked.names.end(), name);
+      EXPECT_NE(at, ranked.names.end()) << name;
+      b |= Bits{1} << (at - ranked.names.begin());
+      if (count != nullptr) ++*count;
+    }
+    return b;
+  };
+  std::vector<ReadSplit> read;
+  std::vector<char> numbered;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(line, m, kLine)) << line;
+    if (m.empty()) return read;
+    ReadSplit r;
+    const std::size_t n = read.size() + 1;
+    if (m[1].matched) {
+      EXPECT_EQ(std::stoul(m[1]), n);
+    }
+    numbered.push_back(m[1].matched ? 1 : 0);
+    if (m[2].matched) {
+      r.schema = bits(m[2], &r.listedNames);
+    } else {
+      const std::size_t k = std::stoul(m[4]);
+      EXPECT_TRUE(k >= 1 && k < n && numbered[k - 1]) << "a line cites a numbered one before it";
+      if (k < 1 || k >= n) return read;
+      r.schema = m[3] == "rest" ? read[k - 1].rest : read[k - 1].first;
+      EXPECT_EQ(static_cast<std::size_t>(std::popcount(r.schema)), std::stoul(m[5]));
+    }
+    r.lhs = bits(m[6]);
+    r.rhs = bits(m[7]);
+    EXPECT_EQ(bits(m[8]), r.lhs);
+    r.first = bits(m[9]);
+    EXPECT_EQ(r.first, r.lhs | r.rhs);
+    if (m[10].matched) {
+      r.rest = bits(m[10], &r.listedNames);
+      EXPECT_EQ(r.rest, r.schema & ~r.rhs);
+    } else {
+      r.rest = r.schema & ~r.rhs;
+      EXPECT_EQ(static_cast<std::size_t>(std::popcount(r.rest)), std::stoul(m[11]));
+    }
+    read.push_back(r);
+  }
+  return read;
+}
+
 TEST(DesignDifferentialTest, BoyceCoddStepsReplayToTheSchemas) {
-  int splits = 0, fromU = 0, dropped = 0;
-  for (const std::string& input : inputs(33, 3000)) {
+  int splits = 0, fromU = 0, dropped = 0, cited = 0;
+  std::vector<std::string> texts = inputs(33, 3000);
+  std::mt19937 deep(35);
+  for (int i = 0; i < 300; ++i) texts.push_back(deepSplitInput(deep));
+  for (const std::string& input : texts) {
     SCOPED_TRACE(testing::PrintToString(input));
     const Prepared p = prepare(input);
     const SynthesisAnswer answer = synthesisAnswer(p.record, p.ranked, true, kDefaultBudget, true);
@@ -2536,9 +2609,30 @@ TEST(DesignDifferentialTest, BoyceCoddStepsReplayToTheSchemas) {
       }
     };
     ASSERT_EQ(answer.splitClosures.size(), answer.synthesis.splits.size());
-    for (std::size_t i = 0; i < answer.synthesis.splits.size(); ++i) {
+    // The lines read back give the splits, whichever parts they cite: with none listed, only the
+    // start and the parts never split again are written out.
+    std::vector<std::vector<ReadSplit>> read;
+    // The empty name reads as no name, and a brace or a dash would end a set or a side early.
+    const bool readable =
+        std::none_of(p.ranked.names.begin(), p.ranked.names.end(), [](std::string_view name) {
+          return name.empty() || name.find_first_of("{}-()") != name.npos;
+        });
+    for (const std::size_t listed : {kListedSplitNames, std::size_t{3}, std::size_t{0}}) {
+      if (!readable) break;
+      std::string text;
+      SplitLines lines(p.ranked, answer.synthesis.splits, listed);
+      while (lines.next()) {
+        text += lines.text() + "\n";
+        cited += lines.listsSchema() ? 0 : 1;
+      }
+      read.push_back(readSplitLines(p.ranked, text));
+      ASSERT_EQ(read.back().size(), answer.synthesis.splits.size());
+    }
+    SplitReplay replay(answer.synthesis.splits);
+    while (replay.next()) {
+      const std::size_t i = replay.index();
       const SchemaSplit& split = answer.synthesis.splits[i];
-      const Bits schema = bitsOf(split.schema), lhs = bitsOf(split.lhs);
+      const Bits schema = bitsOf(replay.schema()), lhs = bitsOf(split.lhs);
       ASSERT_NO_FATAL_FAILURE(settle(schema));
       ASSERT_FALSE(pending.empty());
       pending.pop_back();
@@ -2549,12 +2643,23 @@ TEST(DesignDifferentialTest, BoyceCoddStepsReplayToTheSchemas) {
       const Bits rhs = closure & schema & ~lhs;
       ASSERT_NE(rhs, 0u);
       ASSERT_EQ(bitsOf(split.rhs), rhs);
-      ASSERT_EQ(bitsOf(split.withRhs), lhs | rhs);
-      ASSERT_EQ(bitsOf(split.withoutRhs), schema & ~rhs);
+      ASSERT_EQ(bitsOf(firstPart(split)), lhs | rhs);
+      ASSERT_EQ(bitsOf(replay.rest()), schema & ~rhs);
       pending.push_back(schema & ~rhs);
       pending.push_back(lhs | rhs);
+      for (const std::vector<ReadSplit>& lines : read) {
+        EXPECT_EQ(lines[i].schema, schema);
+        EXPECT_EQ(lines[i].lhs, lhs);
+        EXPECT_EQ(lines[i].rhs, rhs);
+      }
     }
     ASSERT_NO_FATAL_FAILURE(settle(~Bits{0}));
+    std::size_t written = 0, bound = 0;
+    for (const ReadSplit& line : read.empty() ? std::vector<ReadSplit>{} : read.back())
+      written += line.listedNames;
+    for (Bits s : start) bound += static_cast<std::size_t>(std::popcount(s));
+    for (Bits s : pieces) bound += static_cast<std::size_t>(std::popcount(s));
+    EXPECT_LE(written, bound) << "only the start and the final parts are listed";
     const std::vector<Bits> all_pieces = pieces;
     ASSERT_NO_FATAL_FAILURE(replayDrops(pieces, all_pieces, steps.dropped));
     EXPECT_EQ(pieces, bitsOfEach(answer.synthesis.schemas));
@@ -2569,6 +2674,7 @@ TEST(DesignDifferentialTest, BoyceCoddStepsReplayToTheSchemas) {
   EXPECT_GT(splits, 200);
   EXPECT_GT(fromU, 20);
   EXPECT_GT(dropped, 20);
+  EXPECT_GT(cited, 200);
 }
 
 // The chase replayed on the textbook table: 0 the distinguished symbol, r + 1 row r's own.
