@@ -22,6 +22,10 @@ constexpr int kEmptySet = -1;
 // them in turn, the load of a look-up kAhead rows on issued, so that the cache misses overlap.
 constexpr std::size_t kBatch = 128;
 constexpr std::size_t kAhead = 32;
+// A table of at most this many rows has its tables sized once, after kSizeAfter rows: a longer
+// one's first rows tell too little of how many distinct tuples it will hold.
+constexpr std::uint64_t kShortRows = std::uint64_t{1} << 16;
+constexpr std::uint64_t kSizeAfter = kBatch;
 
 // The blocks of one check's tables, carved out of chunks of memory it keeps: a table of a few
 // hundred KB that has its own mapping lies in small pages, and a check with dozens of them misses
@@ -159,6 +163,11 @@ class ArenaAllocator {
 template <class T>
 using ArenaVector = std::vector<T, ArenaAllocator<T>>;
 
+// The slots of a table half full at most with `entries`: a power of two, 64 at least.
+std::size_t slotsFor(std::size_t entries) {
+  return std::max<std::size_t>(64, std::bit_ceil(2 * (entries + 1)));
+}
+
 // Numbers pairs of numbers densely: linear probing over a power-of-two array, half full at most.
 // Nearly every look-up of a long table finds its pair, so the probe is short.
 class PairNumbers {
@@ -170,7 +179,7 @@ class PairNumbers {
   }
   /// The pair's number, `next` when it is new.
   std::uint32_t numberOf(std::uint64_t pair, std::uint32_t next) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
+    if (2 * (size_ + 1) > slots_.size()) grow(slots_.empty() ? 64 : slots_.size() * 2);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = slotFor(pair);; slot = (slot + 1) & mask) {
       Slot& s = slots_[slot];
@@ -182,6 +191,11 @@ class PairNumbers {
       if (s.pair == pair) return s.number;
     }
   }
+  /// Makes room for `pairs` in all without growing.
+  void reserve(std::size_t pairs) {
+    const std::size_t slots = slotsFor(pairs);
+    if (slots > slots_.size()) grow(slots);
+  }
 
  private:
   struct Slot {
@@ -191,8 +205,8 @@ class PairNumbers {
   std::size_t slotFor(std::uint64_t pair) const {
     return static_cast<std::size_t>((pair * 0x9e3779b97f4a7c15ULL) >> shift_);
   }
-  void grow() {
-    ArenaVector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2, Slot{}, slots_.get_allocator());
+  void grow(std::size_t slots) {
+    ArenaVector<Slot> old(slots, Slot{}, slots_.get_allocator());
     old.swap(slots_);
     shift_ = 64;
     for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
@@ -247,8 +261,7 @@ class TupleNumbers {
   std::size_t size() const { return size_; }
   /// Makes room for `tuples` in all without growing.
   void reserve(std::size_t tuples, std::size_t width) {
-    std::size_t slots = 64;
-    while (slots < 2 * (tuples + 1)) slots *= 2;
+    const std::size_t slots = slotsFor(tuples);
     if (slots > slots_.size()) grow(width, slots);
     values_.reserve(tuples * width);
   }
@@ -344,6 +357,19 @@ struct TupleSet {
   Packing packing;
   TupleNumbers tuples;                // of packed tuples
   std::vector<std::uint32_t> packed;  // the rows being checked, packed, by row then word
+  std::size_t planned = 0;            // the tuples its tables were sized for
+
+  /// Sizes its tables for `count` tuples in all.
+  void reserve(std::size_t count) {
+    planned = count;
+    if (columns.empty()) {
+      numbers.reserve(count);
+      parts.reserve(count);
+    } else {
+      tuples.reserve(count, packing.words);
+    }
+  }
+  std::size_t size() const { return columns.empty() ? parts.size() : tuples.size(); }
 
   // Packs the columns' numbers of a batch's rows with room for at least twice as many values
   // as `most` (a number by column of the table) needs, packing again the tuples kept: their
@@ -362,7 +388,7 @@ struct TupleSet {
     packing.layOut();
     packed.resize(kBatch * packing.words);
     TupleNumbers repacked(tuples.arena());
-    repacked.reserve(tuples.size(), packing.words);
+    repacked.reserve(std::max(tuples.size(), planned), packing.words);
     std::vector<std::uint32_t> tuple(packing.words);
     for (std::size_t number = 0; number < tuples.size(); ++number) {
       const std::uint32_t* held = tuples.values(static_cast<std::uint32_t>(number), old.words);
@@ -398,6 +424,11 @@ struct RuleState {
   std::uint64_t secondLine = 0;
   std::uint32_t lhsTuple = 0;            // of the first disagreement
   std::vector<std::uint32_t> secondRhs;  // the second row's values, one per right-side column
+
+  void reserve(std::size_t count) {
+    groups.reserve(count);
+    firstLines.reserve(count);
+  }
 };
 
 }  // namespace
@@ -462,6 +493,27 @@ struct TableCheck::State {
   std::vector<char> hasEmpty;          // by row, then set, under kDistinct
   std::vector<std::uint64_t> hashes;   // by row, then set of three columns and more
   std::vector<std::uint32_t> most;     // by column, the largest number of the rows being checked
+  std::uint64_t expected = 0;          // rows in all, an estimate; 0 once the tables are sized
+
+  // Sizes the tables once, after the first rows, when the table is short: a set with a new tuple
+  // in most of those rows is likely a near-key, and its tables would otherwise double through
+  // every size, each a fresh block of pages for the kernel to zero and the last one's entries
+  // copied over. Sized for its share of the rows to come, so still by the distinct tuples.
+  void sizeTables(std::uint64_t seen) {
+    if (seen < kSizeAfter) return;
+    const std::uint64_t rows = std::exchange(expected, 0);
+    if (rows > kShortRows || rows <= seen) return;
+    const auto promise = [&](std::size_t distinct) -> std::size_t {
+      return 2 * distinct < seen ? 0 : static_cast<std::size_t>(distinct * rows / seen);
+    };
+    for (TupleSet& set : sets) {
+      if (set.prefix == kEmptySet && set.columns.empty()) continue;  // one column: no table
+      if (const std::size_t count = promise(set.size()); count != 0) set.reserve(count);
+    }
+    for (RuleState& rule : ruleStates) {
+      if (const std::size_t count = promise(rule.groups.size()); count != 0) rule.reserve(count);
+    }
+  }
 
   int setFor(const std::vector<std::uint32_t>& columns) {
     if (columns.empty()) return kEmptySet;
@@ -627,6 +679,8 @@ void TableCheck::addRow(std::span<const std::string_view> fields, std::uint64_t 
   if (s.buffered == kBatch) checkBuffered();
 }
 
+void TableCheck::expectRows(std::uint64_t rows) { state_->expected = rows; }
+
 void TableCheck::addNumberedRows(const std::uint32_t* numbers, const char* empty,
                                  std::span<const std::uint64_t> lines) {
   assert(state_->buffered == 0 && "rows come all as fields or all numbered");
@@ -637,6 +691,7 @@ void TableCheck::addNumberedRows(const std::uint32_t* numbers, const char* empty
     const std::size_t rows = std::min(kBatch, lines.size() - begin);
     check(numbers + begin * columns, empty + begin * columns, lines.data() + begin, rows);
   }
+  if (state_->expected != 0) state_->sizeTables(rows_);
 }
 
 void TableCheck::checkBuffered() {
@@ -645,6 +700,7 @@ void TableCheck::checkBuffered() {
   s.buffered = 0;
   s.makeRoom(s.numbers.data(), rows);
   if (rows != 0) check(s.numbers.data(), s.isEmpty.data(), s.lines.data(), rows);
+  if (s.expected != 0) s.sizeTables(rows_);
 }
 
 // Each set's look-ups, and then each rule's, go through the rows in order with the load of a
