@@ -31,8 +31,10 @@ constexpr std::uint64_t kSizeAfter = kBatch;
 // hundred KB that has its own mapping lies in small pages, and a check with dozens of them misses
 // the TLB more often than not; one that has a huge page of its own costs the kernel 2 MB of
 // zeroing. So, past a first chunk in small pages, chunks are huge pages shared by all the tables.
-// A freed block is kept for the next of its size (tables grow by doubling); the chunks go back
-// with the check. Blocks of a MB and more have mappings of their own, as LargeVector's.
+// Blocks are whole pages, no more (a table sized once for its tuples is seldom a power of two),
+// and a freed block or the end of a chunk too short for the next is kept for a later block it
+// can hold; the chunks go back with the check. Blocks of a MB and more have mappings of their
+// own, as LargeVector's.
 class Arena {
  public:
   Arena() = default;
@@ -45,12 +47,23 @@ class Arena {
   void* allocate(std::size_t bytes) {
     if (bytes < kSmallest) return std::malloc(bytes);
     if (bytes >= kLargest) return large_allocation::allocate(bytes);
-    const std::size_t size = sizeClass(bytes);
-    std::vector<char*>& free = free_[size];
-    if (free.empty()) carve(std::size_t{1} << size);
-    if (free.empty()) return nullptr;
-    char* block = free.back();
-    free.pop_back();
+    const std::size_t size = pagesOf(bytes);
+    // The smallest kept block that holds it, the rest of that kept again.
+    if (const auto it = free_.lower_bound(size); it != free_.end()) {
+      const std::size_t held = it->first;
+      char* block = it->second;
+      free_.erase(it);
+      if (held > size) free_.emplace(held - size, block + size);
+      return block;
+    }
+    if (left_ < size) {
+      if (left_ != 0) free_.emplace(left_, next_);
+      left_ = 0;
+      if (!newChunk()) return nullptr;
+    }
+    char* block = next_;
+    next_ += size;
+    left_ -= size;
     return block;
   }
   void release(void* block, std::size_t bytes) {
@@ -59,12 +72,13 @@ class Arena {
     } else if (bytes >= kLargest) {
       large_allocation::release(block, bytes);
     } else {
-      free_[sizeClass(bytes)].push_back(static_cast<char*>(block));
+      free_.emplace(pagesOf(bytes), static_cast<char*>(block));
     }
   }
 
  private:
-  static constexpr std::size_t kSmallest = std::size_t{4} << 10;
+  static constexpr std::size_t kPage = std::size_t{4} << 10;
+  static constexpr std::size_t kSmallest = kPage;
   static constexpr std::size_t kLargest = std::size_t{1} << 20;
   static constexpr std::size_t kFirstChunk = std::size_t{1} << 20;
   static constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -73,24 +87,8 @@ class Arena {
     std::size_t bytes;
   };
 
-  static std::size_t sizeClass(std::size_t bytes) { return std::bit_width(bytes - 1); }
+  static std::size_t pagesOf(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 
-  // A block of `size` onto its free list, from what is left of the chunk or a new one; what is
-  // left of a chunk too short for it goes to the free lists in blocks of the sizes it holds.
-  void carve(std::size_t size) {
-    if (left_ < size) {
-      while (left_ >= kSmallest) {
-        const std::size_t piece = std::bit_floor(left_);
-        free_[sizeClass(piece)].push_back(next_);
-        next_ += piece;
-        left_ -= piece;
-      }
-      if (!newChunk()) return;
-    }
-    free_[sizeClass(size)].push_back(next_);
-    next_ += size;
-    left_ -= size;
-  }
   bool newChunk() {
     if (chunks_.empty()) {
       void* block =
@@ -122,7 +120,7 @@ class Arena {
     return true;
   }
 
-  std::vector<char*> free_[32];  // by size class, log2 of the size
+  std::multimap<std::size_t, char*> free_;  // kept blocks by size
   std::vector<Chunk> chunks_;
   char* next_ = nullptr;
   std::size_t left_ = 0;
@@ -173,9 +171,9 @@ std::size_t slotsFor(std::size_t entries) {
 class PairNumbers {
  public:
   explicit PairNumbers(Arena& arena) : slots_(ArenaAllocator<Slot>(arena)) {}
-  /// Starts loading the pair's first slot, so that several tables' misses overlap.
-  void prefetch(std::uint64_t pair) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[slotFor(pair)]);
+  /// Where the pair's look-up begins, to load ahead of it; null while there are no slots.
+  const void* firstSlot(std::uint64_t pair) const {
+    return slots_.empty() ? nullptr : &slots_[slotFor(pair)];
   }
   /// The pair's number, `next` when it is new.
   std::uint32_t numberOf(std::uint64_t pair, std::uint32_t next) {
@@ -235,8 +233,8 @@ class TupleNumbers {
     }
     return h;
   }
-  void prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[slotFor(hash)]);
+  const void* firstSlot(std::uint64_t hash) const {
+    return slots_.empty() ? nullptr : &slots_[slotFor(hash)];
   }
   /// The tuple's number, a new one when it is new.
   std::uint32_t numberOf(std::uint64_t hash, const std::uint32_t* tuple, std::size_t width) {
@@ -711,10 +709,17 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
   State& s = *state_;
   s.rowNumbers = numbers;
   s.rowEmpty = empty;
-  const auto inTurn = [rows](auto load, auto look) {
-    for (std::size_t row = 0; row < std::min(kAhead, rows); ++row) load(row);
+  // `at(row)` tells where the row's look-up will load first (or null). The loads are issued
+  // here, not in `at`: the compiler takes a function that only prefetches for one without
+  // effects, and drops the calls.
+  const auto inTurn = [rows](auto at, auto look) {
+    for (std::size_t row = 0; row < std::min(kAhead, rows); ++row) {
+      if (const void* address = at(row); address != nullptr) __builtin_prefetch(address);
+    }
     for (std::size_t row = 0; row < rows; ++row) {
-      if (row + kAhead < rows) load(row + kAhead);
+      if (row + kAhead < rows) {
+        if (const void* address = at(row + kAhead); address != nullptr) __builtin_prefetch(address);
+      }
       look(row);
     }
   };
@@ -725,7 +730,7 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
       for (std::size_t row = 0; row < rows; ++row) {
         s.hashAt(row, i) = TupleNumbers::hashOf(s.pack(row, set), set.packing.words);
       }
-      inTurn([&](std::size_t row) { set.tuples.prefetch(s.hashAt(row, i)); },
+      inTurn([&](std::size_t row) { return set.tuples.firstSlot(s.hashAt(row, i)); },
              [&](std::size_t row) {
                const std::uint32_t* tuple = &set.packed[row * set.packing.words];
                s.tupleAt(row, i) = set.tuples.numberOf(s.hashAt(row, i), tuple, set.packing.words);
@@ -746,7 +751,7 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
     const auto pair = [&](std::size_t row) {
       return (std::uint64_t{s.tupleAt(row, p)} << 32) | s.value(row, set.last);
     };
-    inTurn([&](std::size_t row) { set.numbers.prefetch(pair(row)); },
+    inTurn([&](std::size_t row) { return set.numbers.firstSlot(pair(row)); },
            [&](std::size_t row) {
              const auto next = static_cast<std::uint32_t>(set.parts.size());
              const std::uint32_t tuple = set.numbers.numberOf(pair(row), next);
@@ -758,9 +763,9 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
   for (std::size_t r = 0; r < s.ruleStates.size(); ++r) {
     RuleState& rule = s.ruleStates[r];
     inTurn(
-        [&](std::size_t row) {
+        [&](std::size_t row) -> const void* {
           const std::uint32_t lhs = s.tuple(row, rule.lhs);
-          if (lhs < rule.groups.size()) __builtin_prefetch(&rule.groups[lhs]);
+          return lhs < rule.groups.size() ? &rule.groups[lhs] : nullptr;
         },
         [&](std::size_t row) {
           // An empty field on the left side agrees with no other row.
