@@ -133,7 +133,9 @@ std::vector<std::uint32_t> usedColumns(std::size_t columns, const std::vector<Co
 // is past the batch in it.
 class BatchWork {
  public:
-  static constexpr std::size_t kSlots = 4;
+  // Eight, so that the reader reads on past the short first batches while the checks size their
+  // tables on them (four held 3,840 rows, and it waited).
+  static constexpr std::size_t kSlots = 8;
   static constexpr std::size_t kShortBatches = 16;
 
   BatchWork(TableValues& values, std::vector<std::uint32_t> used,
