@@ -245,11 +245,15 @@ class TupleNumbers {
       Slot& s = slots_[slot];
       if (s.number == kNone) {
         s = {tag, static_cast<std::uint32_t>(size_)};
-        values_.insert(values_.end(), tuple, tuple + width);
+        // Word by word: a tuple is a word or two, and a call to copy or compare costs more.
+        for (std::size_t w = 0; w < width; ++w) values_.push_back(tuple[w]);
         return static_cast<std::uint32_t>(size_++);
       }
-      if (s.tag == tag && std::equal(tuple, tuple + width, &values_[s.number * width])) {
-        return s.number;
+      if (s.tag == tag) {
+        const std::uint32_t* held = &values_[s.number * width];
+        std::size_t w = 0;
+        while (w < width && held[w] == tuple[w]) ++w;
+        if (w == width) return s.number;
       }
     }
   }
@@ -565,11 +569,11 @@ struct TableCheck::State {
   // Packs the sets of three columns and more roomy enough for the rows to come, once for a
   // whole batch of rows: a packing that grows with each small batch would be redone often.
   void makeRoom(const std::uint32_t* rowsNumbers, std::size_t rows) {
-    for (std::uint32_t c : inPacked) {
-      std::uint32_t largest = 0;
-      for (std::size_t row = 0; row < rows; ++row)
-        largest = std::max(largest, rowsNumbers[row * width + c]);
-      most[c] = largest;
+    // Row after row, each row's numbers read once.
+    for (std::uint32_t c : inPacked) most[c] = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+      const std::uint32_t* of = &rowsNumbers[row * width];
+      for (std::uint32_t c : inPacked) most[c] = std::max(most[c], of[c]);
     }
     for (TupleSet& set : sets) {
       if (!set.columns.empty()) set.makeRoom(most);
@@ -734,9 +738,12 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
              [&](std::size_t row) {
                const std::uint32_t* tuple = &set.packed[row * set.packing.words];
                s.tupleAt(row, i) = set.tuples.numberOf(s.hashAt(row, i), tuple, set.packing.words);
-               char anyEmpty = 0;
-               for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
-               s.emptyAt(row, i) = anyEmpty;
+               // Under kEqual no tuple has an empty field, and the flags stay 0.
+               if (s.empty == EmptyFields::kDistinct) {
+                 char anyEmpty = 0;
+                 for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
+                 s.emptyAt(row, i) = anyEmpty;
+               }
              });
       continue;
     }
