@@ -31,6 +31,7 @@ std::vector<reference::TableVerdict> referenceVerdicts(
     const std::vector<std::vector<std::string>>& rows, const std::vector<ColumnRule>& rules,
     EmptyFields empty) {
   std::vector<reference::TableVerdict> wants;
+  wants.reserve(rules.size());
   for (const ColumnRule& rule : rules) {
     wants.push_back(
         reference::referenceVerdict(rows, rule.lhs, rule.rhs, empty == EmptyFields::kDistinct));
