@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -85,7 +86,31 @@ struct RowBatch {
   void check(TableCheck& check) const {
     check.addNumberedRows(numbers.data(), empty.data(), lines);
   }
+  // The rows of a table of `tableBytes` (0 when not known) that begins with this batch, as its
+  // share of the bytes tells: each field's bytes and one for the comma or line end after it.
+  std::uint64_t tableRows(std::uint64_t tableBytes) const {
+    const std::size_t held = bytes.size() + ends.size();
+    if (held == 0) return 0;
+    return static_cast<std::uint64_t>(static_cast<double>(tableBytes) / static_cast<double>(held) *
+                                      static_cast<double>(lines.size()));
+  }
+  // Tells the checks how many rows to expect once the first batch is in, before any has it.
+  void tellRows(std::uint64_t tableBytes,
+                const std::vector<std::unique_ptr<TableCheck>>& checks) const {
+    const std::uint64_t rows = tableRows(tableBytes);
+    if (rows == 0) return;
+    for (const std::unique_ptr<TableCheck>& check : checks) check->expectRows(rows);
+  }
 };
+
+// The size of the table's file, 0 when it is not a file (a pipe, say) or cannot be told.
+std::uint64_t tableBytes(std::string_view path) {
+  std::error_code error;
+  const std::filesystem::path file(path);
+  if (!std::filesystem::is_regular_file(file, error)) return 0;
+  const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+  return error ? 0 : bytes;
+}
 
 // The columns some rule names, ascending.
 std::vector<std::uint32_t> usedColumns(std::size_t columns, const std::vector<ColumnRule>& rules) {
@@ -108,12 +133,15 @@ std::vector<std::uint32_t> usedColumns(std::size_t columns, const std::vector<Co
 // is past the batch in it.
 class BatchWork {
  public:
-  static constexpr std::size_t kSlots = 4;
+  // Eight, so that the reader reads on past the short first batches while the checks size their
+  // tables on them (four held 3,840 rows, and it waited).
+  static constexpr std::size_t kSlots = 8;
   static constexpr std::size_t kShortBatches = 16;
 
   BatchWork(TableValues& values, std::vector<std::uint32_t> used,
-            std::vector<std::unique_ptr<TableCheck>>& checks)
-      : values_(values),
+            std::vector<std::unique_ptr<TableCheck>>& checks, std::uint64_t tableBytes)
+      : tableBytes_(tableBytes),
+        values_(values),
         used_(std::move(used)),
         checks_(checks),
         checked_(checks.size(), 0),
@@ -139,6 +167,7 @@ class BatchWork {
       }
       more = slot->batch.fill(table, RowBatch::rowsOf(filled_));
       if (slot->batch.lines.empty()) break;
+      if (filled_ == 0 && more) slot->batch.tellRows(tableBytes_, checks_);
       {
         const std::lock_guard lock(mutex_);
         slot->numbered = 0;
@@ -232,6 +261,7 @@ class BatchWork {
                                     [&](std::size_t c) { return c == filled_; });
   }
 
+  const std::uint64_t tableBytes_;
   TableValues& values_;
   const std::vector<std::uint32_t> used_;
   std::vector<std::unique_ptr<TableCheck>>& checks_;
@@ -254,12 +284,13 @@ class BatchWork {
 // row in order, so the verdicts are those of one check over all the rules. `start` threads begin;
 // once a short table is read, more join, up to one a check, so that what is left of its work is
 // spread. With one shard, or no thread to be had, this thread does it all, batch after batch. The
-// verdicts view `values`, which must outlive them. False when the table cannot be read; an
-// allocation that fails in a thread is thrown here.
-bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<ColumnRule>& rules,
-                  EmptyFields empty, std::size_t shards, std::size_t start,
-                  std::vector<std::unique_ptr<TableCheck>>& checks, std::uint64_t& rows,
-                  std::vector<RuleVerdict>& verdicts) {
+// verdicts view `values`, which must outlive them. `tableBytes`, the size of the table's file
+// (0 when not known), tells the checks how long a table to expect. False when the table cannot be
+// read; an allocation that fails in a thread is thrown here.
+bool checkSharded(CsvTableReader& table, std::uint64_t tableBytes, TableValues& values,
+                  const std::vector<ColumnRule>& rules, EmptyFields empty, std::size_t shards,
+                  std::size_t start, std::vector<std::unique_ptr<TableCheck>>& checks,
+                  std::uint64_t& rows, std::vector<RuleVerdict>& verdicts) {
   std::vector<std::uint32_t> used = usedColumns(values.columns(), rules);
   for (std::size_t s = 0; s < shards; ++s) {
     std::vector<ColumnRule> part;
@@ -268,7 +299,7 @@ bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<
   }
   bool threaded = shards > 1;
   if (threaded) {
-    BatchWork work(values, used, checks);
+    BatchWork work(values, used, checks, tableBytes);
     std::vector<std::thread> workers;
     workers.reserve(shards);
     std::size_t most = shards;
@@ -307,8 +338,9 @@ bool checkSharded(CsvTableReader& table, TableValues& values, const std::vector<
   if (!threaded) {
     RowBatch batch;
     std::vector<std::string_view> scratch;
-    for (bool more = true; more;) {
+    for (bool more = true, first = true; more; first = false) {
       more = batch.fill(table);
+      if (first && more) batch.tellRows(tableBytes, checks);
       for (std::uint32_t c : used) batch.number(values, c, scratch);
       for (const std::unique_ptr<TableCheck>& check : checks) batch.check(*check);
     }
@@ -356,8 +388,9 @@ DesignRun runValidate(const DesignRequest& request, const Decomposition& record,
     std::vector<std::unique_ptr<TableCheck>> checks;
   };
   auto workings = std::make_shared<Workings>(answer.columns);
-  if (!checkSharded(table, workings->values, rules, request.empty, std::max<std::size_t>(shards, 1),
-                    start, workings->checks, answer.rows, answer.verdicts)) {
+  if (!checkSharded(table, tableBytes(tablePath), workings->values, rules, request.empty,
+                    std::max<std::size_t>(shards, 1), start, workings->checks, answer.rows,
+                    answer.verdicts)) {
     return tableFault(tablePath, *table.error());
   }
 

@@ -22,13 +22,19 @@ constexpr int kEmptySet = -1;
 // them in turn, the load of a look-up kAhead rows on issued, so that the cache misses overlap.
 constexpr std::size_t kBatch = 128;
 constexpr std::size_t kAhead = 32;
+// A table of at most this many rows has its tables sized once, after kSizeAfter rows: a longer
+// one's first rows tell too little of how many distinct tuples it will hold.
+constexpr std::uint64_t kShortRows = std::uint64_t{1} << 16;
+constexpr std::uint64_t kSizeAfter = kBatch;
 
 // The blocks of one check's tables, carved out of chunks of memory it keeps: a table of a few
 // hundred KB that has its own mapping lies in small pages, and a check with dozens of them misses
 // the TLB more often than not; one that has a huge page of its own costs the kernel 2 MB of
 // zeroing. So, past a first chunk in small pages, chunks are huge pages shared by all the tables.
-// A freed block is kept for the next of its size (tables grow by doubling); the chunks go back
-// with the check. Blocks of a MB and more have mappings of their own, as LargeVector's.
+// Blocks are whole pages, no more (a table sized once for its tuples is seldom a power of two),
+// and a freed block or the end of a chunk too short for the next is kept for a later block it
+// can hold; the chunks go back with the check. Blocks of a MB and more have mappings of their
+// own, as LargeVector's.
 class Arena {
  public:
   Arena() = default;
@@ -41,12 +47,23 @@ class Arena {
   void* allocate(std::size_t bytes) {
     if (bytes < kSmallest) return std::malloc(bytes);
     if (bytes >= kLargest) return large_allocation::allocate(bytes);
-    const std::size_t size = sizeClass(bytes);
-    std::vector<char*>& free = free_[size];
-    if (free.empty()) carve(std::size_t{1} << size);
-    if (free.empty()) return nullptr;
-    char* block = free.back();
-    free.pop_back();
+    const std::size_t size = pagesOf(bytes);
+    // The smallest kept block that holds it, the rest of that kept again.
+    if (const auto it = free_.lower_bound(size); it != free_.end()) {
+      const std::size_t held = it->first;
+      char* block = it->second;
+      free_.erase(it);
+      if (held > size) free_.emplace(held - size, block + size);
+      return block;
+    }
+    if (left_ < size) {
+      if (left_ != 0) free_.emplace(left_, next_);
+      left_ = 0;
+      if (!newChunk()) return nullptr;
+    }
+    char* block = next_;
+    next_ += size;
+    left_ -= size;
     return block;
   }
   void release(void* block, std::size_t bytes) {
@@ -55,12 +72,13 @@ class Arena {
     } else if (bytes >= kLargest) {
       large_allocation::release(block, bytes);
     } else {
-      free_[sizeClass(bytes)].push_back(static_cast<char*>(block));
+      free_.emplace(pagesOf(bytes), static_cast<char*>(block));
     }
   }
 
  private:
-  static constexpr std::size_t kSmallest = std::size_t{4} << 10;
+  static constexpr std::size_t kPage = std::size_t{4} << 10;
+  static constexpr std::size_t kSmallest = kPage;
   static constexpr std::size_t kLargest = std::size_t{1} << 20;
   static constexpr std::size_t kFirstChunk = std::size_t{1} << 20;
   static constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -69,24 +87,8 @@ class Arena {
     std::size_t bytes;
   };
 
-  static std::size_t sizeClass(std::size_t bytes) { return std::bit_width(bytes - 1); }
+  static std::size_t pagesOf(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 
-  // A block of `size` onto its free list, from what is left of the chunk or a new one; what is
-  // left of a chunk too short for it goes to the free lists in blocks of the sizes it holds.
-  void carve(std::size_t size) {
-    if (left_ < size) {
-      while (left_ >= kSmallest) {
-        const std::size_t piece = std::bit_floor(left_);
-        free_[sizeClass(piece)].push_back(next_);
-        next_ += piece;
-        left_ -= piece;
-      }
-      if (!newChunk()) return;
-    }
-    free_[sizeClass(size)].push_back(next_);
-    next_ += size;
-    left_ -= size;
-  }
   bool newChunk() {
     if (chunks_.empty()) {
       void* block =
@@ -118,7 +120,7 @@ class Arena {
     return true;
   }
 
-  std::vector<char*> free_[32];  // by size class, log2 of the size
+  std::multimap<std::size_t, char*> free_;  // kept blocks by size
   std::vector<Chunk> chunks_;
   char* next_ = nullptr;
   std::size_t left_ = 0;
@@ -159,18 +161,23 @@ class ArenaAllocator {
 template <class T>
 using ArenaVector = std::vector<T, ArenaAllocator<T>>;
 
+// The slots of a table half full at most with `entries`: a power of two, 64 at least.
+std::size_t slotsFor(std::size_t entries) {
+  return std::max<std::size_t>(64, std::bit_ceil(2 * (entries + 1)));
+}
+
 // Numbers pairs of numbers densely: linear probing over a power-of-two array, half full at most.
 // Nearly every look-up of a long table finds its pair, so the probe is short.
 class PairNumbers {
  public:
   explicit PairNumbers(Arena& arena) : slots_(ArenaAllocator<Slot>(arena)) {}
-  /// Starts loading the pair's first slot, so that several tables' misses overlap.
-  void prefetch(std::uint64_t pair) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[slotFor(pair)]);
+  /// Where the pair's look-up begins, to load ahead of it; null while there are no slots.
+  const void* firstSlot(std::uint64_t pair) const {
+    return slots_.empty() ? nullptr : &slots_[slotFor(pair)];
   }
   /// The pair's number, `next` when it is new.
   std::uint32_t numberOf(std::uint64_t pair, std::uint32_t next) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
+    if (2 * (size_ + 1) > slots_.size()) grow(slots_.empty() ? 64 : slots_.size() * 2);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = slotFor(pair);; slot = (slot + 1) & mask) {
       Slot& s = slots_[slot];
@@ -182,6 +189,11 @@ class PairNumbers {
       if (s.pair == pair) return s.number;
     }
   }
+  /// Makes room for `pairs` in all without growing.
+  void reserve(std::size_t pairs) {
+    const std::size_t slots = slotsFor(pairs);
+    if (slots > slots_.size()) grow(slots);
+  }
 
  private:
   struct Slot {
@@ -191,8 +203,8 @@ class PairNumbers {
   std::size_t slotFor(std::uint64_t pair) const {
     return static_cast<std::size_t>((pair * 0x9e3779b97f4a7c15ULL) >> shift_);
   }
-  void grow() {
-    ArenaVector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2, Slot{}, slots_.get_allocator());
+  void grow(std::size_t slots) {
+    ArenaVector<Slot> old(slots, Slot{}, slots_.get_allocator());
     old.swap(slots_);
     shift_ = 64;
     for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
@@ -221,8 +233,8 @@ class TupleNumbers {
     }
     return h;
   }
-  void prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[slotFor(hash)]);
+  const void* firstSlot(std::uint64_t hash) const {
+    return slots_.empty() ? nullptr : &slots_[slotFor(hash)];
   }
   /// The tuple's number, a new one when it is new.
   std::uint32_t numberOf(std::uint64_t hash, const std::uint32_t* tuple, std::size_t width) {
@@ -233,11 +245,15 @@ class TupleNumbers {
       Slot& s = slots_[slot];
       if (s.number == kNone) {
         s = {tag, static_cast<std::uint32_t>(size_)};
-        values_.insert(values_.end(), tuple, tuple + width);
+        // Word by word: a tuple is a word or two, and a call to copy or compare costs more.
+        for (std::size_t w = 0; w < width; ++w) values_.push_back(tuple[w]);
         return static_cast<std::uint32_t>(size_++);
       }
-      if (s.tag == tag && std::equal(tuple, tuple + width, &values_[s.number * width])) {
-        return s.number;
+      if (s.tag == tag) {
+        const std::uint32_t* held = &values_[s.number * width];
+        std::size_t w = 0;
+        while (w < width && held[w] == tuple[w]) ++w;
+        if (w == width) return s.number;
       }
     }
   }
@@ -247,8 +263,7 @@ class TupleNumbers {
   std::size_t size() const { return size_; }
   /// Makes room for `tuples` in all without growing.
   void reserve(std::size_t tuples, std::size_t width) {
-    std::size_t slots = 64;
-    while (slots < 2 * (tuples + 1)) slots *= 2;
+    const std::size_t slots = slotsFor(tuples);
     if (slots > slots_.size()) grow(width, slots);
     values_.reserve(tuples * width);
   }
@@ -344,6 +359,19 @@ struct TupleSet {
   Packing packing;
   TupleNumbers tuples;                // of packed tuples
   std::vector<std::uint32_t> packed;  // the rows being checked, packed, by row then word
+  std::size_t planned = 0;            // the tuples its tables were sized for
+
+  /// Sizes its tables for `count` tuples in all.
+  void reserve(std::size_t count) {
+    planned = count;
+    if (columns.empty()) {
+      numbers.reserve(count);
+      parts.reserve(count);
+    } else {
+      tuples.reserve(count, packing.words);
+    }
+  }
+  std::size_t size() const { return columns.empty() ? parts.size() : tuples.size(); }
 
   // Packs the columns' numbers of a batch's rows with room for at least twice as many values
   // as `most` (a number by column of the table) needs, packing again the tuples kept: their
@@ -362,7 +390,7 @@ struct TupleSet {
     packing.layOut();
     packed.resize(kBatch * packing.words);
     TupleNumbers repacked(tuples.arena());
-    repacked.reserve(tuples.size(), packing.words);
+    repacked.reserve(std::max(tuples.size(), planned), packing.words);
     std::vector<std::uint32_t> tuple(packing.words);
     for (std::size_t number = 0; number < tuples.size(); ++number) {
       const std::uint32_t* held = tuples.values(static_cast<std::uint32_t>(number), old.words);
@@ -398,6 +426,11 @@ struct RuleState {
   std::uint64_t secondLine = 0;
   std::uint32_t lhsTuple = 0;            // of the first disagreement
   std::vector<std::uint32_t> secondRhs;  // the second row's values, one per right-side column
+
+  void reserve(std::size_t count) {
+    groups.reserve(count);
+    firstLines.reserve(count);
+  }
 };
 
 }  // namespace
@@ -462,6 +495,27 @@ struct TableCheck::State {
   std::vector<char> hasEmpty;          // by row, then set, under kDistinct
   std::vector<std::uint64_t> hashes;   // by row, then set of three columns and more
   std::vector<std::uint32_t> most;     // by column, the largest number of the rows being checked
+  std::uint64_t expected = 0;          // rows in all, an estimate; 0 once the tables are sized
+
+  // Sizes the tables once, after the first rows, when the table is short: a set with a new tuple
+  // in most of those rows is likely a near-key, and its tables would otherwise double through
+  // every size, each a fresh block of pages for the kernel to zero and the last one's entries
+  // copied over. Sized for its share of the rows to come, so still by the distinct tuples.
+  void sizeTables(std::uint64_t seen) {
+    if (seen < kSizeAfter) return;
+    const std::uint64_t rows = std::exchange(expected, 0);
+    if (rows > kShortRows || rows <= seen) return;
+    const auto promise = [&](std::size_t distinct) -> std::size_t {
+      return 2 * distinct < seen ? 0 : static_cast<std::size_t>(distinct * rows / seen);
+    };
+    for (TupleSet& set : sets) {
+      if (set.prefix == kEmptySet && set.columns.empty()) continue;  // one column: no table
+      if (const std::size_t count = promise(set.size()); count != 0) set.reserve(count);
+    }
+    for (RuleState& rule : ruleStates) {
+      if (const std::size_t count = promise(rule.groups.size()); count != 0) rule.reserve(count);
+    }
+  }
 
   int setFor(const std::vector<std::uint32_t>& columns) {
     if (columns.empty()) return kEmptySet;
@@ -515,11 +569,11 @@ struct TableCheck::State {
   // Packs the sets of three columns and more roomy enough for the rows to come, once for a
   // whole batch of rows: a packing that grows with each small batch would be redone often.
   void makeRoom(const std::uint32_t* rowsNumbers, std::size_t rows) {
-    for (std::uint32_t c : inPacked) {
-      std::uint32_t largest = 0;
-      for (std::size_t row = 0; row < rows; ++row)
-        largest = std::max(largest, rowsNumbers[row * width + c]);
-      most[c] = largest;
+    // Row after row, each row's numbers read once.
+    for (std::uint32_t c : inPacked) most[c] = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+      const std::uint32_t* of = &rowsNumbers[row * width];
+      for (std::uint32_t c : inPacked) most[c] = std::max(most[c], of[c]);
     }
     for (TupleSet& set : sets) {
       if (!set.columns.empty()) set.makeRoom(most);
@@ -627,6 +681,8 @@ void TableCheck::addRow(std::span<const std::string_view> fields, std::uint64_t 
   if (s.buffered == kBatch) checkBuffered();
 }
 
+void TableCheck::expectRows(std::uint64_t rows) { state_->expected = rows; }
+
 void TableCheck::addNumberedRows(const std::uint32_t* numbers, const char* empty,
                                  std::span<const std::uint64_t> lines) {
   assert(state_->buffered == 0 && "rows come all as fields or all numbered");
@@ -637,6 +693,7 @@ void TableCheck::addNumberedRows(const std::uint32_t* numbers, const char* empty
     const std::size_t rows = std::min(kBatch, lines.size() - begin);
     check(numbers + begin * columns, empty + begin * columns, lines.data() + begin, rows);
   }
+  if (state_->expected != 0) state_->sizeTables(rows_);
 }
 
 void TableCheck::checkBuffered() {
@@ -645,6 +702,7 @@ void TableCheck::checkBuffered() {
   s.buffered = 0;
   s.makeRoom(s.numbers.data(), rows);
   if (rows != 0) check(s.numbers.data(), s.isEmpty.data(), s.lines.data(), rows);
+  if (s.expected != 0) s.sizeTables(rows_);
 }
 
 // Each set's look-ups, and then each rule's, go through the rows in order with the load of a
@@ -655,10 +713,17 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
   State& s = *state_;
   s.rowNumbers = numbers;
   s.rowEmpty = empty;
-  const auto inTurn = [rows](auto load, auto look) {
-    for (std::size_t row = 0; row < std::min(kAhead, rows); ++row) load(row);
+  // `at(row)` tells where the row's look-up will load first (or null). The loads are issued
+  // here, not in `at`: the compiler takes a function that only prefetches for one without
+  // effects, and drops the calls.
+  const auto inTurn = [rows](auto at, auto look) {
+    for (std::size_t row = 0; row < std::min(kAhead, rows); ++row) {
+      if (const void* address = at(row); address != nullptr) __builtin_prefetch(address);
+    }
     for (std::size_t row = 0; row < rows; ++row) {
-      if (row + kAhead < rows) load(row + kAhead);
+      if (row + kAhead < rows) {
+        if (const void* address = at(row + kAhead); address != nullptr) __builtin_prefetch(address);
+      }
       look(row);
     }
   };
@@ -669,13 +734,16 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
       for (std::size_t row = 0; row < rows; ++row) {
         s.hashAt(row, i) = TupleNumbers::hashOf(s.pack(row, set), set.packing.words);
       }
-      inTurn([&](std::size_t row) { set.tuples.prefetch(s.hashAt(row, i)); },
+      inTurn([&](std::size_t row) { return set.tuples.firstSlot(s.hashAt(row, i)); },
              [&](std::size_t row) {
                const std::uint32_t* tuple = &set.packed[row * set.packing.words];
                s.tupleAt(row, i) = set.tuples.numberOf(s.hashAt(row, i), tuple, set.packing.words);
-               char anyEmpty = 0;
-               for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
-               s.emptyAt(row, i) = anyEmpty;
+               // Under kEqual no tuple has an empty field, and the flags stay 0.
+               if (s.empty == EmptyFields::kDistinct) {
+                 char anyEmpty = 0;
+                 for (std::uint32_t c : set.columns) anyEmpty |= s.fieldEmpty(row, c);
+                 s.emptyAt(row, i) = anyEmpty;
+               }
              });
       continue;
     }
@@ -690,7 +758,7 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
     const auto pair = [&](std::size_t row) {
       return (std::uint64_t{s.tupleAt(row, p)} << 32) | s.value(row, set.last);
     };
-    inTurn([&](std::size_t row) { set.numbers.prefetch(pair(row)); },
+    inTurn([&](std::size_t row) { return set.numbers.firstSlot(pair(row)); },
            [&](std::size_t row) {
              const auto next = static_cast<std::uint32_t>(set.parts.size());
              const std::uint32_t tuple = set.numbers.numberOf(pair(row), next);
@@ -702,9 +770,9 @@ void TableCheck::check(const std::uint32_t* numbers, const char* empty, const st
   for (std::size_t r = 0; r < s.ruleStates.size(); ++r) {
     RuleState& rule = s.ruleStates[r];
     inTurn(
-        [&](std::size_t row) {
+        [&](std::size_t row) -> const void* {
           const std::uint32_t lhs = s.tuple(row, rule.lhs);
-          if (lhs < rule.groups.size()) __builtin_prefetch(&rule.groups[lhs]);
+          return lhs < rule.groups.size() ? &rule.groups[lhs] : nullptr;
         },
         [&](std::size_t row) {
           // An empty field on the left side agrees with no other row.

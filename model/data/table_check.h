@@ -80,6 +80,10 @@ class TableCheck {
   /// them, by the values given to the constructor.
   void addNumberedRows(const std::uint32_t* numbers, const char* empty,
                        std::span<const std::uint64_t> lines);
+  /// An estimate of the rows there will be in all, before they come. A short table's tables
+  /// are then sized once, after the first rows, for the distinct tuples those promise, instead
+  /// of growing through every size; the verdicts are the same either way.
+  void expectRows(std::uint64_t rows);
   std::uint64_t rows() const { return rows_; }
   /// Every rule's verdict, in the rules' order, over every row taken so far.
   std::vector<RuleVerdict> verdicts();

@@ -26,14 +26,27 @@ std::vector<std::string_view> valuesOver(const std::vector<std::string>& row,
   return values;
 }
 
-// Each rule's verdict against the definition over every pair of rows, the header being line 1.
-void expectReferenceVerdicts(const std::vector<RuleVerdict>& verdicts,
-                             const std::vector<std::vector<std::string>>& rows,
-                             const std::vector<ColumnRule>& rules, EmptyFields empty) {
+// Each rule's verdict by the definition over every pair of rows.
+std::vector<reference::TableVerdict> referenceVerdicts(
+    const std::vector<std::vector<std::string>>& rows, const std::vector<ColumnRule>& rules,
+    EmptyFields empty) {
+  std::vector<reference::TableVerdict> wants;
+  wants.reserve(rules.size());
+  for (const ColumnRule& rule : rules) {
+    wants.push_back(
+        reference::referenceVerdict(rows, rule.lhs, rule.rhs, empty == EmptyFields::kDistinct));
+  }
+  return wants;
+}
+
+// Each rule's verdict against `wants`, the reference's, the header being line 1.
+void expectVerdicts(const std::vector<RuleVerdict>& verdicts,
+                    const std::vector<reference::TableVerdict>& wants,
+                    const std::vector<std::vector<std::string>>& rows,
+                    const std::vector<ColumnRule>& rules) {
   ASSERT_EQ(verdicts.size(), rules.size());
   for (std::size_t k = 0; k < rules.size(); ++k) {
-    const reference::TableVerdict want = reference::referenceVerdict(
-        rows, rules[k].lhs, rules[k].rhs, empty == EmptyFields::kDistinct);
+    const reference::TableVerdict& want = wants[k];
     ASSERT_EQ(verdicts[k].holds, want.holds) << k;
     EXPECT_EQ(verdicts[k].rowsInvolved, want.rowsInvolved) << k;
     if (want.holds) continue;
@@ -41,6 +54,29 @@ void expectReferenceVerdicts(const std::vector<RuleVerdict>& verdicts,
     EXPECT_EQ(verdicts[k].secondLine, want.second + 2) << k;
     EXPECT_EQ(verdicts[k].firstValues, valuesOver(rows[want.first], rules[k])) << k;
     EXPECT_EQ(verdicts[k].secondValues, valuesOver(rows[want.second], rules[k])) << k;
+  }
+}
+
+// Feeds the rows to `check` through `values` in batches of 1 to `most` rows, the header being
+// line 1.
+void addInBatches(const std::vector<std::vector<std::string>>& rows, TableValues& values,
+                  TableCheck& check, std::mt19937& random, int most) {
+  const std::size_t columns = values.columns();
+  for (std::size_t begin = 0; begin < rows.size();) {
+    const std::size_t count = std::min<std::size_t>(
+        rows.size() - begin,
+        static_cast<std::size_t>(std::uniform_int_distribution<int>(1, most)(random)));
+    std::vector<std::uint32_t> numbers(count * columns);
+    std::vector<char> isEmpty(count * columns);
+    std::vector<std::uint64_t> lines;
+    for (std::size_t r = begin; r < begin + count; ++r) lines.push_back(r + 2);
+    for (std::uint32_t c = 0; c < columns; ++c) {
+      std::vector<std::string_view> fields;
+      for (std::size_t r = begin; r < begin + count; ++r) fields.push_back(rows[r][c]);
+      values.numberColumn(c, fields, numbers.data(), isEmpty.data());
+    }
+    check.addNumberedRows(numbers.data(), isEmpty.data(), lines);
+    begin += count;
   }
 }
 
@@ -126,7 +162,7 @@ TEST(TableCheckDifferentialTest, WideLeftSides) {
           const std::vector<std::string_view> fields(rows[r].begin(), rows[r].end());
           check.addRow(fields, r + 2);
         }
-        expectReferenceVerdicts(check.verdicts(), rows, rules, empty);
+        expectVerdicts(check.verdicts(), referenceVerdicts(rows, rules, empty), rows, rules);
       }
     }
   }
@@ -181,27 +217,14 @@ TEST(TableCheckDifferentialTest, PackedTuplesSurviveGrowingValues) {
       TableValues values(columns);
       TableCheck numbered(values, rules, empty);
       TableCheck single(columns, rules, empty);
-      for (std::size_t begin = 0; begin < rows.size();) {
-        const std::size_t count =
-            std::min<std::size_t>(rows.size() - begin, static_cast<std::size_t>(uniform(1, 200)));
-        std::vector<std::uint32_t> numbers(count * columns);
-        std::vector<char> isEmpty(count * columns);
-        std::vector<std::uint64_t> lines;
-        for (std::size_t r = begin; r < begin + count; ++r) lines.push_back(r + 2);
-        for (std::uint32_t c = 0; c < columns; ++c) {
-          std::vector<std::string_view> fields;
-          for (std::size_t r = begin; r < begin + count; ++r) fields.push_back(rows[r][c]);
-          values.numberColumn(c, fields, numbers.data(), isEmpty.data());
-        }
-        numbered.addNumberedRows(numbers.data(), isEmpty.data(), lines);
-        for (std::size_t r = begin; r < begin + count; ++r) {
-          const std::vector<std::string_view> fields(rows[r].begin(), rows[r].end());
-          single.addRow(fields, r + 2);
-        }
-        begin += count;
+      addInBatches(rows, values, numbered, random, 200);
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<std::string_view> fields(rows[r].begin(), rows[r].end());
+        single.addRow(fields, r + 2);
       }
+      const std::vector<reference::TableVerdict> wants = referenceVerdicts(rows, rules, empty);
       for (TableCheck* check : {&numbered, &single}) {
-        expectReferenceVerdicts(check->verdicts(), rows, rules, empty);
+        expectVerdicts(check->verdicts(), wants, rows, rules);
       }
     }
   }
@@ -234,6 +257,57 @@ TEST(TableCheckDifferentialTest, ManyDistinctTuplesKeepTheirGroups) {
     EXPECT_EQ(verdicts[i].rowsInvolved, want.rowsInvolved) << i;
     EXPECT_EQ(verdicts[i].firstLine, want.first + 2) << i;
     EXPECT_EQ(verdicts[i].secondLine, want.second + 2) << i;
+  }
+}
+
+// Told how many rows to expect, a short table's tables are sized once after its first rows for
+// the tuples those promise. Estimates right, low, high and past a short table, on near-keys of
+// two columns and of many, left sides of a few tuples, and a column that gains values all along,
+// so that tables sized early still grow and wide tuples are packed again after the sizing; rows
+// as fields and numbered in batches, against every pair of rows.
+TEST(TableCheckDifferentialTest, TablesSizedFromExpectedRows) {
+  const std::vector<ColumnRule> rules = {{{0, 1}, {4}},       {{0, 1, 2}, {3}}, {{1, 3}, {4}},
+                                         {{0, 2, 3, 4}, {1}}, {{2}, {1}},       {{1, 3, 4}, {0}}};
+  for (std::uint32_t seed = 70000; seed < 70016; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto uniform = [&](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const int rowCount = uniform(130, 700);
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < rowCount; ++r) {
+      // Now and then a row comes again, so that near-keys fail too.
+      if (r > 0 && uniform(0, 49) == 0) {
+        rows.push_back(rows[static_cast<std::size_t>(uniform(0, r - 1))]);
+        rows.back()[static_cast<std::size_t>(uniform(0, 4))] += "x";
+        continue;
+      }
+      rows.push_back({std::to_string(uniform(0, 4 * rowCount)), std::to_string(uniform(0, 3)),
+                      std::to_string(r / 3), std::to_string(uniform(0, 5)),
+                      uniform(0, 19) == 0 ? "" : std::to_string(uniform(0, 1))});
+    }
+    const std::uint64_t n = rows.size();
+    for (const EmptyFields empty : {EmptyFields::kEqual, EmptyFields::kDistinct}) {
+      const std::vector<reference::TableVerdict> wants = referenceVerdicts(rows, rules, empty);
+      for (const std::uint64_t expected : {n, n / 2, 3 * n, n / 40, std::uint64_t{1} << 20}) {
+        SCOPED_TRACE("expected " + std::to_string(expected));
+        TableValues values(5);
+        TableCheck numbered(values, rules, empty);
+        TableCheck single(5, rules, empty);
+        numbered.expectRows(expected);
+        single.expectRows(expected);
+        addInBatches(rows, values, numbered, random, 300);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+          const std::vector<std::string_view> fields(rows[r].begin(), rows[r].end());
+          single.addRow(fields, r + 2);
+        }
+        for (TableCheck* check : {&numbered, &single}) {
+          expectVerdicts(check->verdicts(), wants, rows, rules);
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
   }
 }
 
