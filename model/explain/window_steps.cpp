@@ -190,6 +190,8 @@ std::optional<WindowSteps::Way> WindowSteps::find(std::span<const AttributeId> r
   const std::size_t u = gainedAt_[target];
   if (u == kNone) return std::nullopt;
   const std::size_t begin = begin_[u];
+  // No position of the chain is far enough back, or every step there is from one name.
+  if (u - begin < shortest || wide_[u + 1] == wide_[begin]) return std::nullopt;
   seen_.clear();
   for (AttributeId a : reached) seen_.insert(a);
   const auto held = [&](std::size_t t) {
@@ -201,6 +203,7 @@ std::optional<WindowSteps::Way> WindowSteps::find(std::span<const AttributeId> r
   for (AttributeId a : reached) {
     const std::size_t p = gainedAt_[a];
     if (p == kNone || p >= u || begin_[p] != begin || p + 1 >= first) continue;
+    if (u - (p + 1) < shortest) continue;  // too close to count, and no earlier one is passed
     if (held(p + 1)) first = p + 1;
   }
   if (first == kNone || u - first < shortest) return std::nullopt;
