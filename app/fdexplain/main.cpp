@@ -161,21 +161,22 @@ int explain(int argc, char** argv) {
 #if defined(__GLIBC__)
 // The heap grows in large strides: the explanation allocates in many small pieces as it goes,
 // and growing the heap a little at a time costs a system call and fresh page faults each time.
-// Pages of the stride are only touched when used, so the peak does not grow with it. The first
-// stride is taken now and asked for in huge pages, where the kernel offers them: the lemmas and
-// the steps fill it a page fault per 2 MB rather than per 4 KB (a quarter of window's time).
+// Pages of the stride are only touched when used. The first stride is taken now and asked for in
+// huge pages, where the kernel offers them: the lemmas and the steps fill it a page fault per
+// 2 MB rather than per 4 KB (a quarter of window's time), for a peak a few MB higher.
 void growHeapInStrides() {
   constexpr std::size_t kMappedAlone = 128 << 10;  // malloc's threshold for a mapping of its own
-  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::size_t kPage = 4096;
   mallopt(M_TOP_PAD, kHeapStride);
   const std::size_t top = mallinfo2().keepcost;
   if (top + kPage >= kMappedAlone) return;
-  const auto end = [] { return reinterpret_cast<std::uintptr_t>(sbrk(0)); };
-  const std::uintptr_t from = (end() + kPage - 1) / kPage * kPage;
+  char* const before = static_cast<char*>(sbrk(0));
+  const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(before) % kPage;
+  char* const from = misaligned == 0 ? before : before + (kPage - misaligned);
   void* const probe = std::malloc(top + kPage);  // more than the top holds: the heap grows
   if (probe == nullptr) return;
-  const std::uintptr_t to = end();
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  char* const to = static_cast<char*>(sbrk(0));
+  if (to > from) madvise(from, static_cast<std::size_t>(to - from), MADV_HUGEPAGE);
   std::free(probe);
 }
 #endif
