@@ -808,8 +808,10 @@ const JoinExplanation& Explainer::join() {
     for (const SchemaStep& step : growth->steps) {
       DerivationStep& out = join_.steps.emplace_back();
       out.schema = step.schema;
-      ranksInto(step.from, out.from);
-      ranksInto(step.gained, out.gained);
+      out.from.assign(step.from.begin(), step.from.end());
+      toRanks(out.from);
+      out.gained.assign(step.gained.begin(), step.gained.end());
+      toRanks(out.gained);
     }
   } else {
     join_.test = result;
