@@ -13,10 +13,13 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
 #endif
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +41,7 @@ constexpr int kAllPreserved = 0;
 constexpr int kSomeLost = 1;
 constexpr int kFailure = 2;
 constexpr int kHeapStride = 64 << 20;
+constexpr std::size_t kHugePagesFrom = 4 << 10;  // bytes of input
 
 constexpr std::string_view kUsage = "usage: fdexplain [--json] [--chase-memory MB] infile.txt";
 constexpr std::string_view kHelp =
@@ -80,10 +84,39 @@ std::optional<std::size_t> chaseMemoryOf(std::string_view value) {
   return megabytes * fdp::kMegabyte;
 }
 
+#if defined(__GLIBC__)
+// The heap grows in large strides: the explanation allocates in many small pieces as it goes,
+// and growing the heap a little at a time costs a system call and fresh page faults each time.
+// Pages of the stride are only touched when used.
+void growHeapInStrides() { mallopt(M_TOP_PAD, kHeapStride); }
+
+// The next stride is taken now and asked for in huge pages, where the kernel offers them: the
+// lemmas and the steps fill it a page fault per 2 MB rather than per 4 KB (a quarter of window's
+// time), for a peak a few MB higher. Below a few KB of input the first huge page costs more than
+// the faults it saves.
+void takeStrideInHugePages() {
+  constexpr std::size_t kMappedAlone = 128 << 10;  // malloc's threshold for a mapping of its own
+  constexpr std::size_t kPage = 4096;
+  const std::size_t top = mallinfo2().keepcost;
+  if (top + kPage >= kMappedAlone) return;
+  char* const before = static_cast<char*>(sbrk(0));
+  const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(before) % kPage;
+  char* const from = misaligned == 0 ? before : before + (kPage - misaligned);
+  void* const probe = std::malloc(top + kPage);  // more than the top holds: the heap grows
+  if (probe == nullptr) return;
+  char* const to = static_cast<char*>(sbrk(0));
+  if (to > from) madvise(from, static_cast<std::size_t>(to - from), MADV_HUGEPAGE);
+  std::free(probe);
+}
+#endif
+
 int run(const std::string& inputPath, bool json, bool strict, std::size_t chaseMemory) {
   int error = 0;
   const std::optional<fdp::InputFile> input = fdp::InputFile::open(inputPath.c_str(), &error);
   if (!input) return fail("cannot open this file: ", inputPath + ": " + fdp::openFailure(error));
+#if defined(__GLIBC__)
+  if (input->sizeHint() >= kHugePagesFrom) takeStrideInHugePages();
+#endif
   fdp::LineReader reader = fdp::LineReader::fromDescriptor(input->fd());
   // The record and the explainer stay for the process's end to take back whole: freeing their
   // pieces one by one costs a tenth of a large run. Held from static storage, so they count as
@@ -159,10 +192,7 @@ int explain(int argc, char** argv) {
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-  // The heap grows in large strides: the explanation allocates in many small pieces as it goes,
-  // and growing the heap a little at a time costs a system call and fresh page faults each time.
-  // Pages of the stride are only touched when used, so the peak does not grow with it.
-  mallopt(M_TOP_PAD, kHeapStride);
+  growHeapInStrides();
 #endif
   return fdp::runCatching(explain, argc, argv, kFailure);
 }

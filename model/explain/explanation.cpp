@@ -797,10 +797,24 @@ RankSet Explainer::unheld() const {
 const JoinExplanation& Explainer::join() {
   if (lossless_) return join_;
   lossless_.emplace(record_, engine_, chaseMemory_);
-  join_.test = lossless_->result();
-  if (auto* growth = std::get_if<JoinTest::Growth>(&join_.test.certificate)) {
-    join_.steps = ranked(std::move(growth->steps));
-    growth->steps.clear();
+  const JoinTest& result = lossless_->result();
+  if (const auto* growth = std::get_if<JoinTest::Growth>(&result.certificate)) {
+    // Its steps are ranked straight from the test's: a copy of them would be thrown away.
+    join_.test.rows = result.rows;
+    join_.test.columns = result.columns;
+    join_.test.memoryBound = result.memoryBound;
+    join_.test.certificate = JoinTest::Growth{growth->from, {}};
+    join_.steps.reserve(growth->steps.size());
+    for (const SchemaStep& step : growth->steps) {
+      DerivationStep& out = join_.steps.emplace_back();
+      out.schema = step.schema;
+      out.from.assign(step.from.begin(), step.from.end());
+      toRanks(out.from);
+      out.gained.assign(step.gained.begin(), step.gained.end());
+      toRanks(out.gained);
+    }
+  } else {
+    join_.test = result;
   }
   if (const auto* unheld = std::get_if<JoinTest::Unheld>(&join_.test.certificate)) {
     join_.unheld = order_.rankOf[unheld->attribute];

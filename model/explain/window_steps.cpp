@@ -125,27 +125,34 @@ WindowSteps::WindowSteps(const Decomposition& record, std::span<const std::uint3
     std::size_t& at = gainedAt_[gained_[t]];
     if (at == kNone || length[begin_[at]] < length[begin_[t]]) at = t;
   }
-  // The windows, from each chain's end back: W(t) = W(t+1) - gained(t) + from(t).
-  std::vector<std::vector<AttributeId>> windows(n);
-  std::vector<AttributeId> merged;
+  // The windows, from each chain's end back: W(t) = W(t+1) - gained(t) + from(t). They are
+  // laid out back to front in one array first, then turned round.
+  std::vector<AttributeId> backwards, window, merged, sorted;
+  std::vector<std::size_t> backBegin(n, 0);
   for (std::size_t t = n; t-- > 0;) {
-    std::vector<AttributeId>& w = windows[t];
     if (t + 1 < n && begin_[t + 1] == begin_[t]) {
-      w = windows[t + 1];
-      std::erase(w, gained_[t]);
+      std::erase(window, gained_[t]);
+    } else {
+      window.clear();
     }
     const auto f = from(t);
-    merged.clear();
-    std::vector<AttributeId> sorted(f.begin(), f.end());
+    sorted.assign(f.begin(), f.end());
     std::sort(sorted.begin(), sorted.end());
-    std::set_union(w.begin(), w.end(), sorted.begin(), sorted.end(), std::back_inserter(merged));
-    w = merged;
+    merged.clear();
+    std::set_union(window.begin(), window.end(), sorted.begin(), sorted.end(),
+                   std::back_inserter(merged));
+    window.swap(merged);
+    backBegin[t] = backwards.size();
+    backwards.insert(backwards.end(), window.begin(), window.end());
   }
   wide_.assign(1, 0);
   for (std::size_t t = 0; t < n; ++t) wide_.push_back(wide_.back() + (from(t).size() > 1 ? 1 : 0));
+  windows_.reserve(backwards.size());
   windowBegin_.push_back(0);
   for (std::size_t t = 0; t < n; ++t) {
-    windows_.insert(windows_.end(), windows[t].begin(), windows[t].end());
+    const std::size_t end = t == 0 ? backwards.size() : backBegin[t - 1];
+    windows_.insert(windows_.end(), backwards.begin() + static_cast<std::ptrdiff_t>(backBegin[t]),
+                    backwards.begin() + static_cast<std::ptrdiff_t>(end));
     windowBegin_.push_back(windows_.size());
   }
   seen_.resize(names);
@@ -190,6 +197,8 @@ std::optional<WindowSteps::Way> WindowSteps::find(std::span<const AttributeId> r
   const std::size_t u = gainedAt_[target];
   if (u == kNone) return std::nullopt;
   const std::size_t begin = begin_[u];
+  // No position of the chain is far enough back, or every step there is from one name.
+  if (u - begin < shortest || wide_[u + 1] == wide_[begin]) return std::nullopt;
   seen_.clear();
   for (AttributeId a : reached) seen_.insert(a);
   const auto held = [&](std::size_t t) {
@@ -201,6 +210,7 @@ std::optional<WindowSteps::Way> WindowSteps::find(std::span<const AttributeId> r
   for (AttributeId a : reached) {
     const std::size_t p = gainedAt_[a];
     if (p == kNone || p >= u || begin_[p] != begin || p + 1 >= first) continue;
+    if (u - (p + 1) < shortest) continue;  // too close to count, and no earlier one is passed
     if (held(p + 1)) first = p + 1;
   }
   if (first == kNone || u - first < shortest) return std::nullopt;
