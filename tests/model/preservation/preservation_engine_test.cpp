@@ -17,6 +17,7 @@
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
+#include "tests/support/sized_input.h"
 
 namespace fdp {
 namespace {
@@ -367,6 +368,35 @@ TEST(PreservationEngineTest, WindowChainsAgreeWithTheReference) {
     }
   }
   EXPECT_GT(lost, 600) << preserved;
+  EXPECT_GT(preserved, 600) << lost;
+}
+
+// Inputs of some kilobytes over many names: one large strongly connected part of the dependency
+// graph that most growths enter, names upstream and downstream of it in the same schemas, and
+// thousands of lost dependencies, so that steps skip names their start cannot reach and growths
+// take their bound from a step's own closure (every step's with longClosure 0).
+TEST(PreservationEngineTest, KilobyteInputsAgreeWithTheReference) {
+  std::mt19937 random(4242);
+  int lost = 0, preserved = 0;
+  for (int i = 0; i < 60; ++i) {
+    const std::string input = test_support::sizedRandomInput(random, 1000 + 150 * (i % 6));
+    SCOPED_TRACE(input.substr(0, 200));
+    const Decomposition record = parse(input);
+    const reference::ReferenceDecomposition slow = reference::parseInput(input);
+    std::vector<bool> expected;
+    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+      expected.push_back(
+          slow.preserves({namesOf(record, record.lhsIds(d)), namesOf(record, record.rhsIds(d))}));
+      (expected.back() ? preserved : lost) += 1;
+    }
+    for (std::size_t longClosure : {std::size_t{0}, std::size_t{64}}) {
+      PreservationEngine engine(record, longClosure);
+      for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+        ASSERT_EQ(engine.preserves(d), expected[d]) << "dependency " << d << ", " << longClosure;
+      }
+    }
+  }
+  EXPECT_GT(lost, 2000) << preserved;
   EXPECT_GT(preserved, 600) << lost;
 }
 
