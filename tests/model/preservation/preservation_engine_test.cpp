@@ -30,6 +30,19 @@ reference::Names namesOf(const Decomposition& record, std::span<const AttributeI
   return names;
 }
 
+// The reference's verdict on each dependency, counted into `lost` and `preserved`.
+std::vector<bool> referenceVerdicts(const Decomposition& record, const std::string& input,
+                                    int& lost, int& preserved) {
+  const reference::ReferenceDecomposition slow = reference::parseInput(input);
+  std::vector<bool> verdicts;
+  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+    verdicts.push_back(
+        slow.preserves({namesOf(record, record.lhsIds(d)), namesOf(record, record.rhsIds(d))}));
+    (verdicts.back() ? preserved : lost) += 1;
+  }
+  return verdicts;
+}
+
 // Shapes that make single-attribute cycles, shared left sides and chains through several
 // schemas likely, so that every shortcut is taken often.
 const test_support::RandomInputShape kShapes[] = {
@@ -350,13 +363,7 @@ TEST(PreservationEngineTest, WindowChainsAgreeWithTheReference) {
     const std::string input = windowChainInput(random);
     SCOPED_TRACE(input);
     const Decomposition record = parse(input);
-    const reference::ReferenceDecomposition slow = reference::parseInput(input);
-    std::vector<bool> expected;
-    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-      expected.push_back(
-          slow.preserves({namesOf(record, record.lhsIds(d)), namesOf(record, record.rhsIds(d))}));
-      (expected.back() ? preserved : lost) += 1;
-    }
+    const std::vector<bool> expected = referenceVerdicts(record, input, lost, preserved);
     const bool all = std::all_of(expected.begin(), expected.end(), [](bool p) { return p; });
     // Every dependency through the bulk passes first, or only once many are left.
     for (std::size_t together : {std::size_t{1}, std::size_t{64}}) {
@@ -382,13 +389,7 @@ TEST(PreservationEngineTest, KilobyteInputsAgreeWithTheReference) {
     const std::string input = test_support::sizedRandomInput(random, 1000 + 150 * (i % 6));
     SCOPED_TRACE(input.substr(0, 200));
     const Decomposition record = parse(input);
-    const reference::ReferenceDecomposition slow = reference::parseInput(input);
-    std::vector<bool> expected;
-    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-      expected.push_back(
-          slow.preserves({namesOf(record, record.lhsIds(d)), namesOf(record, record.rhsIds(d))}));
-      (expected.back() ? preserved : lost) += 1;
-    }
+    const std::vector<bool> expected = referenceVerdicts(record, input, lost, preserved);
     for (std::size_t longClosure : {std::size_t{0}, std::size_t{64}}) {
       PreservationEngine engine(record, longClosure);
       for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
