@@ -385,7 +385,7 @@ TEST(PreservationEngineTest, WindowChainsAgreeWithTheReference) {
 TEST(PreservationEngineTest, KilobyteInputsAgreeWithTheReference) {
   std::mt19937 random(4242);
   int lost = 0, preserved = 0;
-  for (int i = 0; i < 60; ++i) {
+  for (std::size_t i = 0; i < 60; ++i) {
     const std::string input = test_support::sizedRandomInput(random, 1000 + 150 * (i % 6));
     SCOPED_TRACE(input.substr(0, 200));
     const Decomposition record = parse(input);
