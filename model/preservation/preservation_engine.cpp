@@ -48,8 +48,6 @@ void PreservationEngine::prepareGrowth() {
     if (!schemasOf(a).empty()) freeAttributes_.push_back(a);
   }
   groups_.emplace(record_);
-  // Nodes: the attributes, then one per dependency, between its left and its right side.
-  component_ = strongComponents(dependencyGraph(record_, record_.names().size()), &discovery_);
   groupFired_.resize(groups_->groupCount());
   clusterFired_.resize(groups_->clusterCount());
   targetsInCluster_.resize(groups_->clusterCount());
@@ -313,10 +311,23 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
   finishStep(schema, std::move(gained), steps);
 }
 
+void PreservationEngine::numberComponents() {
+  // Many inputs are decided without a growth, or lost by the walks of gainable alone.
+  if (!component_.empty()) return;
+  // Nodes: the attributes, then one per dependency, between its left and its right side.
+  component_ = strongComponents(dependencyGraph(record_, record_.names().size()), &discovery_);
+  // Only the names' numbers are asked for, all through the growths.
+  for (auto* numbers : {&component_, &discovery_}) {
+    numbers->resize(record_.names().size());
+    numbers->shrink_to_fit();
+  }
+}
+
 void PreservationEngine::grow(std::span<const AttributeId> start,
                               std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
                               bool useProven) {
   prepareGrowth();
+  numberComponents();
   z_->clear();
   for (StampedSet* set : {&targetSet_, &groupFired_, &clusterFired_}) set->clear();
   pending_.clear();
@@ -537,7 +548,7 @@ std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t in
 }
 
 std::vector<std::uint64_t> PreservationEngine::leftSideRanks() {
-  prepareGrowth();
+  numberComponents();
   const std::vector<std::uint32_t>& component = component_;
   const std::vector<std::uint32_t>& discovery = discovery_;
   // Downstream components first; inside one, the names the search met last first, as they lie

@@ -87,6 +87,7 @@ class PreservationEngine {
   std::vector<std::uint32_t> loseUnfed(std::vector<std::uint32_t> open);
   bool insideOneSchema(std::size_t index);
   void prepareGrowth();
+  void numberComponents();
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
             std::vector<SchemaStep>* steps, bool useProven);
   void addToZ(AttributeId attribute);
@@ -151,8 +152,8 @@ class PreservationEngine {
   std::optional<ClosureEngine> hubClosure_;   // closure of a hub, to tell whether it may gain
   std::optional<SchemaGroups> groups_;
   std::vector<AttributeId> freeAttributes_;  // in the closure of nothing and in some schema
-  // Per node of the dependency graph (the names, then one per dependency): its strongly
-  // connected component, numbered upstream, and when the search met it.
+  // Per name: its strongly connected component of the dependency graph, numbered upstream, and
+  // when the search met it. Numbered before the first growth.
   std::vector<std::uint32_t> component_;
   std::vector<std::uint32_t> discovery_;
 
