@@ -157,9 +157,14 @@ void PreservationEngine::applyCheapRules(std::span<const AttributeId> target,
   }
 }
 
-void PreservationEngine::computeBound() {
+void PreservationEngine::computeBound(const ClosureEngine* same) {
   // Z never leaves the closure of its start.
-  leftClosure_->compute(start_);
+  if (same != nullptr) {
+    leftClosure_->clear();
+    for (AttributeId a : same->members()) leftClosure_->insert(a);
+  } else {
+    leftClosure_->compute(start_);
+  }
   boundReady_ = true;
   if (recording_) return;
   // Only the attributes of the bound count as pending from now on.
@@ -183,17 +188,22 @@ PreservationEngine::StepStart PreservationEngine::startStep(std::span<const Attr
   from_.clear();
   StepStart start;
   start.rememberable = StepClosures::fits(members.size());
+  std::uint32_t upstream = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {
     const AttributeId a = members[i];
     stepSet_.insert(a);
     if (inZ(a)) {
       from_.push_back(a);
+      upstream = std::max(upstream, component_[a]);
       if (start.rememberable) start.fromBits |= std::uint64_t{1} << i;
-    } else if (inBound(a)) {
-      ++start.wanted;
     }
   }
   assert(!from_.empty() && "a schema is stepped only once Z holds one of its attributes");
+  // Components number upstream: a name of a component above every one of the start is out of
+  // the start's reach in the dependency graph, and so of its closure.
+  for (AttributeId a : members) {
+    if (!inZ(a) && inBound(a) && component_[a] <= upstream) ++start.wanted;
+  }
   return start;
 }
 
@@ -214,8 +224,13 @@ bool PreservationEngine::keepLongClosure(const StepWalk& walk) {
     memo_.setStart(from_);
   } else if (!walk.memoAnswered && walk.walked > longClosure_) {
     // Long walks are worth a bound: later steps stop once they found what it allows.
-    if (!boundReady_) computeBound();
     if (!walk.complete) stepClosure_->compute(from_);
+    if (!boundReady_) {
+      // A schema that holds the start steps from a part of Z holding it: its closure is the bound.
+      const bool holdsStart = std::all_of(start_.begin(), start_.end(),
+                                          [this](AttributeId a) { return stepSet_.contains(a); });
+      computeBound(holdsStart ? &*stepClosure_ : nullptr);
+    }
     memo_.setMembers(stepClosure_->members());
     memo_.setStart(from_);
     // The new memo is this start's own closure, now all in stepClosure_.
@@ -296,10 +311,23 @@ void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>*
   finishStep(schema, std::move(gained), steps);
 }
 
+void PreservationEngine::numberComponents() {
+  // Many inputs are decided without a growth, or lost by the walks of gainable alone.
+  if (!component_.empty()) return;
+  // Nodes: the attributes, then one per dependency, between its left and its right side.
+  component_ = strongComponents(dependencyGraph(record_, record_.names().size()), &discovery_);
+  // Only the names' numbers are asked for, all through the growths.
+  for (auto* numbers : {&component_, &discovery_}) {
+    numbers->resize(record_.names().size());
+    numbers->shrink_to_fit();
+  }
+}
+
 void PreservationEngine::grow(std::span<const AttributeId> start,
                               std::span<const AttributeId> target, std::vector<SchemaStep>* steps,
                               bool useProven) {
   prepareGrowth();
+  numberComponents();
   z_->clear();
   for (StampedSet* set : {&targetSet_, &groupFired_, &clusterFired_}) set->clear();
   pending_.clear();
@@ -519,12 +547,10 @@ std::optional<std::size_t> PreservationEngine::firstSchemaHolding(std::size_t in
   return firstHolder_;
 }
 
-std::vector<std::uint64_t> PreservationEngine::leftSideRanks() const {
-  // Nodes: the attributes, then one per dependency, between its left and its right side.
-  const std::size_t n = record_.names().size();
-  const auto graph = dependencyGraph(record_, n);
-  std::vector<std::uint32_t> discovery;
-  const std::vector<std::uint32_t> component = strongComponents(graph, &discovery);
+std::vector<std::uint64_t> PreservationEngine::leftSideRanks() {
+  numberComponents();
+  const std::vector<std::uint32_t>& component = component_;
+  const std::vector<std::uint32_t>& discovery = discovery_;
   // Downstream components first; inside one, the names the search met last first, as they lie
   // deeper on the paths from the others.
   // A name of no schema starts no step: where the rest of the left side lies places it.

@@ -74,7 +74,7 @@ class PreservationEngine {
   Verdict decideQuickly(std::size_t index);
   /// Decides every undecided dependency; with stopAtLost, returns false at the first lost one.
   bool decideAll(bool stopAtLost);
-  std::vector<std::uint64_t> leftSideRanks() const;
+  std::vector<std::uint64_t> leftSideRanks();
   /// Whether some schema step may gain the attribute; true when the walks ran out of budget.
   bool gainable(AttributeId attribute);
   /// Whether every right-side name outside the left side of dependency `index` is gainable.
@@ -87,6 +87,7 @@ class PreservationEngine {
   std::vector<std::uint32_t> loseUnfed(std::vector<std::uint32_t> open);
   bool insideOneSchema(std::size_t index);
   void prepareGrowth();
+  void numberComponents();
   void grow(std::span<const AttributeId> start, std::span<const AttributeId> target,
             std::vector<SchemaStep>* steps, bool useProven);
   void addToZ(AttributeId attribute);
@@ -98,7 +99,8 @@ class PreservationEngine {
                        bool useProven);
   void fireGroups(AttributeId attribute, std::vector<SchemaStep>& steps);
   void fireCluster(AttributeId attribute, std::span<const AttributeId> target);
-  void computeBound();
+  /// The bound: the closure of the start, copied from `same` when that holds it.
+  void computeBound(const ClosureEngine* same = nullptr);
   // One schema step: stepSchema runs these in order.
   struct StepStart {
     std::uint64_t fromBits = 0;  // from_ as bits in the schema's order, when rememberable
@@ -150,6 +152,10 @@ class PreservationEngine {
   std::optional<ClosureEngine> hubClosure_;   // closure of a hub, to tell whether it may gain
   std::optional<SchemaGroups> groups_;
   std::vector<AttributeId> freeAttributes_;  // in the closure of nothing and in some schema
+  // Per name: its strongly connected component of the dependency graph, numbered upstream, and
+  // when the search met it. Numbered before the first growth.
+  std::vector<std::uint32_t> component_;
+  std::vector<std::uint32_t> discovery_;
 
   // Memory across steps and growths.
   StepClosures stepClosures_;

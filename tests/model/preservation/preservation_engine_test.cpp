@@ -17,6 +17,7 @@
 #include "tests/reference/reference_decomposition.h"
 #include "tests/support/parse_input.h"
 #include "tests/support/random_input.h"
+#include "tests/support/sized_input.h"
 
 namespace fdp {
 namespace {
@@ -27,6 +28,19 @@ reference::Names namesOf(const Decomposition& record, std::span<const AttributeI
   reference::Names names;
   for (AttributeId id : ids) names.emplace(record.names().name(id));
   return names;
+}
+
+// The reference's verdict on each dependency, counted into `lost` and `preserved`.
+std::vector<bool> referenceVerdicts(const Decomposition& record, const std::string& input,
+                                    int& lost, int& preserved) {
+  const reference::ReferenceDecomposition slow = reference::parseInput(input);
+  std::vector<bool> verdicts;
+  for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+    verdicts.push_back(
+        slow.preserves({namesOf(record, record.lhsIds(d)), namesOf(record, record.rhsIds(d))}));
+    (verdicts.back() ? preserved : lost) += 1;
+  }
+  return verdicts;
 }
 
 // Shapes that make single-attribute cycles, shared left sides and chains through several
@@ -349,13 +363,7 @@ TEST(PreservationEngineTest, WindowChainsAgreeWithTheReference) {
     const std::string input = windowChainInput(random);
     SCOPED_TRACE(input);
     const Decomposition record = parse(input);
-    const reference::ReferenceDecomposition slow = reference::parseInput(input);
-    std::vector<bool> expected;
-    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-      expected.push_back(
-          slow.preserves({namesOf(record, record.lhsIds(d)), namesOf(record, record.rhsIds(d))}));
-      (expected.back() ? preserved : lost) += 1;
-    }
+    const std::vector<bool> expected = referenceVerdicts(record, input, lost, preserved);
     const bool all = std::all_of(expected.begin(), expected.end(), [](bool p) { return p; });
     // Every dependency through the bulk passes first, or only once many are left.
     for (std::size_t together : {std::size_t{1}, std::size_t{64}}) {
@@ -367,6 +375,29 @@ TEST(PreservationEngineTest, WindowChainsAgreeWithTheReference) {
     }
   }
   EXPECT_GT(lost, 600) << preserved;
+  EXPECT_GT(preserved, 600) << lost;
+}
+
+// Inputs of some kilobytes over many names: one large strongly connected part of the dependency
+// graph that most growths enter, names upstream and downstream of it in the same schemas, and
+// thousands of lost dependencies, so that steps skip names their start cannot reach and growths
+// take their bound from a step's own closure (every step's with longClosure 0).
+TEST(PreservationEngineTest, KilobyteInputsAgreeWithTheReference) {
+  std::mt19937 random(4242);
+  int lost = 0, preserved = 0;
+  for (std::size_t i = 0; i < 60; ++i) {
+    const std::string input = test_support::sizedRandomInput(random, 1000 + 150 * (i % 6));
+    SCOPED_TRACE(input.substr(0, 200));
+    const Decomposition record = parse(input);
+    const std::vector<bool> expected = referenceVerdicts(record, input, lost, preserved);
+    for (std::size_t longClosure : {std::size_t{0}, std::size_t{64}}) {
+      PreservationEngine engine(record, longClosure);
+      for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+        ASSERT_EQ(engine.preserves(d), expected[d]) << "dependency " << d << ", " << longClosure;
+      }
+    }
+  }
+  EXPECT_GT(lost, 2000) << preserved;
   EXPECT_GT(preserved, 600) << lost;
 }
 
