@@ -6,6 +6,7 @@
 // model/closure: attribute closure over a record (closure_engine.h) or over any rule list.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +71,8 @@ class WatchedClosure : public WatchedClosureBase {
 
   /// Starts a new closure of `start`, stopping once every name of `wanted` is a member (never
   /// when `wanted` is empty). Each look at a rule spends one unit of `budget`, then asks
-  /// allow(d): a rule not allowed is passed over, this time. The start joins in its own order.
+  /// allow(d): a rule not allowed is passed over, this time. allow gives one answer per rule
+  /// throughout a computation. The start joins in its own order.
   template <class Allow>
   End compute(std::span<const Attribute> start, std::span<const Attribute> wanted,
               std::uint64_t budget, Allow allow);
@@ -90,8 +92,14 @@ class WatchedClosure : public WatchedClosureBase {
   // With nothing wanted, `missing_` never reaches 0: the closure runs to its end.
   bool done() const { return budget_ == 0 || missing_ == 0; }
   // Looks at `rule`: fires it, or lets it wait on a missing name, or (not `wait`) leaves it.
+  // Without `wait`, a rule left is not allowed (kAllMissing) or misses the name returned.
   template <class Allow>
-  void look(std::uint32_t rule, bool wait, Allow& allow);
+  Attribute look(std::uint32_t rule, bool wait, Allow& allow);
+  // The look-ahead of one turn of the queue.
+  template <class Allow>
+  void lookAhead(std::span<const Attribute> wanted, Allow& allow);
+  static constexpr Attribute kAllMissing = std::numeric_limits<Attribute>::max();
+  static constexpr Attribute kFired = kAllMissing - 1;
 
   const Rules& rules_;
   std::size_t lookAhead_;
@@ -108,6 +116,12 @@ class WatchedClosure : public WatchedClosureBase {
   StampedValues<std::uint32_t> waitHead_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> waits_;
   std::vector<Firing> firings_;
+  // A look-ahead that changed nothing changes nothing again until a name it missed or a wanted
+  // name joins: the next ones only spend its looks (a star's centre would look at its thousands
+  // of rules on every turn of the queue).
+  StampedSet aheadMissed_;
+  std::uint64_t quietLooks_ = 0;
+  bool aheadQuiet_ = false;
 };
 
 template <class Rules>
@@ -118,7 +132,8 @@ WatchedClosure<Rules>::WatchedClosure(const Rules& rules, std::size_t attributeC
       lookAhead_(options.lookAhead),
       members_(attributeCount),
       wanted_(attributeCount),
-      waitHead_(attributeCount) {
+      waitHead_(attributeCount),
+      aheadMissed_(options.lookAhead != 0 ? attributeCount : 0) {
   const std::size_t count = dependencyCount(rules);
   std::vector<char> included(count, 0);
   std::vector<std::uint32_t> uses;  // per attribute: the included left sides holding it
@@ -165,30 +180,60 @@ inline void WatchedClosure<Rules>::add(Attribute attribute) {
   if (wanted_.contains(attribute)) {
     assert(missing_ > 0 && "each wanted name joins once");
     --missing_;
+    aheadQuiet_ = false;
   }
+  if (aheadQuiet_ && aheadMissed_.contains(attribute)) aheadQuiet_ = false;
 }
 
 template <class Rules>
 template <class Allow>
-void WatchedClosure<Rules>::look(std::uint32_t rule, bool wait, Allow& allow) {
-  if (done()) return;
+auto WatchedClosure<Rules>::look(std::uint32_t rule, bool wait, Allow& allow) -> Attribute {
+  if (done()) return kFired;
   assert(budget_ > 0 && "a look spends budget that is left");
   --budget_;
-  if (!allow(rule)) return;
+  if (!allow(rule)) return kAllMissing;
   for (Attribute a : leftSide(rules_, rule)) {
     if (members_.contains(a)) continue;
-    if (!wait) return;
+    if (!wait) return a;
     // A member's chain is walked once, when it leaves the queue: a rule waits on a name still
     // missing, so that it is looked at again once that name joins.
     waits_.push_back({rule, waitHead_.get(a)});
     waitHead_.set(a, static_cast<std::uint32_t>(waits_.size()));
-    return;
+    return a;
   }
   const auto begin = static_cast<std::uint32_t>(order_.size());
   for (Attribute b : rightSide(rules_, rule)) add(b);
   if (order_.size() != begin) {
     firings_.push_back({rule, begin, static_cast<std::uint32_t>(order_.size())});
   }
+  return kFired;
+}
+
+template <class Rules>
+template <class Allow>
+void WatchedClosure<Rules>::lookAhead(std::span<const Attribute> wanted, Allow& allow) {
+  if (aheadQuiet_) {
+    budget_ -= std::min(budget_, quietLooks_);
+    return;
+  }
+  aheadMissed_.clear();
+  const std::uint64_t before = budget_;
+  bool quiet = true;
+  for (Attribute t : wanted) {
+    if (members_.contains(t) || giving_[t].size() > lookAhead_) continue;
+    for (std::uint32_t rule : giving_[t]) {
+      if (done()) return;
+      const Attribute missed = look(rule, false, allow);
+      if (missed == kFired) {
+        quiet = false;
+      } else if (missed != kAllMissing) {
+        aheadMissed_.insert(missed);
+      }
+    }
+  }
+  // Set last: the names a firing adds must not end a quiet spell before it starts.
+  quietLooks_ = before - budget_;
+  aheadQuiet_ = quiet;
 }
 
 template <class Rules>
@@ -202,6 +247,7 @@ typename WatchedClosure<Rules>::End WatchedClosure<Rules>::compute(
   waitHead_.clear();
   waits_.clear();
   firings_.clear();
+  aheadQuiet_ = false;
   missing_ = 0;
   for (Attribute a : wanted) {
     assert(a < wanted_.size() && "wanted name outside the closure's range");
@@ -214,15 +260,7 @@ typename WatchedClosure<Rules>::End WatchedClosure<Rules>::compute(
   const std::size_t free = startingOn_.keyCount() - 1;
   for (std::uint32_t rule : startingOn_[free]) look(rule, true, allow);
   for (std::size_t k = 0; k < order_.size() && !done(); ++k) {
-    if (lookAhead_ != 0) {
-      for (Attribute t : wanted) {
-        if (members_.contains(t) || giving_[t].size() > lookAhead_) continue;
-        for (std::uint32_t rule : giving_[t]) {
-          if (done()) break;
-          look(rule, false, allow);
-        }
-      }
-    }
+    if (lookAhead_ != 0) lookAhead(wanted, allow);
     const Attribute a = order_[k];
     for (std::uint32_t rule : startingOn_[a]) {
       if (done()) break;
