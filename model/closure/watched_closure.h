@@ -6,7 +6,6 @@
 // model/closure: attribute closure over a record (closure_engine.h) or over any rule list.
 #pragma once
 
-#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -120,7 +119,7 @@ class WatchedClosure : public WatchedClosureBase {
   // name joins: the next ones only spend its looks (a star's centre would look at its thousands
   // of rules on every turn of the queue).
   StampedSet aheadMissed_;
-  std::uint64_t quietLooks_ = 0;
+  std::vector<std::uint32_t> aheadRules_;  // the rules the last full look-ahead looked at
   bool aheadQuiet_ = false;
 };
 
@@ -213,17 +212,23 @@ template <class Rules>
 template <class Allow>
 void WatchedClosure<Rules>::lookAhead(std::span<const Attribute> wanted, Allow& allow) {
   if (aheadQuiet_) {
-    budget_ -= std::min(budget_, quietLooks_);
+    // Each look still spends its unit and asks the filter; only the left side is not read again.
+    for (std::uint32_t rule : aheadRules_) {
+      if (budget_ == 0) return;
+      --budget_;
+      allow(rule);
+    }
     return;
   }
   aheadMissed_.clear();
-  const std::uint64_t before = budget_;
+  aheadRules_.clear();
   bool quiet = true;
   for (Attribute t : wanted) {
     if (members_.contains(t) || giving_[t].size() > lookAhead_) continue;
     for (std::uint32_t rule : giving_[t]) {
       if (done()) return;
       const Attribute missed = look(rule, false, allow);
+      aheadRules_.push_back(rule);
       if (missed == kFired) {
         quiet = false;
       } else if (missed != kAllMissing) {
@@ -232,7 +237,6 @@ void WatchedClosure<Rules>::lookAhead(std::span<const Attribute> wanted, Allow& 
     }
   }
   // Set last: the names a firing adds must not end a quiet spell before it starts.
-  quietLooks_ = before - budget_;
   aheadQuiet_ = quiet;
 }
 
