@@ -201,8 +201,7 @@ bool PreservationEngine::smallBound(std::size_t schemaSize) {
   return true;
 }
 
-std::span<const AttributeId> PreservationEngine::stepMembers(
-    std::span<const AttributeId> members) {
+std::span<const AttributeId> PreservationEngine::stepMembers(std::span<const AttributeId> members) {
   if (StepClosures::fits(members.size()) || !smallBound(members.size())) return members;
   // A step touches only names of the bound: Z, the start of the step and all it may gain.
   const auto less = [this](AttributeId x, AttributeId y) { return record_.names().less(x, y); };
