@@ -565,21 +565,29 @@ std::string largeSchemaInput(std::mt19937& random) {
     text += std::to_string(i);
     return text;
   };
+  const auto append = [](std::string& text, std::initializer_list<std::string_view> parts) {
+    for (std::string_view part : parts) text += part;
+  };
   const int n = 66 + below(15);
   std::string large = "B", second = "B", small, dependencies;
   for (int i = 1; i <= n; ++i) {
     const std::string a = named('A', i), c = named('C', i), d = named('D', i);
-    large += "," + a;
-    if (below(8) != 0) second += "," + a;
-    if (below(10) == 0) large += "," + d;
-    small += c + "," + d + "\nB," + c + "\n";
-    if (below(4) == 0) small += a + "," + d + "\n";
-    dependencies += a + ",B->" + d + "\n" + d + "->" + c + "\n" + c + "->B\n";
-    if (below(5) == 0) dependencies += a + "->" + named('A', 1 + below(n)) + "\n";
-    if (below(8) == 0) dependencies += d + "->" + named('A', 1 + below(n)) + "\n";
+    append(large, {",", a});
+    if (below(8) != 0) append(second, {",", a});
+    if (below(10) == 0) append(large, {",", d});
+    append(small, {c, ",", d, "\nB,", c, "\n"});
+    if (below(4) == 0) append(small, {a, ",", d, "\n"});
+    append(dependencies, {a, ",B->", d, "\n", d, "->", c, "\n", c, "->B\n"});
+    if (below(5) == 0) append(dependencies, {a, "->", named('A', 1 + below(n)), "\n"});
+    if (below(8) == 0) append(dependencies, {d, "->", named('A', 1 + below(n)), "\n"});
   }
-  const bool two = below(2) == 0 && std::count(second.begin(), second.end(), ',') > 64;
-  return large + "\n" + (two ? second + "\n" : "") + small + "\n" + dependencies;
+  std::string text;
+  append(text, {large, "\n"});
+  if (below(2) == 0 && std::count(second.begin(), second.end(), ',') > 64) {
+    append(text, {second, "\n"});
+  }
+  append(text, {small, "\n", dependencies});
+  return text;
 }
 
 TEST(PreservationEngineTest, LargeSchemasWithSmallGrowthsAgreeWithTheReference) {
