@@ -463,7 +463,14 @@ void PreservationEngine::growFurther(std::vector<SchemaStep>* steps, bool usePro
     stepping_ = true;
     const auto z = z_->members();
     while (counted_ < z.size()) {
-      const AttributeId a = z[counted_++];
+      const AttributeId a = z[counted_];
+      // A name of many schemas would queue them all; with a small bound only those that may
+      // still gain are.
+      if (constexpr std::size_t kMany = 64;
+          !boundReady_ && schemasOf(a).size() >= kMany && smallBound(schemasOf(a).size())) {
+        useBound();
+      }
+      ++counted_;
       assert((!boundReady_ || leftClosure_->contains(a)) && "Z stays inside the left closure");
       for (std::uint32_t s : schemasOf(a)) {
         // Until a bound is known, every attribute of a schema outside Z is pending.
