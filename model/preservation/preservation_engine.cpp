@@ -165,6 +165,10 @@ void PreservationEngine::computeBound(const ClosureEngine* same) {
   } else {
     leftClosure_->compute(start_);
   }
+  useBound();
+}
+
+void PreservationEngine::useBound() {
   boundReady_ = true;
   if (recording_) return;
   // Only the attributes of the bound count as pending from now on.
@@ -178,16 +182,48 @@ void PreservationEngine::computeBound(const ClosureEngine* same) {
   }
 }
 
+bool PreservationEngine::smallBound(std::size_t schemaSize) {
+  // Worth it only when the bound is far smaller than the schema: then it costs less to walk
+  // than the schema it spares.
+  constexpr std::size_t kSmaller = 8;
+  const std::size_t limit = schemaSize / kSmaller;
+  if (boundReady_) return leftClosure_->members().size() <= limit;
+  if (boundTried_) return false;
+  boundTried_ = true;
+  std::size_t walked = 0;
+  bool longer = false;
+  leftClosure_->computeUntil(start_, [&](AttributeId) {
+    longer = ++walked > limit;
+    return longer;
+  });
+  if (longer) return false;
+  useBound();
+  return true;
+}
+
+std::span<const AttributeId> PreservationEngine::stepMembers(std::span<const AttributeId> members) {
+  if (StepClosures::fits(members.size()) || !smallBound(members.size())) return members;
+  // A step touches only names of the bound: Z, the start of the step and all it may gain.
+  const auto less = [this](AttributeId x, AttributeId y) { return record_.names().less(x, y); };
+  boundInSchema_.clear();
+  for (AttributeId a : leftClosure_->members()) {
+    if (std::binary_search(members.begin(), members.end(), a, less)) boundInSchema_.push_back(a);
+  }
+  std::sort(boundInSchema_.begin(), boundInSchema_.end(), less);
+  return boundInSchema_;
+}
+
 bool PreservationEngine::inBound(AttributeId attribute) const {
   // Without a bound every attribute of a schema outside Z may be gained.
   return !boundReady_ || leftClosure_->contains(attribute);
 }
 
-PreservationEngine::StepStart PreservationEngine::startStep(std::span<const AttributeId> members) {
+PreservationEngine::StepStart PreservationEngine::startStep(std::span<const AttributeId> members,
+                                                            bool rememberable) {
   stepSet_.clear();
   from_.clear();
   StepStart start;
-  start.rememberable = StepClosures::fits(members.size());
+  start.rememberable = rememberable;
   std::uint32_t upstream = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {
     const AttributeId a = members[i];
@@ -264,8 +300,10 @@ void PreservationEngine::finishStep(std::size_t schema, std::vector<AttributeId>
 }
 
 void PreservationEngine::stepSchema(std::size_t schema, std::vector<SchemaStep>* steps) {
-  const auto members = record_.schemaIds(schema);
-  const StepStart start = startStep(members);
+  const auto schemaIds = record_.schemaIds(schema);
+  const bool rememberable = StepClosures::fits(schemaIds.size());
+  const auto members = stepMembers(schemaIds);
+  const StepStart start = startStep(members, rememberable);
   if (start.wanted == 0) return;
   std::vector<AttributeId> gained;
   // The same start in the same schema gains the same names in every growth that steps it.
@@ -334,7 +372,7 @@ void PreservationEngine::grow(std::span<const AttributeId> start,
   targetsInCluster_.clear();
   queue_.clear();
   ruled_ = counted_ = 0;
-  boundReady_ = stepping_ = false;
+  boundReady_ = boundTried_ = stepping_ = false;
   start_ = start;
   recording_ = steps != nullptr;
   // A remembered growth is no schema step, so a growth that records its steps does without it.
@@ -425,7 +463,14 @@ void PreservationEngine::growFurther(std::vector<SchemaStep>* steps, bool usePro
     stepping_ = true;
     const auto z = z_->members();
     while (counted_ < z.size()) {
-      const AttributeId a = z[counted_++];
+      const AttributeId a = z[counted_];
+      // A name of many schemas would queue them all; with a small bound only those that may
+      // still gain are.
+      if (constexpr std::size_t kMany = 64;
+          !boundReady_ && schemasOf(a).size() >= kMany && smallBound(schemasOf(a).size())) {
+        useBound();
+      }
+      ++counted_;
       assert((!boundReady_ || leftClosure_->contains(a)) && "Z stays inside the left closure");
       for (std::uint32_t s : schemasOf(a)) {
         // Until a bound is known, every attribute of a schema outside Z is pending.

@@ -101,6 +101,14 @@ class PreservationEngine {
   void fireCluster(AttributeId attribute, std::span<const AttributeId> target);
   /// The bound: the closure of the start, copied from `same` when that holds it.
   void computeBound(const ClosureEngine* same = nullptr);
+  /// The bound once more, for a step in a schema of `schemaSize` names: computed here when it
+  /// walks at most a small part of that; false when it is not known.
+  bool smallBound(std::size_t schemaSize);
+  /// Counts the bound, now in leftClosure_, into the pending counts.
+  void useBound();
+  /// The names of a schema a step may touch: all of them, or those of the bound when that is
+  /// far smaller. Either way in the schema's order.
+  std::span<const AttributeId> stepMembers(std::span<const AttributeId> members);
   // One schema step: stepSchema runs these in order.
   struct StepStart {
     std::uint64_t fromBits = 0;  // from_ as bits in the schema's order, when rememberable
@@ -117,7 +125,7 @@ class PreservationEngine {
   // Inline, though defined in the engine's source only: there they fold back into stepSchema,
   // which runs them once per step, as fast as one function.
   inline bool inBound(AttributeId attribute) const;
-  inline StepStart startStep(std::span<const AttributeId> members);
+  inline StepStart startStep(std::span<const AttributeId> members, bool rememberable);
   inline void gainKnown(std::span<const AttributeId> members, std::uint64_t known,
                         std::vector<AttributeId>& gained) const;
   /// Updates memo_ after a walk; returns whether memo_'s members still count for this step.
@@ -187,9 +195,11 @@ class PreservationEngine {
   StampedValues<std::uint32_t> targetsInCluster_;  // per cluster: target attributes not in Z
   StampedSet stepSet_;                             // attributes of one schema or one dependency
   std::vector<AttributeId> from_;                  // the start of one schema step
+  std::vector<AttributeId> boundInSchema_;         // the bound's names of one large schema
   std::size_t ruled_ = 0;                          // members of Z whose cheap rules were applied
   std::size_t counted_ = 0;  // members of Z taken off their schemas' pending counts
   bool boundReady_ = false;  // leftClosure_ holds the closure of start_
+  bool boundTried_ = false;  // smallBound found it too long for this growth
   bool stepping_ = false;    // the growth had to step schemas
   bool recording_ = false;   // it records its steps
   SchemaQueue queue_;

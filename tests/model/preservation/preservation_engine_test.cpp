@@ -401,6 +401,36 @@ TEST(PreservationEngineTest, KilobyteInputsAgreeWithTheReference) {
   EXPECT_GT(preserved, 600) << lost;
 }
 
+// The steps recorded towards dependency d's right side: each from names of Z inside its schema,
+// gaining only names of the schema in their closure, together accounting for Z, and reaching the
+// target exactly when the dependency is preserved.
+void checkRecordedSteps(const Decomposition& record, PreservationEngine& engine, std::size_t d) {
+  std::vector<SchemaStep> steps;
+  const auto target = record.rhsIds(d);
+  const auto z = engine.reach(record.lhsIds(d), target, &steps);
+  reference::Names grown = namesOf(record, record.lhsIds(d));
+  for (const SchemaStep& step : steps) {
+    const AttributeSet schema = test_support::schemaSet(record, step.schema);
+    AttributeSet from;
+    for (AttributeId a : step.from) {
+      ASSERT_TRUE(grown.count(std::string(record.names().name(a))));
+      ASSERT_TRUE(schema.contains(record.names().name(a)));
+      from.insert(record.names().name(a));
+    }
+    const AttributeSet derivable = closure(record, from);
+    ASSERT_FALSE(step.gained.empty());
+    for (AttributeId a : step.gained) {
+      ASSERT_TRUE(schema.contains(record.names().name(a)));
+      ASSERT_TRUE(derivable.contains(record.names().name(a)));
+      ASSERT_TRUE(grown.emplace(record.names().name(a)).second) << "gained twice";
+    }
+  }
+  ASSERT_EQ(grown, namesOf(record, z)) << "steps do not account for Z";
+  bool reached = true;
+  for (AttributeId a : target) reached = reached && engine.inZ(a);
+  ASSERT_EQ(reached, engine.preserves(d));
+}
+
 TEST(PreservationEngineTest, RecordedStepsAreSchemaStepsThatReachTheTarget) {
   std::mt19937 random(99);
   for (const auto& shape : kShapes) {
@@ -410,30 +440,7 @@ TEST(PreservationEngineTest, RecordedStepsAreSchemaStepsThatReachTheTarget) {
       const Decomposition record = parse(input);
       PreservationEngine engine(record);
       for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
-        std::vector<SchemaStep> steps;
-        const auto target = record.rhsIds(d);
-        const auto z = engine.reach(record.lhsIds(d), target, &steps);
-        reference::Names grown = namesOf(record, record.lhsIds(d));
-        for (const SchemaStep& step : steps) {
-          const AttributeSet schema = test_support::schemaSet(record, step.schema);
-          AttributeSet from;
-          for (AttributeId a : step.from) {
-            ASSERT_TRUE(grown.count(std::string(record.names().name(a))));
-            ASSERT_TRUE(schema.contains(record.names().name(a)));
-            from.insert(record.names().name(a));
-          }
-          const AttributeSet derivable = closure(record, from);
-          ASSERT_FALSE(step.gained.empty());
-          for (AttributeId a : step.gained) {
-            ASSERT_TRUE(schema.contains(record.names().name(a)));
-            ASSERT_TRUE(derivable.contains(record.names().name(a)));
-            ASSERT_TRUE(grown.emplace(record.names().name(a)).second) << "gained twice";
-          }
-        }
-        ASSERT_EQ(grown, namesOf(record, z)) << "steps do not account for Z";
-        bool reached = true;
-        for (AttributeId a : target) reached = reached && engine.inZ(a);
-        ASSERT_EQ(reached, engine.preserves(d));
+        ASSERT_NO_FATAL_FAILURE(checkRecordedSteps(record, engine, d)) << "dependency " << d;
       }
     }
   }
@@ -542,6 +549,69 @@ TEST(PreservationEngineTest, RecordedStepsDoNotDependOnShortcutsOrHistory) {
     }
   }
   EXPECT_GT(ranged, 1000);
+}
+
+// A schema of 67 to 81 names (A1.., the hub B and a few D names) and maybe a second one of most
+// of the A names, beside schemas of two names, with Ai,B->Di, Di->Ci, Ci->B and a few short chains
+// among the A names: steps in a large schema start from a few names of Z and gain a few, inside
+// a bound far smaller than the schema, and the names of ten and more sort before those of one.
+std::string largeSchemaInput(std::mt19937& random) {
+  const auto below = [&random](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  // Appended piece by piece: `"A" + std::to_string(i)` trips a false -Wrestrict in GCC 12.
+  const auto named = [](char prefix, int i) {
+    std::string text(1, prefix);
+    text += std::to_string(i);
+    return text;
+  };
+  const auto append = [](std::string& text, std::initializer_list<std::string_view> parts) {
+    for (std::string_view part : parts) text += part;
+  };
+  const int n = 66 + below(15);
+  std::string large = "B", second = "B", small, dependencies;
+  for (int i = 1; i <= n; ++i) {
+    const std::string a = named('A', i), c = named('C', i), d = named('D', i);
+    append(large, {",", a});
+    if (below(8) != 0) append(second, {",", a});
+    if (below(10) == 0) append(large, {",", d});
+    append(small, {c, ",", d, "\nB,", c, "\n"});
+    if (below(4) == 0) append(small, {a, ",", d, "\n"});
+    append(dependencies, {a, ",B->", d, "\n", d, "->", c, "\n", c, "->B\n"});
+    if (below(5) == 0) append(dependencies, {a, "->", named('A', 1 + below(n)), "\n"});
+    if (below(8) == 0) append(dependencies, {d, "->", named('A', 1 + below(n)), "\n"});
+  }
+  std::string text;
+  append(text, {large, "\n"});
+  if (below(2) == 0 && std::count(second.begin(), second.end(), ',') > 64) {
+    append(text, {second, "\n"});
+  }
+  append(text, {small, "\n", dependencies});
+  return text;
+}
+
+TEST(PreservationEngineTest, LargeSchemasWithSmallGrowthsAgreeWithTheReference) {
+  std::mt19937 random(6401);
+  int lost = 0, preserved = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::string input = largeSchemaInput(random);
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Decomposition record = parse(input);
+    const reference::ReferenceDecomposition slow = reference::parseInput(input);
+    const std::vector<bool> expected = referenceVerdicts(record, input, lost, preserved);
+    PreservationEngine engine(record);
+    ASSERT_EQ(engine.preservesAll(),
+              std::find(expected.begin(), expected.end(), false) == expected.end());
+    for (std::size_t d = 0; d < record.dependencyCount(); ++d) {
+      ASSERT_EQ(engine.preserves(d), expected[d]) << "dependency " << d;
+      ASSERT_EQ(namesOf(record, engine.reach(record.lhsIds(d), {})),
+                slow.reachable(namesOf(record, record.lhsIds(d))))
+          << "dependency " << d;
+      ASSERT_NO_FATAL_FAILURE(checkRecordedSteps(record, engine, d)) << "dependency " << d;
+    }
+  }
+  EXPECT_GT(lost, 100) << preserved;
+  EXPECT_GT(preserved, 400) << lost;
 }
 
 }  // namespace
